@@ -1,0 +1,54 @@
+#pragma once
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// INI files with the Windows profile rules: section and key names match without case; values
+// are trimmed, lose one pair of enclosing quotes and are cut to 2047 characters; a missing
+// file, section or key gives the default. Text is UTF-8 (a BOM is skipped); a file that is not
+// valid UTF-8 is read as Windows-1252. LF and CR LF line ends. All strings are UTF-8.
+
+class EIniFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TIniDocument;  // parsed file content, shared by both classes below
+
+// Per-call service: every read parses the file as it is now; every write rewrites it, keeping
+// the rest of the file as it was.
+class TIniFile {
+ public:
+  explicit TIniFile(std::string fileName);
+  const std::string& FileName() const { return FFileName; }
+
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+  // Decimal, "$" hex, "0x"/"0X" hex; anything else gives def.
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // Create file, section and key as needed. Throws EIniFileError when the write fails.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+  void DeleteKey(const std::string& section, const std::string& key);
+  // Names in file order.
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSection(const std::string& section) const;
+  bool SectionExists(const std::string& section) const;
+
+ private:
+  std::string FFileName;
+};
+
+// The whole file read once when made; lookups as TIniFile.
+class TMemIniFile {
+ public:
+  explicit TMemIniFile(const std::string& fileName);
+  ~TMemIniFile();
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  std::vector<std::string> ReadSections() const;
+  std::vector<std::string> ReadSection(const std::string& section) const;
+
+ private:
+  std::unique_ptr<TIniDocument> FDoc;
+};
