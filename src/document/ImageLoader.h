@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/core/Bitmap32.h"
+
+// Image files decoded through FreeImage into a working-size TBitmap32. Nothing here touches window
+// state: a caller decodes first and replaces its own state only when the load succeeded.
+
+enum class TImageLoadError { None, UnknownFormat, DecodeFailed, OutOfMemory };
+
+// A load that failed. WidthOrig/HeightOrig hold the decoded size when decoding got that far
+// (0 x 0 when the decoder delivered nothing).
+class EImageLoad : public std::runtime_error {
+ public:
+  EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig = 0,
+             uint32_t heightOrig = 0);
+  TImageLoadError Kind() const { return FKind; }
+  uint32_t WidthOrig() const { return FWidthOrig; }
+  uint32_t HeightOrig() const { return FHeightOrig; }
+
+ private:
+  TImageLoadError FKind;
+  uint32_t FWidthOrig, FHeightOrig;
+};
+
+struct TLoadedImage {
+  // Working-size pixels, top row first; every pixel keeps blue, green, red and alpha as decoded
+  // (alpha 255 for pictures without transparency).
+  TBitmap32 Bitmap;
+  // Size of the decoded (upright) picture before any reduction, in file pixels.
+  uint32_t WidthOrig = 0, HeightOrig = 0;
+  // Working size / file size (see WorkingScale); above 1 when the picture was kept as it is.
+  double SpotScale = 1.0;
+};
+
+struct TImageFileFacts {
+  std::string Name;                     // file name without folder
+  std::optional<int64_t> ModifiedTime;  // seconds since the epoch; nothing for a missing file
+  uint64_t SizeKB = 0;                  // bytes / 1024 rounded half to even; 0 for a missing file
+};
+
+TImageFileFacts ReadImageFileFacts(const std::string& path);
+
+// FreeImage format code of the file: by content (first 16 bytes), else by extension (case
+// ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP,
+// .CUT -> FIF_CUT. -1 when neither tells.
+int DetectImageFormat(const std::string& path);
+
+// Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
+// w and h must not both be 0 for the side used.
+double WorkingScale(uint32_t w, uint32_t h);
+
+// Working size for a picture of w x h file pixels at scale: RoundHalfEven(w * scale) x
+// RoundHalfEven(h * scale), products in long double. Callers reduce only when scale <= 1.
+void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
+
+// Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
+// box filter when WorkingScale <= 1 and returns the pixels. Throws EImageLoad: UnknownFormat when
+// DetectImageFormat gives -1, DecodeFailed when the decoder delivers no pixels or a format that
+// cannot become 32 bits, OutOfMemory when a bitmap cannot be allocated.
+TLoadedImage LoadImageFile(const std::string& path);
