@@ -1,0 +1,51 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/core/Color32.h"
+
+// Reading the palette file (products), the [Spot] settings and the category captions. Every
+// function parses its file once per call; a missing file, section or key gives the defaults.
+
+// Highest "Category" (default 0) over all sections, at least 0.
+int GetCategoryCount(const std::string& paletteFile);
+
+// One product section as the category buttons need it.
+struct TPaletteItem {
+  std::string Section;  // section name: the button caption and the product's identifier
+  TColor Color = 0;     // "Color", default 0
+  int Category = -2;    // "Category" (default -1) minus 1: 0-based; may be < 0 or >= the count
+  std::string Caption;  // "Caption", default "NA": the glyph label
+  std::string Name;     // "Name", default "NA": the button hint
+  int ImageIndex = 0;   // k - 1 for the k-th section after the first
+};
+
+// Every section after the first, in file order, including those whose Category names no
+// existing category (the caller skips them; their glyph still takes its image index).
+std::vector<TPaletteItem> ReadPaletteItems(const std::string& paletteFile);
+
+// The painting parameters of one product.
+struct TProductSettings {
+  int Alpha = 255;
+  int Weight = 1;
+  int Gloss = 0;
+  std::string PicturePath;  // "FilePath" followed directly by "FileName" (no separator added)
+};
+TProductSettings ReadProductSettings(const std::string& paletteFile, const std::string& section);
+
+// The history texts of one product, each empty when missing; Color as written.
+struct THistoryFields {
+  std::string Name;
+  std::string Color;
+  std::string Link;
+};
+THistoryFields ReadHistoryFields(const std::string& paletteFile, const std::string& section);
+
+// Resizes both vectors to n (n < 0 counts as 0) and fills element i from [Spot] "SpotSize<i>"
+// and "Intensity<i>" of the settings file, default 50.
+void ReadSpotSettings(const std::string& iniFile, int n, std::vector<int>& spotSize,
+                      std::vector<int>& intensity);
+
+// [FormMain] "FormMain.CategoryButtons.Category<i>.Caption" of the language file, empty when
+// missing; i is the 0-based category index.
+std::string CategoryCaption(const std::string& langFile, int i);
