@@ -1,0 +1,14 @@
+#pragma once
+#include "platform/core/Color32.h"
+#include "platform/core/Rounding.h"
+
+// Text on a product colour is black when the mean of its red, green and blue bytes, in
+// floating point, is 128 or more, and white otherwise.
+inline bool UseBlackText(TColor c) {
+  const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+  return (r + g + b) / 3.0 >= 128.0;
+}
+
+// Left edge, in glyph pixels, of a caption textWidth pixels wide on a 32-pixel product glyph:
+// 16 - textWidth / 2 rounded half to even (negative for captions wider than 32).
+inline int GlyphTextLeft(int textWidth) { return static_cast<int>(RoundHalfEven(16.0L - textWidth / 2.0L)); }
