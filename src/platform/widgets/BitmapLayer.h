@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/widgets/CustomLayer.h"
+
+// A rectangle with single-precision corners; right and bottom are exclusive.
+struct TFloatRect {
+  float Left = 0;
+  float Top = 0;
+  float Right = 0;
+  float Bottom = 0;
+  bool operator==(const TFloatRect&) const = default;
+};
+
+// A layer that shows a bitmap stretched over Location with nearest-neighbour resampling, by the
+// bitmap's DrawMode (opaque copy, or blend by pixel alpha scaled by MasterAlpha).
+// Call Changed() after changing Bitmap, Location or Scaled.
+class TBitmapLayer : public TCustomLayer {
+ public:
+  using TCustomLayer::TCustomLayer;
+
+  TBitmap32 Bitmap;
+  // Where the bitmap is shown: in bitmap pixels of the view's picture when Scaled (it then moves
+  // and zooms with the picture), in view pixels otherwise. An empty rectangle shows nothing.
+  TFloatRect Location;
+  bool Scaled = false;
+
+ protected:
+  void DrawInto(TBitmap32& buffer, std::span<const TRect> rects) override;
+};
