@@ -10,6 +10,19 @@ enum class TDrawMode { dmOpaque, dmBlend };
 enum class TCombineMode { cmBlend, cmMerge };
 enum class TResamplerKind { rkNearest, rkLinear };
 
+// x / 255 rounded to the nearest integer, exact for 0 <= x <= 65535 (ties cannot occur).
+constexpr uint32_t Div255(uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// Merges foreground f over background b, f's alpha first scaled by masterAlpha. With integer
+// rounding to nearest (Div255 and a rounded quotient):
+//   Fa = Div255(alpha(f) * masterAlpha), Ba = alpha(b)
+//   Fa = 0   -> b unchanged;   Fa = 255 -> f
+//   Ra = Fa + Ba - Div255(Fa * Ba)              result alpha
+//   W  = round(Fa * 255 / Ra)                   weight of f's colour
+//   C  = Div255(Cf * W + Cb * (255 - W))        per colour channel
+// An opaque background gives Ra = 255 and W = Fa.
+TColor32 MergePixel(TColor32 f, TColor32 b, uint8_t masterAlpha = 255);
+
 // Width x Height pixels, rows top to bottom, pixel (x, y) at index y * Width + x.
 class TBitmap32 {
  public:
@@ -40,22 +53,28 @@ class TBitmap32 {
   void Clear(TColor32 c);
   // Sets (does not blend) the pixels of (x1, y1)-(x2, y2), right/bottom exclusive, clipped.
   void FillRectS(int x1, int y1, int x2, int y2, TColor32 c);
-  // Draws srcRect of this bitmap into dstRect of dst (nearest-neighbour when the sizes differ),
-  // clipped to both bitmaps, in this bitmap's draw mode: opaque copies; blend mixes each source
-  // pixel over the destination by its alpha scaled by MasterAlpha (merge combine mode).
+  // Draws srcRect of this bitmap into dstRect of dst (nearest-neighbour by pixel centres when
+  // the sizes differ), clipped to both bitmaps, in this bitmap's draw mode: opaque copies; blend
+  // combines each source pixel with the destination by its alpha scaled by MasterAlpha. Merge
+  // combine mode is MergePixel; blend combine mode takes the destination colour as opaque
+  // (W = Fa, result alpha Ra as in MergePixel), the same result on an opaque destination.
   void DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const;
   void DrawTo(TBitmap32& dst, int dstX, int dstY) const;
 
   // Pen position in pixels (floating point).
   void MoveToF(float x, float y);
-  // Clipped anti-aliased line from the pen position to (x, y) in 16.16 fixed point, in PenColor
-  // blended by its alpha; (x, y) becomes the pen position.
+  // Clipped anti-aliased line from the pen position to (x, y) in 16.16 fixed point (bitmap
+  // pixels, integer coordinates at pixel centres), in PenColor merged by its alpha times the
+  // coverage; (x, y) becomes the pen position. The end point's column (row for steep lines) is
+  // left to the next segment, so joined lines do not blend their shared point twice.
   void LineToXS(int32_t x, int32_t y);
 
-  // 32-bit BMP, 54-byte header, bottom-up rows. Throws std::runtime_error when writing fails.
+  // 32-bit BMP, 54-byte header (negative height: rows top to bottom), blue, green, red, alpha per
+  // pixel. Does not follow a link at fileName. Throws std::runtime_error when writing fails.
   void SaveToFile(const std::string& fileName) const;
-  // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs); anything else throws
-  // std::runtime_error and leaves the bitmap unchanged.
+  // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit
+  // pixels get alpha 255, 32-bit ones keep theirs); anything else throws std::runtime_error and
+  // leaves the bitmap unchanged.
   void LoadFromFile(const std::string& fileName);
 
   TDrawMode DrawMode = TDrawMode::dmOpaque;

@@ -1,0 +1,381 @@
+#include "platform/core/Bitmap32.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
+
+namespace {
+
+// kWeight[Fa][Ba] = round(Fa * 255 / Ra), the weight of the foreground colour in a merge.
+const std::array<uint8_t, 256 * 256>& WeightTable() {
+  static const std::array<uint8_t, 256 * 256> table = [] {
+    std::array<uint8_t, 256 * 256> t{};
+    for (uint32_t fa = 1; fa < 256; ++fa)
+      for (uint32_t ba = 0; ba < 256; ++ba) {
+        uint32_t ra = fa + ba - Div255(fa * ba);
+        t[fa * 256 + ba] = uint8_t((fa * 255 * 2 + ra) / (2 * ra));
+      }
+    return t;
+  }();
+  return table;
+}
+
+// Div255 on two 16-bit lanes (bits 0-15 and 16-31) at once.
+inline uint32_t Div255Lanes(uint32_t x) {
+  x += 0x00800080u;
+  return ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Colour channels of f weighted w against b, alpha ra.
+inline TColor32 Mix(TColor32 f, TColor32 b, uint32_t w, uint32_t ra) {
+  const uint32_t iw = 255 - w;
+  const uint32_t rb = Div255Lanes((f & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * iw);
+  const uint32_t ag = Div255Lanes(((f >> 8) & 0x00FF00FFu) * w + ((b >> 8) & 0x00FF00FFu) * iw);
+  return (ra << 24) | ((ag & 0xFFu) << 8) | rb;
+}
+
+inline uint32_t ScaledAlpha(TColor32 f, uint32_t master) {
+  return master == 255 ? f >> 24 : Div255((f >> 24) * master);
+}
+
+template <bool Merge>
+void CombineRow(const TColor32* s, TColor32* d, int n, uint32_t master) {
+  const uint8_t* weights = WeightTable().data();
+  for (int i = 0; i < n; ++i) {
+    const TColor32 f = s[i];
+    const uint32_t fa = ScaledAlpha(f, master);
+    if (fa == 0) continue;
+    if (fa == 255) {
+      d[i] = f;
+      continue;
+    }
+    const TColor32 b = d[i];
+    const uint32_t ba = b >> 24;
+    const uint32_t ra = fa + ba - Div255(fa * ba);
+    d[i] = Mix(f, b, Merge ? weights[fa * 256 + ba] : fa, ra);
+  }
+}
+
+void DrawRow(const TBitmap32& src, const TColor32* s, TColor32* d, int n) {
+  if (src.DrawMode == TDrawMode::dmOpaque)
+    std::memmove(d, s, size_t(n) * sizeof(TColor32));
+  else if (src.CombineMode == TCombineMode::cmMerge)
+    CombineRow<true>(s, d, n, src.MasterAlpha);
+  else
+    CombineRow<false>(s, d, n, src.MasterAlpha);
+}
+
+// Source index (or -1 outside [0, srcSize)) for each destination pixel in [from, to) when
+// [dstLo, dstLo + dstLen) shows [srcLo, srcLo + srcLen), by pixel centres.
+std::vector<int> NearestMap(int64_t from, int64_t to, int64_t dstLo, int64_t dstLen, int64_t srcLo,
+                            int64_t srcLen, int srcSize) {
+  std::vector<int> map;
+  map.reserve(size_t(to - from));
+  for (int64_t i = from; i < to; ++i) {
+    int64_t s = srcLo + ((2 * (i - dstLo) + 1) * srcLen) / (2 * dstLen);
+    map.push_back(s >= 0 && s < srcSize ? int(s) : -1);
+  }
+  return map;
+}
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
+  throw std::runtime_error(fileName + ": " + what);
+}
+
+void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+void Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+uint16_t Get16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+uint32_t Get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+class TFd {
+ public:
+  explicit TFd(int fd) : FFd(fd) {}
+  ~TFd() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return FFd; }
+  int Release() { return std::exchange(FFd, -1); }
+
+ private:
+  int FFd;
+};
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = ::pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+constexpr uint32_t kHeaderSize = 54;
+
+}  // namespace
+
+TColor32 MergePixel(TColor32 f, TColor32 b, uint8_t masterAlpha) {
+  TColor32 d = b;
+  CombineRow<true>(&f, &d, 1, masterAlpha);
+  return d;
+}
+
+void TBitmap32::SetSize(int w, int h) {
+  if (w <= 0 || h <= 0) w = h = 0;
+  FWidth = w;
+  FHeight = h;
+  FBits.assign(size_t(w) * size_t(h), 0);
+}
+
+void TBitmap32::SetSizeFrom(const TBitmap32& src) { SetSize(src.FWidth, src.FHeight); }
+
+void TBitmap32::Assign(const TBitmap32& src) {
+  if (&src == this) return;
+  FWidth = src.FWidth;
+  FHeight = src.FHeight;
+  FBits = src.FBits;
+  DrawMode = src.DrawMode;
+  CombineMode = src.CombineMode;
+  MasterAlpha = src.MasterAlpha;
+  OuterColor = src.OuterColor;
+  Resampler = src.Resampler;
+  PenColor = src.PenColor;
+}
+
+TColor32 TBitmap32::PixelS(int x, int y) const {
+  if (unsigned(x) >= unsigned(FWidth) || unsigned(y) >= unsigned(FHeight)) return OuterColor;
+  return Pixel(x, y);
+}
+
+void TBitmap32::SetPixelS(int x, int y, TColor32 c) {
+  if (unsigned(x) < unsigned(FWidth) && unsigned(y) < unsigned(FHeight)) SetPixel(x, y, c);
+}
+
+void TBitmap32::Clear(TColor32 c) { std::fill(FBits.begin(), FBits.end(), c); }
+
+void TBitmap32::FillRectS(int x1, int y1, int x2, int y2, TColor32 c) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, FWidth);
+  y2 = std::min(y2, FHeight);
+  if (x1 >= x2 || y1 >= y2) return;
+  for (int y = y1; y < y2; ++y) std::fill(ScanLine(y) + x1, ScanLine(y) + x2, c);
+}
+
+void TBitmap32::DrawTo(TBitmap32& dst, int dstX, int dstY) const {
+  DrawTo(dst, TRect{dstX, dstY, dstX + FWidth, dstY + FHeight}, BoundsRect());
+}
+
+void TBitmap32::DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const {
+  if (dstRect.IsEmpty() || srcRect.IsEmpty() || Empty() || dst.Empty()) return;
+  if (&dst == this) {
+    TBitmap32 copy;
+    copy.Assign(*this);
+    copy.DrawTo(dst, dstRect, srcRect);
+    return;
+  }
+  // 64-bit so that rectangles near the int limits cannot overflow.
+  const int64_t dL = dstRect.Left, dT = dstRect.Top, dW = int64_t(dstRect.Right) - dL,
+                dH = int64_t(dstRect.Bottom) - dT;
+  const int64_t sL = srcRect.Left, sT = srcRect.Top, sW = int64_t(srcRect.Right) - sL,
+                sH = int64_t(srcRect.Bottom) - sT;
+  if (dW == sW && dH == sH) {
+    // Same size: one offset between source and destination, clip against both bitmaps.
+    const int64_t ox = sL - dL, oy = sT - dT;
+    const int64_t x1 = std::max({dL, int64_t(0), -ox}),
+                  x2 = std::min({dL + dW, int64_t(dst.FWidth), FWidth - ox});
+    const int64_t y1 = std::max({dT, int64_t(0), -oy}),
+                  y2 = std::min({dT + dH, int64_t(dst.FHeight), FHeight - oy});
+    if (x1 >= x2 || y1 >= y2) return;
+    for (int64_t y = y1; y < y2; ++y)
+      DrawRow(*this, ScanLine(int(y + oy)) + (x1 + ox), dst.ScanLine(int(y)) + x1, int(x2 - x1));
+    return;
+  }
+  const int64_t x1 = std::max(dL, int64_t(0)), x2 = std::min(dL + dW, int64_t(dst.FWidth));
+  const int64_t y1 = std::max(dT, int64_t(0)), y2 = std::min(dT + dH, int64_t(dst.FHeight));
+  if (x1 >= x2 || y1 >= y2) return;
+  const std::vector<int> xs = NearestMap(x1, x2, dL, dW, sL, sW, FWidth);
+  const std::vector<int> ys = NearestMap(y1, y2, dT, dH, sT, sH, FHeight);
+  // Runs of destination columns whose source column exists; gathered into a row, then drawn.
+  const auto first = std::find_if(xs.begin(), xs.end(), [](int v) { return v >= 0; });
+  if (first == xs.end()) return;
+  const auto last = std::find_if(xs.rbegin(), xs.rend(), [](int v) { return v >= 0; }).base();
+  const int64_t cx1 = x1 + (first - xs.begin()), n = last - first;
+  std::vector<TColor32> row(static_cast<size_t>(n));
+  for (size_t j = 0; j < ys.size(); ++j) {
+    if (ys[j] < 0) continue;
+    const TColor32* s = ScanLine(ys[j]);
+    for (int64_t i = 0; i < n; ++i) row[size_t(i)] = s[first[i]];
+    DrawRow(*this, row.data(), dst.ScanLine(int(y1 + int64_t(j))) + cx1, int(n));
+  }
+}
+
+void TBitmap32::MoveToF(float x, float y) {
+  FPenX = x;
+  FPenY = y;
+}
+
+void TBitmap32::LineToXS(int32_t x, int32_t y) {
+  double x0 = FPenX, y0 = FPenY, x1 = x / 65536.0, y1 = y / 65536.0;
+  FPenX = float(x1);
+  FPenY = float(y1);
+  if (Empty() || AlphaComponent(PenColor) == 0 || !std::isfinite(x0) || !std::isfinite(y0)) return;
+
+  // Clip to one pixel beyond every edge (Liang-Barsky), so anti-aliased edge pixels still come.
+  const double dx = x1 - x0, dy = y1 - y0;
+  double t0 = 0.0, t1 = 1.0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 + 1.0, FWidth - x0, y0 + 1.0, FHeight - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 > t1) return;
+  }
+  double a0 = x0 + t0 * dx, b0 = y0 + t0 * dy, a1 = x0 + t1 * dx, b1 = y0 + t1 * dy;
+
+  const bool steep = std::abs(dy) > std::abs(dx);
+  if (steep) {
+    std::swap(a0, b0);
+    std::swap(a1, b1);
+  }
+  const int i0 = int(std::floor(a0 + 0.5)), i1 = int(std::floor(a1 + 0.5));
+  if (i0 == i1) return;
+  const double gradient = (b1 - b0) / (a1 - a0);
+  const int step = i1 > i0 ? 1 : -1;
+  auto plot = [this, steep](int u, int v, uint32_t coverage) {
+    if (coverage == 0) return;
+    const int px = steep ? v : u, py = steep ? u : v;
+    if (unsigned(px) >= unsigned(FWidth) || unsigned(py) >= unsigned(FHeight)) return;
+    TColor32& d = FBits[size_t(py) * FWidth + px];
+    d = MergePixel(PenColor, d, uint8_t(coverage));
+  };
+  for (int i = i0; i != i1; i += step) {
+    const double v = b0 + gradient * (i - a0);
+    const double fl = std::floor(v);
+    const uint32_t lower = uint32_t(std::lround((v - fl) * 255.0));
+    plot(i, int(fl), 255 - lower);
+    plot(i, int(fl) + 1, lower);
+  }
+}
+
+void TBitmap32::SaveToFile(const std::string& fileName) const {
+  const uint64_t dataSize = uint64_t(FWidth) * uint64_t(FHeight) * 4;
+  if (dataSize > 0xFFFFFFFFu - kHeaderSize) Fail(fileName, "bitmap too large for a BMP file");
+  uint8_t h[kHeaderSize] = {};
+  h[0] = 'B';
+  h[1] = 'M';
+  Put32(h + 2, uint32_t(kHeaderSize + dataSize));
+  Put32(h + 10, kHeaderSize);
+  Put32(h + 14, 40);
+  Put32(h + 18, uint32_t(FWidth));
+  Put32(h + 22, uint32_t(-FHeight));
+  Put16(h + 26, 1);
+  Put16(h + 28, 32);
+  Put32(h + 34, uint32_t(dataSize));
+
+  TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) Fail(fileName, std::string("cannot create: ") + std::strerror(errno));
+  bool ok = WriteAll(fd.Get(), h, kHeaderSize) && WriteAll(fd.Get(), FBits.data(), size_t(dataSize));
+  int err = errno;
+  if (::close(fd.Release()) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(fileName.c_str());
+    Fail(fileName, std::string("cannot write: ") + std::strerror(err));
+  }
+}
+
+void TBitmap32::LoadFromFile(const std::string& fileName) {
+  TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail(fileName, "not a regular file");
+  const uint64_t fileSize = uint64_t(st.st_size);
+  uint8_t h[kHeaderSize];
+  if (fileSize < kHeaderSize || !ReadAllAt(fd.Get(), h, kHeaderSize, 0) || h[0] != 'B' || h[1] != 'M')
+    Fail(fileName, "not a BMP file");
+  const uint32_t offset = Get32(h + 10), infoSize = Get32(h + 14);
+  const int32_t width = int32_t(Get32(h + 18)), height = int32_t(Get32(h + 22));
+  const uint16_t planes = Get16(h + 26), bpp = Get16(h + 28);
+  const uint32_t compression = Get32(h + 30);
+  if (infoSize < 40 || planes != 1) Fail(fileName, "unsupported BMP header");
+  if ((bpp != 24 && bpp != 32) || compression != 0)
+    Fail(fileName, "unsupported BMP format (only uncompressed 24- and 32-bit pixels are read)");
+  if (width < 0) Fail(fileName, "invalid BMP width");
+  const bool topDown = height <= 0;
+  const uint64_t w = uint64_t(width), rows = topDown ? uint64_t(-int64_t(height)) : uint64_t(height);
+  if (rows > uint64_t(INT32_MAX)) Fail(fileName, "invalid BMP height");
+  const uint64_t stride = bpp == 32 ? w * 4 : (w * 3 + 3) & ~uint64_t(3);
+  if (offset < 14 + 40 || offset > fileSize || stride * rows > fileSize - offset)
+    Fail(fileName, "BMP pixel data missing or truncated");
+
+  const int iw = int(w), ih = int(rows);
+  std::vector<TColor32> bits(w * rows);
+  if (bpp == 32) {
+    if (!ReadAllAt(fd.Get(), bits.data(), bits.size() * 4, off_t(offset))) Fail(fileName, "read error");
+    if (!topDown)
+      for (int y = 0; y < ih / 2; ++y)
+        std::swap_ranges(bits.begin() + int64_t(y) * iw, bits.begin() + int64_t(y + 1) * iw,
+                         bits.begin() + int64_t(ih - 1 - y) * iw);
+  } else {
+    std::vector<uint8_t> data(stride * rows);
+    if (!ReadAllAt(fd.Get(), data.data(), data.size(), off_t(offset))) Fail(fileName, "read error");
+    for (int y = 0; y < ih; ++y) {
+      const uint8_t* s = data.data() + stride * uint64_t(topDown ? y : ih - 1 - y);
+      TColor32* d = bits.data() + int64_t(y) * iw;
+      for (int x = 0; x < iw; ++x, s += 3) d[x] = Color32(s[2], s[1], s[0]);
+    }
+  }
+  if (bits.empty()) {
+    SetSize(0, 0);
+    return;
+  }
+  FWidth = iw;
+  FHeight = ih;
+  FBits = std::move(bits);
+}
