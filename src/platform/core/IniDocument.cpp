@@ -1,0 +1,298 @@
+#include "platform/core/IniDocument.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr size_t kMaxValueChars = 2047;
+
+// Unicode code points of Windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to the
+// control characters of the same number, as Windows does, so every byte has a character.
+constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+// Length of the valid UTF-8 sequence at s[i], 0 when invalid (overlong forms, surrogates and
+// code points above U+10FFFF are invalid).
+size_t Utf8SequenceLength(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else
+    return 0;
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  return n;
+}
+
+bool IsValidUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Cp1252ToUtf8(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char32_t(c));
+  }
+  return out;
+}
+
+// The value rules of a read: trim, one pair of matching enclosing quotes, at most 2047 code
+// points. Input is valid UTF-8, so counting lead bytes counts characters.
+std::string ReadValue(const std::string& text) {
+  std::string v = Trim(text);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  size_t chars = 0;
+  for (size_t i = 0; i < v.size(); ++i)
+    if ((static_cast<unsigned char>(v[i]) & 0xC0) != 0x80 && ++chars > kMaxValueChars) {
+      v.resize(i);
+      break;
+    }
+  return v;
+}
+
+}  // namespace
+
+TIniDocument::TIniDocument(const std::string& bytes) {
+  size_t start = 0;
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    FBom = true;
+    start = 3;
+  }
+  FAnsi = !IsValidUtf8(bytes.substr(start));
+  while (start < bytes.size()) {
+    TLine line;
+    size_t nl = bytes.find('\n', start);
+    size_t end = nl == std::string::npos ? bytes.size() : nl;
+    if (nl != std::string::npos) {
+      const bool crlf = end > start && bytes[end - 1] == '\r';
+      line.Eol = crlf ? "\r\n" : "\n";
+      if (crlf) --end;
+    }
+    line.Raw = bytes.substr(start, end - start);
+    Parse(line);
+    FLines.push_back(std::move(line));
+    start = nl == std::string::npos ? bytes.size() : nl + 1;
+  }
+}
+
+void TIniDocument::Parse(TLine& line) const {
+  const std::string text = FAnsi ? Cp1252ToUtf8(line.Raw) : line.Raw;
+  line.Kind = TKind::Other;
+  line.Name.clear();
+  line.Value.clear();
+  size_t b = 0;
+  while (b < text.size() && IsBlank(text[b])) ++b;
+  if (b == text.size() || text[b] == ';') return;
+  if (text[b] == '[') {
+    const size_t close = text.find(']', b + 1);
+    if (close == std::string::npos) return;
+    line.Kind = TKind::Section;
+    line.Name = Trim(text.substr(b + 1, close - b - 1));
+    return;
+  }
+  const size_t eq = text.find('=', b);
+  if (eq == std::string::npos) return;
+  line.Name = Trim(text.substr(b, eq - b));
+  if (line.Name.empty()) return;
+  line.Kind = TKind::Key;
+  line.Value = text.substr(eq + 1);
+}
+
+std::optional<std::string> TIniDocument::Value(const std::string& section, const std::string& key) const {
+  const std::string s = Trim(section), k = Trim(key);
+  bool inSection = false;
+  for (const TLine& line : FLines) {
+    if (line.Kind == TKind::Section)
+      inSection = SameName(line.Name, s);
+    else if (inSection && line.Kind == TKind::Key && SameName(line.Name, k))
+      return ReadValue(line.Value);
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> TIniDocument::Sections() const {
+  std::vector<std::string> names;
+  for (const TLine& line : FLines)
+    if (line.Kind == TKind::Section && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
+          return SameName(n, line.Name);
+        }))
+      names.push_back(line.Name);
+  return names;
+}
+
+std::vector<std::string> TIniDocument::Keys(const std::string& section) const {
+  const std::string s = Trim(section);
+  std::vector<std::string> names;
+  bool inSection = false;
+  for (const TLine& line : FLines) {
+    if (line.Kind == TKind::Section)
+      inSection = SameName(line.Name, s);
+    else if (inSection && line.Kind == TKind::Key &&
+             std::none_of(names.begin(), names.end(),
+                          [&](const std::string& n) { return SameName(n, line.Name); }))
+      names.push_back(line.Name);
+  }
+  return names;
+}
+
+bool TIniDocument::HasSection(const std::string& section) const {
+  const std::string s = Trim(section);
+  return std::any_of(FLines.begin(), FLines.end(), [&](const TLine& line) {
+    return line.Kind == TKind::Section && SameName(line.Name, s);
+  });
+}
+
+std::optional<std::string> TIniDocument::Encode(const std::string& utf8) const {
+  if (!FAnsi) return utf8;
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t n = Utf8SequenceLength(utf8, i);
+    if (n == 0) return std::nullopt;
+    char32_t cp = static_cast<unsigned char>(utf8[i]);
+    if (n > 1) {
+      cp &= 0xFF >> (n + 1);
+      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    i += n;
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+      out += char(cp);
+      continue;
+    }
+    const char16_t* found = std::find(std::begin(kCp1252High), std::end(kCp1252High), cp);
+    if (found == std::end(kCp1252High)) return std::nullopt;
+    out += char(0x80 + (found - kCp1252High));
+  }
+  return out;
+}
+
+void TIniDocument::MakeUtf8() {
+  for (TLine& line : FLines) line.Raw = Cp1252ToUtf8(line.Raw);
+  FAnsi = false;
+}
+
+std::string TIniDocument::NewLineEnd() const {
+  for (const TLine& line : FLines)
+    if (!line.Eol.empty()) return line.Eol;
+  return "\n";
+}
+
+void TIniDocument::InsertLine(size_t at, const std::string& utf8) {
+  const std::string eol = NewLineEnd();
+  if (at > 0 && FLines[at - 1].Eol.empty()) FLines[at - 1].Eol = eol;
+  TLine line;
+  line.Raw = *Encode(utf8);
+  line.Eol = eol;
+  Parse(line);
+  FLines.insert(FLines.begin() + std::ptrdiff_t(at), std::move(line));
+}
+
+void TIniDocument::SetValue(const std::string& section, const std::string& key, const std::string& value) {
+  const std::string s = Trim(section), k = Trim(key);
+  const auto hasBreak = [](const std::string& t) { return t.find_first_of("\r\n") != std::string::npos; };
+  if (hasBreak(s) || hasBreak(k) || hasBreak(value) || k.empty() || k.find('=') != std::string::npos ||
+      s.find(']') != std::string::npos)
+    throw std::invalid_argument("INI name or value cannot be written: [" + s + "] " + k);
+  if (FAnsi && (!Encode(s) || !Encode(k) || !Encode(value))) MakeUtf8();
+
+  // New keys go after the last key of the section's first occurrence.
+  std::optional<size_t> sectionAt;
+  size_t lastKeyAt = 0, occurrences = 0;
+  bool inSection = false;
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    TLine& line = FLines[i];
+    if (line.Kind == TKind::Section) {
+      inSection = SameName(line.Name, s);
+      if (inSection && ++occurrences == 1) sectionAt = lastKeyAt = i;
+    } else if (inSection && line.Kind == TKind::Key) {
+      if (SameName(line.Name, k)) {
+        line.Raw = line.Raw.substr(0, line.Raw.find('=') + 1) + *Encode(value);
+        Parse(line);
+        return;
+      }
+      if (occurrences == 1) lastKeyAt = i;
+    }
+  }
+  if (sectionAt) {
+    InsertLine(lastKeyAt + 1, k + "=" + value);
+  } else {
+    InsertLine(FLines.size(), "[" + s + "]");
+    InsertLine(FLines.size(), k + "=" + value);
+  }
+}
+
+bool TIniDocument::DeleteKey(const std::string& section, const std::string& key) {
+  const std::string s = Trim(section), k = Trim(key);
+  bool inSection = false, deleted = false;
+  std::vector<TLine> kept;
+  kept.reserve(FLines.size());
+  for (TLine& line : FLines) {
+    if (line.Kind == TKind::Section) inSection = SameName(line.Name, s);
+    if (inSection && line.Kind == TKind::Key && SameName(line.Name, k)) {
+      deleted = true;
+      continue;
+    }
+    kept.push_back(std::move(line));
+  }
+  FLines = std::move(kept);
+  return deleted;
+}
+
+std::string TIniDocument::Bytes() const {
+  std::string out = FBom ? "\xEF\xBB\xBF" : "";
+  for (const TLine& line : FLines) out += line.Raw + line.Eol;
+  return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+// The lines of an INI file with the Windows profile rules (see IniFile.h). Keeps every line's
+// bytes and line end, so that a change rewrites only the lines it touches. Lines without "="
+// in a section, comments (';'), text before the first section and "[" lines without "]" are
+// kept but carry nothing. A section that occurs more than once is one section: its keys are
+// looked up over all occurrences in file order, the first match winning.
+class TIniDocument {
+ public:
+  TIniDocument() = default;
+  // File content: UTF-8 with or without BOM; content that is not valid UTF-8 is Windows-1252.
+  explicit TIniDocument(const std::string& bytes);
+
+  // The value as read: trimmed of blanks and tabs, one pair of enclosing double or single quotes
+  // removed, cut to 2047 characters (code points); nothing when section or key is missing.
+  std::optional<std::string> Value(const std::string& section, const std::string& key) const;
+  // Section names and the key names of one section, in file order, each name once.
+  std::vector<std::string> Sections() const;
+  std::vector<std::string> Keys(const std::string& section) const;
+  bool HasSection(const std::string& section) const;
+
+  // Replaces the value of the key's first occurrence, or adds the key at the end of the
+  // section's first occurrence (after its last key), or adds section and key at the end.
+  // Throws std::invalid_argument for a name or value that would not read back (line breaks, an
+  // empty key, "=" in a key, "]" in a section name).
+  void SetValue(const std::string& section, const std::string& key, const std::string& value);
+  // Removes every line of the key in the section; false when there was none.
+  bool DeleteKey(const std::string& section, const std::string& key);
+
+  // The file content: the original bytes except for the changed lines. A Windows-1252 file stays
+  // Windows-1252 unless a new text cannot be written in it; then the whole file becomes UTF-8.
+  std::string Bytes() const;
+
+ private:
+  enum class TKind { Other, Section, Key };
+  struct TLine {
+    std::string Raw;  // bytes in the file's encoding, without the line end
+    std::string Eol;  // "\n", "\r\n" or "" for a last line without line end
+    TKind Kind = TKind::Other;
+    std::string Name;   // UTF-8 section or key name, trimmed
+    std::string Value;  // UTF-8 text after the first "=" of a key line, as it stands
+  };
+
+  void Parse(TLine& line) const;
+  // To the file's encoding; nothing when a character cannot be written in it.
+  std::optional<std::string> Encode(const std::string& utf8) const;
+  void MakeUtf8();
+  std::string NewLineEnd() const;
+  void InsertLine(size_t at, const std::string& utf8);
+
+  std::vector<TLine> FLines;
+  bool FBom = false;
+  bool FAnsi = false;  // Windows-1252
+};
