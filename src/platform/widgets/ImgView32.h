@@ -13,8 +13,6 @@
 #include "platform/widgets/CustomLayer.h"
 #include "platform/widgets/ShiftState.h"
 
-class QStyle;
-
 enum class TPaintStageKind {
   psCustom,           // calls OnPaintStage
   psBackground,       // fills the buffer with Color
@@ -144,5 +142,4 @@ class TImgView32 : public QAbstractScrollArea {
   TRect FPaintRect;
   bool FPainting = false;
   uint64_t FRenderedPixels = 0;
-  std::unique_ptr<QStyle> FScrollBarStyle;
 };

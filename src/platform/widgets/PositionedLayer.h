@@ -9,7 +9,7 @@ class TPositionedLayer : public TCustomLayer {
 
   // Paints into the view buffer (view pixels). The rectangle being repainted is the view's
   // PaintRect(); drawing outside it is allowed but not shown.
-  virtual void Paint(TBitmap32& buffer);
+  virtual void Paint(TBitmap32& buffer) = 0;
 
  protected:
   void DrawInto(TBitmap32& buffer, std::span<const TRect> rects) override;

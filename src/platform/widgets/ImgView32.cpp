@@ -1,0 +1,316 @@
+#include "platform/widgets/ImgView32.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Rounding.h"
+
+namespace {
+
+constexpr int kScrollBarExtent = 17;
+// Bound for view offsets computed from bitmap sizes, far beyond any screen, so that huge scales
+// cannot overflow int.
+constexpr double kMaxOffset = 1 << 28;
+
+class TScrollBarStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ScrollBarExtent) return kScrollBarExtent;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (modifiers & Qt::ShiftModifier) s |= ssShift;
+  if (modifiers & Qt::AltModifier) s |= ssAlt;
+  if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+bool ButtonOf(Qt::MouseButton button, TMouseButton& result) {
+  switch (button) {
+    case Qt::LeftButton:
+      result = TMouseButton::mbLeft;
+      return true;
+    case Qt::RightButton:
+      result = TMouseButton::mbRight;
+      return true;
+    case Qt::MiddleButton:
+      result = TMouseButton::mbMiddle;
+      return true;
+    default:
+      return false;
+  }
+}
+
+TPoint PointOf(const QPointF& p) { return TPoint{int(std::floor(p.x())), int(std::floor(p.y()))}; }
+
+// Smallest integer k with k * inv >= b, computed with the same double products as the view's
+// mapping so that it agrees with it exactly.
+int FirstOffsetReaching(double b, float inv) {
+  const double step = inv;
+  double k = std::clamp(std::ceil(b / step), -kMaxOffset, kMaxOffset);
+  while (k > -kMaxOffset && (k - 1) * step >= b) --k;
+  while (k < kMaxOffset && k * step < b) ++k;
+  return int(k);
+}
+
+TRect Intersect(const TRect& a, const TRect& b) {
+  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+               std::min(a.Bottom, b.Bottom)};
+}
+
+}  // namespace
+
+TImgView32::TImgView32(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setMouseTracking(true);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  auto* style = new TScrollBarStyle();
+  style->setParent(this);
+  horizontalScrollBar()->setStyle(style);
+  verticalScrollBar()->setStyle(style);
+  PaintStages = {{TPaintStageKind::psBackground, 0}, {TPaintStageKind::psBitmapAndLayers, 0}};
+}
+
+TImgView32::~TImgView32() = default;
+
+void TImgView32::BitmapChanged() {
+  UpdateScrollBars();
+  Changed();
+}
+
+void TImgView32::SetScale(float value) {
+  value = std::max(value, 0.001f);
+  if (value == FScale) return;
+  FScale = value;
+  UpdateScrollBars();
+  Changed();
+}
+
+int TImgView32::ScaledSize(int bitmapSize) const {
+  return bitmapSize <= 0 ? 0 : FirstOffsetReaching(bitmapSize, 1.0f / FScale);
+}
+
+TPoint TImgView32::Origin() const {
+  const int w = ScaledSize(Bitmap.Width()), h = ScaledSize(Bitmap.Height());
+  const int vw = viewport()->width(), vh = viewport()->height();
+  return TPoint{w <= vw ? (vw - w) / 2 : -horizontalScrollBar()->value(),
+                h <= vh ? (vh - h) / 2 : -verticalScrollBar()->value()};
+}
+
+void TImgView32::UpdateScrollBars() {
+  const int vw = viewport()->width(), vh = viewport()->height();
+  horizontalScrollBar()->setRange(0, std::max(0, ScaledSize(Bitmap.Width()) - vw));
+  horizontalScrollBar()->setPageStep(vw);
+  horizontalScrollBar()->setSingleStep(std::max(1, vw / 20));
+  verticalScrollBar()->setRange(0, std::max(0, ScaledSize(Bitmap.Height()) - vh));
+  verticalScrollBar()->setPageStep(vh);
+  verticalScrollBar()->setSingleStep(std::max(1, vh / 20));
+}
+
+TPoint TImgView32::ControlToBitmap(TPoint p) const {
+  const float inv = 1.0f / FScale;
+  const TPoint o = Origin();
+  return TPoint{int(std::trunc(double(p.X - o.X) * inv)), int(std::trunc(double(p.Y - o.Y) * inv))};
+}
+
+TPoint TImgView32::BitmapToControl(TPoint p) const {
+  const TPoint o = Origin();
+  return TPoint{o.X + int(RoundHalfEven(double(p.X) * FScale)),
+                o.Y + int(RoundHalfEven(double(p.Y) * FScale))};
+}
+
+TRect TImgView32::BitmapToControl(const TRect& r) const {
+  const float inv = 1.0f / FScale;
+  const TPoint o = Origin();
+  return TRect{o.X + FirstOffsetReaching(r.Left, inv), o.Y + FirstOffsetReaching(r.Top, inv),
+               o.X + FirstOffsetReaching(r.Right, inv), o.Y + FirstOffsetReaching(r.Bottom, inv)};
+}
+
+TRect TImgView32::GetBitmapRect() const {
+  const TPoint o = Origin();
+  return TRect{o.X, o.Y, o.X + ScaledSize(Bitmap.Width()), o.Y + ScaledSize(Bitmap.Height())};
+}
+
+TRect TImgView32::GetViewportRect() const { return TRect{0, 0, viewport()->width(), viewport()->height()}; }
+
+void TImgView32::Changed() {
+  if (FUpdateCount > 0)
+    FPendingAll = true;
+  else
+    viewport()->update();
+}
+
+void TImgView32::Changed(const TRect& viewRect) {
+  if (viewRect.IsEmpty()) return;
+  if (FUpdateCount > 0)
+    FPending.push_back(viewRect);
+  else
+    viewport()->update(viewRect.Left, viewRect.Top, viewRect.Width(), viewRect.Height());
+}
+
+void TImgView32::BeginUpdate() { ++FUpdateCount; }
+
+void TImgView32::EndUpdate() {
+  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
+  if (FPendingAll) {
+    viewport()->update();
+  } else {
+    for (const TRect& r : FPending) viewport()->update(r.Left, r.Top, r.Width(), r.Height());
+  }
+  FPendingAll = false;
+  FPending.clear();
+}
+
+TRect TImgView32::PaintRect() const { return FPainting ? FPaintRect : GetViewportRect(); }
+
+void TImgView32::DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloatRect& loc, bool scaled,
+                            const TRect& clip) const {
+  if (src.Empty() || loc.Right <= loc.Left || loc.Bottom <= loc.Top) return;
+  if (src.DrawMode == TDrawMode::dmBlend && src.MasterAlpha == 0) return;
+  const TRect c = Intersect(clip, buffer.BoundsRect());
+  if (c.IsEmpty()) return;
+
+  // View pixel x lies at u = (x - o) * (1 / Scale) in picture coordinates (u = x when unscaled);
+  // it shows source column trunc((u - loc.Left) * srcWidth / loc.Width) when u is inside loc.
+  const TPoint o = scaled ? Origin() : TPoint{};
+  const double inv = scaled ? double(1.0f / FScale) : 1.0;
+  const double kx = src.Width() / (double(loc.Right) - loc.Left);
+  const double ky = src.Height() / (double(loc.Bottom) - loc.Top);
+
+  std::vector<int> columns;
+  columns.reserve(c.Width());
+  int first = c.Left;
+  for (int x = c.Left; x < c.Right; ++x) {
+    const double u = double(x - o.X) * inv;
+    if (u < loc.Left) {
+      first = x + 1;
+      continue;
+    }
+    if (u >= loc.Right) break;
+    columns.push_back(std::min(int((u - loc.Left) * kx), src.Width() - 1));
+  }
+  if (columns.empty()) return;
+  const int count = int(columns.size());
+  const int* col = columns.data();
+  const bool opaque = src.DrawMode == TDrawMode::dmOpaque;
+  const uint8_t master = src.MasterAlpha;
+
+  for (int y = c.Top; y < c.Bottom; ++y) {
+    const double v = double(y - o.Y) * inv;
+    if (v < loc.Top) continue;
+    if (v >= loc.Bottom) break;
+    const TColor32* s = src.ScanLine(std::min(int((v - loc.Top) * ky), src.Height() - 1));
+    TColor32* d = buffer.ScanLine(y) + first;
+    if (opaque) {
+      for (int i = 0; i < count; ++i) d[i] = s[col[i]];
+    } else {
+      for (int i = 0; i < count; ++i) {
+        const TColor32 f = s[col[i]];
+        const uint32_t a = f >> 24;
+        if (a == 0) continue;
+        d[i] = (a == 255 && master == 255) ? f : MergePixel(f, d[i], master);
+      }
+    }
+  }
+}
+
+void TImgView32::RenderRects(std::span<const TRect> rects) {
+  FPaintRect = rects.front();
+  for (const TRect& r : rects) {
+    FPaintRect = TRect{std::min(FPaintRect.Left, r.Left), std::min(FPaintRect.Top, r.Top),
+                       std::max(FPaintRect.Right, r.Right), std::max(FPaintRect.Bottom, r.Bottom)};
+    FRenderedPixels += uint64_t(r.Width()) * r.Height();
+  }
+  FPainting = true;
+  const TFloatRect picture{0, 0, float(Bitmap.Width()), float(Bitmap.Height())};
+  for (int i = 0; i < int(PaintStages.size()); ++i) {
+    switch (PaintStages[i].Kind) {
+      case TPaintStageKind::psCustom:
+        if (OnPaintStage) OnPaintStage(this, FBuffer, i);
+        break;
+      case TPaintStageKind::psBackground:
+        for (const TRect& r : rects) FBuffer.FillRectS(r.Left, r.Top, r.Right, r.Bottom, Color);
+        break;
+      case TPaintStageKind::psBitmapAndLayers:
+        for (const TRect& r : rects) DrawBitmap(FBuffer, Bitmap, picture, true, r);
+        for (const auto& layer : FLayers)
+          if (layer->Visible()) layer->DrawInto(FBuffer, rects);
+        break;
+    }
+  }
+  FPainting = false;
+}
+
+void TImgView32::paintEvent(QPaintEvent* event) {
+  const int w = viewport()->width(), h = viewport()->height();
+  if (FBuffer.Width() != w || FBuffer.Height() != h) FBuffer.SetSize(w, h);
+  if (FBuffer.Empty()) return;
+  std::vector<TRect> rects;
+  for (const QRect& q : event->region() & QRect(0, 0, w, h))
+    rects.push_back(TRect{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()});
+  if (rects.empty()) return;
+  RenderRects(rects);
+
+  const QImage image(reinterpret_cast<const uchar*>(FBuffer.Bits()), w, h, w * int(sizeof(TColor32)),
+                     QImage::Format_ARGB32);
+  QPainter painter(viewport());
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const TRect& r : rects)
+    painter.drawImage(QPoint(r.Left, r.Top), image, QRect(r.Left, r.Top, r.Width(), r.Height()));
+}
+
+void TImgView32::resizeEvent(QResizeEvent*) {
+  UpdateScrollBars();
+  Changed();
+}
+
+void TImgView32::scrollContentsBy(int, int) { Changed(); }
+
+void TImgView32::mousePressEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), button)) return event->ignore();
+  const TPoint p = PointOf(event->position());
+  if (OnMouseDown) OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
+}
+
+void TImgView32::mouseDoubleClickEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), button)) return event->ignore();
+  const TPoint p = PointOf(event->position());
+  if (OnMouseDown)
+    OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()) | ssDouble, p.X, p.Y);
+}
+
+void TImgView32::mouseMoveEvent(QMouseEvent* event) {
+  const TPoint p = PointOf(event->position());
+  if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
+}
+
+void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), button)) return event->ignore();
+  const TPoint p = PointOf(event->position());
+  if (OnMouseUp) OnMouseUp(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
+}
+
+void TImgView32::wheelEvent(QWheelEvent* event) {
+  const TPoint p = PointOf(event->position());
+  const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  if (OnMouseWheel && OnMouseWheel(this, ShiftOf(event->modifiers(), event->buttons()), delta, p))
+    event->accept();
+  else
+    event->ignore();
+}
