@@ -69,7 +69,8 @@ class TCategoryButtons : public QWidget {
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show) { FShowHint = show; }
 
-  // Height all categories take at the list's current width (before scrolling).
+  // Height all categories take as laid out now, at the list's width less the scroll bar when
+  // that is shown.
   int ContentHeight() const { return FContentHeight; }
   // Where a header or button is on the widget now, scrolling included; a button of a
   // collapsed category has an empty rectangle. Throw std::out_of_range for unknown indices.
@@ -79,7 +80,8 @@ class TCategoryButtons : public QWidget {
   // Runs after a header click has toggled the category's Collapsed flag.
   std::function<void(TCategoryButtons* sender, int category)> OnCategoryCollapse;
   // Runs for every wheel turn over the list with the angle delta (120 per notch, positive away
-  // from the user). Returning false lets the list scroll as well, when it has a scroll bar.
+  // from the user). Returning false lets the list scroll as well, when it has a scroll bar. The
+  // event passes on to the parent only when there is no handler and the list did not scroll.
   std::function<bool(TCategoryButtons* sender, int delta)> OnMouseWheel;
 
  protected:
