@@ -35,9 +35,9 @@ std::string WordToHex(uint16_t w) {
 
 std::string CrcToHex(uint32_t value) { return WordToHex(uint16_t(value >> 16)) + WordToHex(uint16_t(value)); }
 
-std::u16string BuildPaletteText(const std::string& paletteFile) {
-  if (!FileExists(paletteFile)) return {};
-  const TMemIniFile ini(paletteFile);
+namespace {
+
+std::u16string PaletteText(const TMemIniFile& ini) {
   std::string text;
   for (const std::string& section : ini.ReadSections()) {
     text += section;
@@ -50,12 +50,21 @@ std::u16string BuildPaletteText(const std::string& paletteFile) {
   return Utf8ToUtf16(text);
 }
 
+}  // namespace
+
+std::u16string BuildPaletteText(const std::string& paletteFile) {
+  if (!FileExists(paletteFile)) return {};
+  return PaletteText(TMemIniFile(paletteFile));
+}
+
 std::string ComputePaletteKey(const std::string& paletteFile, int32_t c) {
   return CrcToHex(StringCrc32(BuildPaletteText(paletteFile), PaletteGenerator(c)));
 }
 
 TPaletteKeyState VerifyPaletteKey(const std::string& paletteFile, int32_t c) {
   if (!FileExists(paletteFile)) return TPaletteKeyState::Missing;
-  const std::string stored = TIniFile(paletteFile).ReadString("Global", "Key", "0");
-  return stored == ComputePaletteKey(paletteFile, c) ? TPaletteKeyState::Valid : TPaletteKeyState::Corrupt;
+  const TMemIniFile ini(paletteFile);
+  const std::string computed = CrcToHex(StringCrc32(PaletteText(ini), PaletteGenerator(c)));
+  return ini.ReadString("Global", "Key", "0") == computed ? TPaletteKeyState::Valid
+                                                          : TPaletteKeyState::Corrupt;
 }
