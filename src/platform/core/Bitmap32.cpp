@@ -148,6 +148,19 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
 
 constexpr uint32_t kHeaderSize = 54;
 
+// Cuts the segment (a0, b0)-(a1, b1) to lo <= a <= hi; false when nothing is left. Also false
+// when the numbers run out of range.
+bool ClipToRange(double& a0, double& b0, double& a1, double& b1, double lo, double hi) {
+  if ((a0 < lo && a1 < lo) || (a0 > hi && a1 > hi)) return false;
+  const auto cut = [](double& a, double& b, double other_a, double other_b, double to) {
+    b += (to - a) * ((other_b - b) / (other_a - a));
+    a = to;
+  };
+  if (a0 < lo || a0 > hi) cut(a0, b0, a1, b1, a0 < lo ? lo : hi);
+  if (a1 < lo || a1 > hi) cut(a1, b1, a0, b0, a1 < lo ? lo : hi);
+  return std::isfinite(b0) && std::isfinite(b1);
+}
+
 }  // namespace
 
 TColor32 MergePixel(TColor32 f, TColor32 b, uint8_t masterAlpha) {
@@ -257,30 +270,17 @@ void TBitmap32::LineToXS(int32_t x, int32_t y) {
   FPenY = float(y1);
   if (Empty() || AlphaComponent(PenColor) == 0 || !std::isfinite(x0) || !std::isfinite(y0)) return;
 
-  // Clip to one pixel beyond every edge (Liang-Barsky), so anti-aliased edge pixels still come.
-  const double dx = x1 - x0, dy = y1 - y0;
-  double t0 = 0.0, t1 = 1.0;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 + 1.0, FWidth - x0, y0 + 1.0, FHeight - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0.0) {
-      if (q[i] < 0.0) return;
-      continue;
-    }
-    const double r = q[i] / p[i];
-    if (p[i] < 0.0)
-      t0 = std::max(t0, r);
-    else
-      t1 = std::min(t1, r);
-    if (t0 > t1) return;
-  }
-  double a0 = x0 + t0 * dx, b0 = y0 + t0 * dy, a1 = x0 + t1 * dx, b1 = y0 + t1 * dy;
-
+  // Clip to one pixel beyond every edge, so anti-aliased edge pixels still come. Each end moves
+  // along the line from its own side, which keeps an axis-parallel line exact at any length.
+  double a0 = x0, b0 = y0, a1 = x1, b1 = y1;
+  if (!ClipToRange(a0, b0, a1, b1, -1.0, FWidth) || !ClipToRange(b0, a0, b1, a1, -1.0, FHeight)) return;
+  const double dx = a1 - a0, dy = b1 - b0;
   const bool steep = std::abs(dy) > std::abs(dx);
   if (steep) {
     std::swap(a0, b0);
     std::swap(a1, b1);
   }
+  const double minorMax = steep ? FWidth : FHeight;
   const int i0 = int(std::floor(a0 + 0.5)), i1 = int(std::floor(a1 + 0.5));
   if (i0 == i1) return;
   const double gradient = (b1 - b0) / (a1 - a0);
@@ -293,7 +293,7 @@ void TBitmap32::LineToXS(int32_t x, int32_t y) {
     d = MergePixel(PenColor, d, uint8_t(coverage));
   };
   for (int i = i0; i != i1; i += step) {
-    const double v = b0 + gradient * (i - a0);
+    const double v = std::clamp(b0 + gradient * (i - a0), -2.0, minorMax + 1.0);
     const double fl = std::floor(v);
     const uint32_t lower = uint32_t(std::lround((v - fl) * 255.0));
     plot(i, int(fl), 255 - lower);
