@@ -29,9 +29,10 @@ void PrepareFreeImage() {
   LastFreeImageMessage.clear();
 }
 
+// text, then FreeImage's last error when it gave one, then a full stop.
 std::string WithFreeImageMessage(std::string text) {
-  if (!LastFreeImageMessage.empty()) text += " (" + LastFreeImageMessage + ")";
-  return text;
+  if (!LastFreeImageMessage.empty()) text += ": " + LastFreeImageMessage;
+  return text + ".";
 }
 
 bool IsPlainGrey(FIBITMAP* dib) {
@@ -117,11 +118,11 @@ TLoadedImage LoadImageFile(const std::string& path) {
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded."));
+                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
   auto outOfMemory = [&] {
     return EImageLoad(TImageLoadError::OutOfMemory,
-                      WithFreeImageMessage("Not enough memory to open the file " + Quoted(path) + "."),
-                      widthOrig, heightOrig);
+                      WithFreeImageMessage("Not enough memory to open the file " + Quoted(path)), widthOrig,
+                      heightOrig);
   };
 
   if (!IsDirectlyCopyable(dib.get())) {
