@@ -1,0 +1,172 @@
+#pragma once
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "palette/HistoryRecord.h"
+#include "platform/core/Bitmap32.h"
+#include "platform/core/Color32.h"
+#include "platform/core/IniFile.h"
+#include "platform/widgets/ShiftState.h"
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+class TBitmapLayer;
+class TBrushLayer;
+class TCategoryButtons;
+class TFormAbout;
+class TFormOpacitySelect;
+class TGaugeBar;
+class TImageList;
+class TImgView32;
+struct TLoadedImage;
+
+// The main window. It owns the whole edit state; its handlers gather the fields they need and
+// call the kernels. The class is split into topic files (lifecycle, layout, canvas, palette,
+// document) over this header.
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // programFolder: where the settings, palette, language and help files lie (with a trailing
+  // '/'); the folder of the executable in the program. Runs FormCreate.
+  explicit TFormMain(const std::string& programFolder);
+  ~TFormMain() override;
+
+  // ---- Controls (names are the language file's keys) ----
+  QFrame* CoolBar1;
+  QToolBar* ToolBar1;
+  QToolButton *ToolButtonOpen, *ToolButtonSave, *ToolButtonUndo, *ToolButtonRedo;
+  QWidget *PanelZoom, *PanelSpotSize, *PanelSpotIntensity;
+  TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
+  QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
+  QStatusBar* StatusBar;
+  QLabel* StatusPanels[5];
+  QSplitter* Splitter;
+  QFrame* PanelMakeUp;
+  TCategoryButtons* CategoryButtons;
+  QLabel* ImageProduct;
+  TImgView32* ImgView;
+  QMenu *MenuFile, *MenuEdit, *ools1, *MenuHelp;
+  QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
+      *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
+      *MenuAbout;
+  std::unique_ptr<TImageList> ImageListButtonColors;
+  QFileDialog *OpenPictureDialog, *SavePictureDialog;
+  QTimer *TimerPause, *TimerInterFaceBA;
+
+  // The other two windows; set by the program entry after they are created.
+  TFormOpacitySelect* FormOpacitySelect = nullptr;
+  TFormAbout* FormAbout = nullptr;
+
+  // ---- Edit state ----
+  std::string sProgramFolder, sIniFileName, sPaletteFileName, sLangFileName, m_asHelpFile;
+  std::unique_ptr<TMemIniFile> LangIni;
+  std::unique_ptr<TBitmap32> Bmp32WORK, Bmp32ORIG;
+  uint32_t iWidthOrig = 0, iHeightOrig = 0;
+  TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
+  TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
+  std::vector<int> aiSpotSize, aiIntensity;
+  int iCurrentCategoryIndex = 0;
+  TColor clCurrentColor = 0;
+  double dSpotScale = 1.0;
+  int iSpotAlpha = 128;
+  int iSpotWeight = 0;
+  int iGloss = 0;
+  std::vector<std::vector<uint8_t>> aGlossMatrix;  // [x][y]
+  bool isWheel = false;
+  bool lHelpMode = false;
+  std::vector<THistoryRecord> HistoryRecord;
+  std::string sImageFileName;
+  std::string sTempPath;
+  std::vector<std::string> slTempFileList;
+  uint16_t iEditCount = 0, iEditMaxCount = 0;
+  bool isEdited = false;
+  bool isSaved = false;
+  int iAnimationDirectionSign = -1;
+
+  // ---- Lifecycle ----
+  void FormCreate();
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void ActionQuitExecute();
+  void CheckFreeDiskSpace(const std::string& folder);
+  // Shows a message and makes the fatal start-up stop (FormClose will not run).
+  [[noreturn]] void FatalStartupStop();
+  // Text of key in [Messages] of the language file, def when missing.
+  std::string MessageText(const std::string& key, const std::string& def) const;
+  std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
+  void TranslateComponents(QWidget* window);
+  void TimerInterFaceBATimer();
+
+  // ---- Layout and control state ----
+  void UpdateControls(bool pImgLoaded);
+  void LayoutCategoryButtons();
+  void PanelMakeUpResize();
+
+  // ---- Canvas ----
+  void CreatePaintingObjects();
+  void UpdateBrushSize();
+  void GaugeBarZoomChange(TGaugeBar* Sender);
+  void GaugeBarSpotSizeChange(TGaugeBar* Sender);
+  void GaugeBarSpotIntensityChange(TGaugeBar* Sender);
+  // delta: 120 per notch; returns false so that a list under the pointer scrolls as well.
+  bool FormMouseWheel(int delta);
+  void ImgViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImgViewMouseMove(TShiftState Shift, int X, int Y);
+  void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  void TimerPauseTimer();
+  // Attaches the painting mouse handlers (active) or handlers that do nothing.
+  void AttachCanvasHandlers(bool active);
+
+  // ---- Palette and selection ----
+  void CheckPaletteKey();
+  void ActionLoadPaletteExecute();
+  void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
+  TColor GetSelectedGlyphColor() const;
+  void AddHistoryRecord();
+
+  // ---- Document ----
+  void ActionOpenImageExecute();
+  // Decodes the file, and only when that worked replaces the edit state with it. Returns
+  // whether the picture was opened; on failure a message was shown and nothing changed.
+  bool OpenImage(const std::string& FileName);
+  void LoadImageFile(TLoadedImage& image);
+  void ClearTempFiles();
+  // Saves the retouched picture; true when it was written.
+  bool SaveImage();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateStatusBar();
+  void CreateWorkArea();
+  void CreateDialogsAndTimers();
+  QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
+                             const QString& caption, TGaugeBar*& bar, QLabel*& label);
+  std::string ProductPicturePath(const std::string& path) const;
+
+  bool FShown = false;
+  bool FCloseHandlerDetached = false;
+  bool FClosed = false;
+};

@@ -1,0 +1,125 @@
+// Main window: painting objects, brush outline size, sliders, wheel, pointer and view background.
+#include <QCursor>
+#include <QTimer>
+#include <cmath>
+
+#include "app/FormMain.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/core/Rounding.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+
+void TFormMain::CreatePaintingObjects() {
+  Bmp32WORK = std::make_unique<TBitmap32>();
+  Bmp32ORIG = std::make_unique<TBitmap32>();
+  DrawLayer = ImgView->AddLayer<TBitmapLayer>();
+  BrushLayer = ImgView->AddLayer<TBrushLayer>();
+  BrushLayer->SetVisible(false);
+  ImgView->OnPaintStage = [this](TImgView32*, TBitmap32& buffer, int stage) {
+    ImgViewPaintStage(buffer, stage);
+  };
+  ImgView->SetScale(1.0f);
+  ImgView->PaintStages[0] = TPaintStage{TPaintStageKind::psCustom, 1};
+  ImgView->Changed();
+  Bmp32WORK->DrawMode = TDrawMode::dmBlend;
+  Bmp32WORK->CombineMode = TCombineMode::cmMerge;
+}
+
+void TFormMain::UpdateBrushSize() {
+  const int s = GaugeBarSpotSize->Position();
+  const int h = s / 2;
+  const float scale = ImgView->Scale();
+  const int r = dSpotScale > 1 ? static_cast<int>(std::trunc(h * scale / dSpotScale))
+                               : static_cast<int>(std::trunc(h * scale));
+  BrushLayer->SetRadius(r);
+  BrushLayer->Changed();
+  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
+  if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiIntensity.size()) {
+    aiSpotSize[i] = static_cast<int>(RoundHalfEven(s * static_cast<long double>(dSpotScale)));
+    aiIntensity[i] = GaugeBarSpotIntensity->Position();
+  }
+}
+
+namespace {
+// The outline goes to the middle of the view unless a wheel turn set the flag, which it clears.
+void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView32* view) {
+  if (isWheel)
+    isWheel = false;
+  else
+    brush->SetCenter(TPoint{view->width() / 2, view->height() / 2});
+}
+}  // namespace
+
+void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
+  CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
+  const double scale =
+      static_cast<double>(std::pow(10.0L, static_cast<long double>(GaugeBarZoom->Position() / 100.0)));
+  ImgView->SetScale(static_cast<float>(scale));
+  if (DrawLayer->Bitmap.Width() != ImgView->Bitmap.Width() ||
+      DrawLayer->Bitmap.Height() != ImgView->Bitmap.Height())
+    DrawLayer->Bitmap.SetSizeFrom(ImgView->Bitmap);
+  UpdateBrushSize();
+}
+
+void TFormMain::GaugeBarSpotSizeChange(TGaugeBar*) {
+  CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
+  UpdateBrushSize();
+}
+
+void TFormMain::GaugeBarSpotIntensityChange(TGaugeBar*) { UpdateBrushSize(); }
+
+bool TFormMain::FormMouseWheel(int delta) {
+  isWheel = true;
+  GaugeBarZoom->SetPosition(static_cast<int>(RoundHalfEven(delta / 12.0L)) + GaugeBarZoom->Position());
+  return false;
+}
+
+void TFormMain::AttachCanvasHandlers(bool active) {
+  if (!active) {
+    ImgView->OnMouseDown = nullptr;
+    ImgView->OnMouseMove = nullptr;
+    ImgView->OnMouseUp = nullptr;
+    return;
+  }
+  ImgView->OnMouseDown = [this](TImgView32*, TMouseButton b, TShiftState s, int x, int y) {
+    ImgViewMouseDown(b, s, x, y);
+  };
+  ImgView->OnMouseMove = [this](TImgView32*, TShiftState s, int x, int y) { ImgViewMouseMove(s, x, y); };
+  ImgView->OnMouseUp = [this](TImgView32*, TMouseButton b, TShiftState s, int x, int y) {
+    ImgViewMouseUp(b, s, x, y);
+  };
+}
+
+void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState, int X, int Y) {
+  BrushLayer->SetCenter(TPoint{X, Y});
+}
+
+void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCenter(TPoint{X, Y}); }
+
+// The end of a stroke is handled by the edit history.
+void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
+
+void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
+  static constexpr TColor32 kStripe[2] = {0xFFFFFFFF, 0xFFB0B0B0};
+  ImgView->BeginUpdate();
+  const TRect r = ImgView->GetViewportRect();
+  const TRect dirty = ImgView->PaintRect();
+  const int tileWidth = ImgView->width();
+  const int columns = tileWidth > 0 ? r.Width() / tileWidth : 0;
+  const int rows = r.Height();
+  for (int row = std::max(0, dirty.Top); row <= std::min(rows, dirty.Bottom - 1); ++row)
+    for (int column = 0; column <= columns; ++column) {
+      const int x = column * tileWidth;
+      Buffer.FillRectS(x, row, x + tileWidth, row + 1, kStripe[(column & 1) == (row & 1)]);
+    }
+  ImgView->EndUpdate();
+}
+
+void TFormMain::TimerPauseTimer() {
+  TimerPause->stop();
+  ImgView->setEnabled(true);
+  const QPoint p = ImgView->viewport()->mapFromGlobal(QCursor::pos());
+  BrushLayer->SetCenter(TPoint{p.x(), p.y()});
+  BrushLayer->Update();
+}

@@ -1,0 +1,127 @@
+// Main window: opening a picture, its history files, and saving.
+#include <QApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QTimer>
+
+#include "app/FormMain.h"
+#include "document/ImageLoader.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/core/Files.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/Services.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/ButtonCategory.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+
+void TFormMain::ActionOpenImageExecute() {
+  AttachCanvasHandlers(false);
+  if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
+    ImgView->setEnabled(false);
+    if (OpenImage(OpenPictureDialog->selectedFiles().first().toStdString())) isSaved = true;
+    TimerPause->start();
+    if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+  } else if (!sImageFileName.empty()) {
+    AttachCanvasHandlers(true);
+    QApplication::processEvents();
+  }
+}
+
+bool TFormMain::OpenImage(const std::string& FileName) {
+  TLoadedImage image;
+  try {
+    image = ::LoadImageFile(FileName);
+  } catch (const EImageLoad& e) {
+    if (e.Kind() == TImageLoadError::UnknownFormat) {
+      const std::string text = MessageText("TheFile", "Error reading langfile - OM167") + " \"" + FileName +
+                               "\" \r\n" + MessageText("InvalidFormat", "Error reading langfile - OM167");
+      Services().MessageDlg(text, TMsgDlgType::mtError, mbOK);
+    } else {
+      activateWindow();
+      Services().MessageDlg(e.what(), TMsgDlgType::mtInformation, mbOK);
+    }
+    return false;
+  } catch (const std::bad_alloc&) {
+    activateWindow();
+    Services().MessageDlg("Not enough memory to open \"" + FileName + "\".", TMsgDlgType::mtInformation,
+                          mbOK);
+    return false;
+  }
+
+  iEditCount = 0;
+  iEditMaxCount = 0;
+  ClearTempFiles();
+  slTempFileList.clear();
+  if (FormOpacitySelect) FormOpacitySelect->GaugeBarOpacity->SetPosition(255);
+  sImageFileName = FileName;
+
+  const TImageFileFacts facts = ReadImageFileFacts(FileName);
+  StatusPanels[0]->setText(QString::fromStdString(facts.Name));
+  StatusPanels[1]->setText(facts.ModifiedTime
+                               ? QLocale().toString(QDateTime::fromSecsSinceEpoch(*facts.ModifiedTime).date(),
+                                                    QLocale::ShortFormat)
+                               : QString("Invalid file date"));
+  StatusPanels[2]->setText(QString("%1 KB").arg(facts.SizeKB));
+  LoadImageFile(image);
+
+  aGlossMatrix.assign(DrawLayer->Bitmap.Width(), std::vector<uint8_t>(DrawLayer->Bitmap.Height(), 0));
+  if (!CategoryButtons->SelectedItem().Valid() && CategoryButtons->CategoryCount() > 0 &&
+      CategoryButtons->Category(0)->ItemCount() > 0) {
+    CategoryButtons->SelectItem(0, 0);
+    CategoryButtonsCategoriesItemsClick(CategoryButtons);
+  }
+  UpdateControls(true);
+  return true;
+}
+
+void TFormMain::LoadImageFile(TLoadedImage& image) {
+  iWidthOrig = image.WidthOrig;
+  iHeightOrig = image.HeightOrig;
+  StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
+  dSpotScale = image.SpotScale;
+  for (int& size : aiSpotSize)
+    size = static_cast<int>(RoundHalfEven(size * static_cast<long double>(dSpotScale)));
+  GaugeBarSpotSizeChange(GaugeBarSpotSize);
+
+  // The view's bitmap keeps its blend settings (blend, merge, nearest); only size and pixels change.
+  TBitmap32& base = ImgView->Bitmap;
+  const TDrawMode drawMode = base.DrawMode;
+  const TCombineMode combineMode = base.CombineMode;
+  const TResamplerKind resampler = base.Resampler;
+  base.Assign(image.Bitmap);
+  base.DrawMode = drawMode;
+  base.CombineMode = combineMode;
+  base.Resampler = resampler;
+  base.MasterAlpha = 255;
+  ImgView->SetScale(1.0f);
+  ImgView->BitmapChanged();
+
+  const TDrawMode workMode = Bmp32WORK->DrawMode;
+  const TCombineMode workCombine = Bmp32WORK->CombineMode;
+  *Bmp32WORK = std::move(image.Bitmap);
+  Bmp32WORK->DrawMode = workMode;
+  Bmp32WORK->CombineMode = workCombine;
+
+  DrawLayer->Scaled = true;
+  DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};
+  DrawLayer->Bitmap.Assign(base);
+  DrawLayer->Changed();
+
+  Bmp32ORIG->Assign(*Bmp32WORK);
+  Bmp32ORIG->MasterAlpha = 255;
+  GaugeBarZoom->SetPosition(0);
+}
+
+void TFormMain::ClearTempFiles() {
+  if (sTempPath.empty()) return;
+  for (const std::string& name : FindFiles(sTempPath, "KOSMtmpBMP*")) DeleteFile(sTempPath + name);
+}
+
+// Writing the retouched picture at the opened size arrives with the saving work; until then
+// nothing is written and the caller is told so.
+bool TFormMain::SaveImage() { return false; }

@@ -1,0 +1,350 @@
+// Main window: controls, menus, actions and the enabling of everything that needs a picture.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ActionIcons.h"
+#include "app/FormMain.h"
+#include "app/MainWindowRules.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "help/ui/FormAbout.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/ButtonCategory.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/ImgView32.h"
+
+namespace {
+
+QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
+                    std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
+  auto* a = new QAction(caption, owner);
+  a->setObjectName(name);
+  a->setToolTip(caption);
+  a->setProperty("helpContext", helpContext);
+  if (icon) a->setIcon(ActionIcon(*icon));
+  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  return a;
+}
+
+// Turns "Text (a;b)|a;b|..." pairs into Qt name filters; the patterns are separated by blanks,
+// which is what Qt's dialog understands.
+QStringList NameFilters(const QString& pairs) {
+  QStringList parts = pairs.split('|');
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString text = parts[i];
+    const QString patterns = parts[i + 1];
+    const int open = text.lastIndexOf('(');
+    if (open >= 0) text = text.left(open).trimmed();
+    filters << QString("%1 (%2)").arg(text, QString(patterns).replace(';', ' '));
+  }
+  return filters;
+}
+
+const char* const kOpenFilter =
+    "Alle "
+    "(*.bmp;*.ico;*.jpeg;*.jpg;*.pbm;*.pcx;*.pgm;*.png;*.ppm;*.tga;*.tif)|*.bmp;*.ico;*.jpeg;*.jpg;*.pbm;"
+    "*.pcx;*.pgm;*.png;*.ppm;*.tga;*.tif|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|JPEG-Graphics (*.jpeg)|"
+    "*.jpeg|JPG-Graphics (*.jpg)|*.jpg|Portable Bitmap (*.pbm)|*.pbm|Zsoft Paintbrush (*.pcx)|*.pcx|"
+    "Portable Graymap (*.pgm)|*.pgm|Portable Network Graphics (*.png)|*.png|Portable Pixelmap (*.ppm)|"
+    "*.ppm|Truevision Targa (*.tga)|*.tga|Tagged Image File Format (*.tif)|*.tif|Alle Dateien (*.*)|*.*";
+const char* const kSaveFilter =
+    "Bitmaps (*.bmp)|*.bmp|JPEG-Graphics (*.jpeg)|*.jpeg|JPG-Graphics (*.jpg)|*.jpg|Portable Bitmap (*.pbm)|"
+    "*.pbm|Portable Graymap (*.pgm)|*.pgm|Portable Network Graphics (*.png)|*.png|Portable Pixelmap (*.ppm)|"
+    "*.ppm|Truevision Targa (*.tga)|*.tga|Tagged Image File Format (*.tif)|*.tif";
+
+}  // namespace
+
+void TFormMain::CreateActions() {
+  ActionOpenImage =
+      MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, QKeySequence("Ctrl+O"));
+  ActionSaveImage =
+      MakeAction(this, "ActionSaveImage", "Save image", 1010, TActionIcon::Save, QKeySequence("Ctrl+S"));
+  ActionUndo =
+      MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, QKeySequence("Ctrl+Z"));
+  ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo, QKeySequence("Ctrl+R"));
+  ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit);
+  ActionLoadPalette = MakeAction(this, "ActionLoadPalette", "ActionLoadPalette", 1070);
+  ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
+                                           TActionIcon::ComparisonWindow);
+  ActionSaveSpot = MakeAction(this, "ActionSaveSpot", "ActionSaveSpot", 1090, TActionIcon::SaveSpot);
+  ActionHelp =
+      MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, QKeySequence(Qt::Key_F1));
+  ActionContextHelp =
+      MakeAction(this, "ActionContextHelp", "ActionContextHelp", 1110, TActionIcon::ContextHelp);
+  ActionShowUsedProducts =
+      MakeAction(this, "ActionShowUsedProducts", "ActionShowUsedProducts", 1120, TActionIcon::UsedProducts);
+  MenuAbout = MakeAction(this, "MenuAbout", "About", 0, TActionIcon::About);
+  ActionUndo->setEnabled(false);
+  ActionRedo->setEnabled(false);
+  ActionShowUsedProducts->setVisible(false);
+  for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
+    addAction(a);  // shortcuts work wherever the focus is
+
+  connect(ActionOpenImage, &QAction::triggered, this, [this] { ActionOpenImageExecute(); });
+  connect(ActionSaveImage, &QAction::triggered, this, [this] { SaveImage(); });
+  connect(ActionQuit, &QAction::triggered, this, [this] { ActionQuitExecute(); });
+  connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
+  connect(ActionShowFormOpacitySelect, &QAction::triggered, this, [this] {
+    if (!FormOpacitySelect) return;
+    FormOpacitySelect->show();
+    FormOpacitySelect->raise();
+  });
+  connect(MenuAbout, &QAction::triggered, this, [this] {
+    if (FormAbout) FormAbout->show();
+  });
+}
+
+void TFormMain::CreateMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu");
+  auto addMenu = [&](const char* name, const QString& caption) {
+    QMenu* m = bar->addMenu(caption);
+    m->setObjectName(name);
+    return m;
+  };
+  MenuFile = addMenu("MenuFile", "File");
+  MenuFile->addAction(ActionOpenImage);
+  MenuFile->addAction(ActionSaveImage);
+  MenuFile->addSeparator()->setObjectName("N4");
+  MenuFile->addAction(ActionQuit);
+  MenuEdit = addMenu("MenuEdit", "Edit");
+  MenuEdit->addAction(ActionUndo);
+  MenuEdit->addAction(ActionRedo);
+  ools1 = addMenu("ools1", "Extras");
+  ools1->addAction(ActionShowFormOpacitySelect);
+  ools1->addAction(ActionSaveSpot);
+  ools1->addAction(ActionShowUsedProducts);
+  MenuHelp = addMenu("MenuHelp", "Help");
+  MenuHelp->addAction(ActionHelp);
+  MenuHelp->addAction(ActionContextHelp);
+  MenuHelp->addSeparator()->setObjectName("N2");
+  MenuHelp->addAction(MenuAbout);
+}
+
+QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
+                                      const QString& caption, TGaugeBar*& bar, QLabel*& label) {
+  auto* panel = new QWidget;
+  panel->setObjectName(panelName);
+  panel->setFixedSize(137, 44);
+  bar = new TGaugeBar(panel);
+  bar->setObjectName(barName);
+  bar->setGeometry(8, 6, 121, 16);
+  bar->setEnabled(false);
+  bar->setProperty("helpContext", 104);
+  label = new QLabel(caption, panel);
+  label->setObjectName(labelName);
+  label->setGeometry(0, 28, 137, 16);
+  label->setAlignment(Qt::AlignCenter);
+  label->setEnabled(false);
+  return panel;
+}
+
+void TFormMain::CreateToolBar() {
+  CoolBar1 = new QFrame;
+  CoolBar1->setObjectName("CoolBar1");
+  CoolBar1->setProperty("helpContext", 500);
+  CoolBar1->setFixedHeight(51);
+  CoolBar1->setFrameShape(QFrame::StyledPanel);
+  auto* coolLayout = new QHBoxLayout(CoolBar1);
+  coolLayout->setContentsMargins(2, 2, 2, 2);
+  ToolBar1 = new QToolBar(CoolBar1);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setIconSize(QSize(24, 24));
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  ToolBar1->setMinimumHeight(44);
+  coolLayout->addWidget(ToolBar1);
+
+  auto addButton = [&](const char* name, QAction* action) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setDefaultAction(action);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(24, 24));
+    b->setFixedSize(75, 44);
+    ToolBar1->addWidget(b);
+    return b;
+  };
+  ToolButtonOpen = addButton("ToolButtonOpen", ActionOpenImage);
+  ToolButtonSave = addButton("ToolButtonSave", ActionSaveImage);
+  auto* sep = new QWidget;
+  sep->setObjectName("ToolButton4");
+  sep->setFixedWidth(8);
+  ToolBar1->addWidget(sep);
+  ToolButtonUndo = addButton("ToolButtonUndo", ActionUndo);
+  ToolButtonRedo = addButton("ToolButtonRedo", ActionRedo);
+
+  PanelZoom = CreateSliderPanel("PanelZoom", "GaugeBarZoom", "LabelZoom", "Zoom", GaugeBarZoom, LabelZoom);
+  GaugeBarZoom->SetMin(-80);
+  GaugeBarZoom->SetMax(80);
+  GaugeBarZoom->SetPosition(0);
+  GaugeBarZoom->LargeChange = 1;
+  PanelSpotSize = CreateSliderPanel("PanelSpotSize", "GaugeBarSpotSize", "LabelSpotSize", "Spot size",
+                                    GaugeBarSpotSize, LabelSpotSize);
+  GaugeBarSpotSize->SetMax(300);
+  GaugeBarSpotSize->SetMin(5);
+  GaugeBarSpotSize->SetPosition(75);
+  GaugeBarSpotSize->LargeChange = 10;
+  PanelSpotIntensity = CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity",
+                                         "Intensity", GaugeBarSpotIntensity, LabelSpotIntesity);
+  GaugeBarSpotIntensity->SetPosition(50);
+  GaugeBarSpotIntensity->setProperty("helpContext", 105);
+  for (QWidget* p : {PanelZoom, PanelSpotSize, PanelSpotIntensity}) ToolBar1->addWidget(p);
+  ToolBar1->addSeparator()->setObjectName("ToolButton5");
+
+  GaugeBarZoom->OnChange = [this](TGaugeBar* s) { GaugeBarZoomChange(s); };
+  GaugeBarSpotSize->OnChange = [this](TGaugeBar* s) { GaugeBarSpotSizeChange(s); };
+  GaugeBarSpotIntensity->OnChange = [this](TGaugeBar* s) { GaugeBarSpotIntensityChange(s); };
+}
+
+void TFormMain::CreateStatusBar() {
+  StatusBar = statusBar();
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setProperty("helpContext", 106);
+  StatusBar->setFixedHeight(19);
+  StatusBar->setSizeGripEnabled(false);
+  const int widths[5] = {250, 130, 100, 100, 80};
+  for (int i = 0; i < 5; ++i) {
+    StatusPanels[i] = new QLabel;
+    StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanels[i]->setFixedWidth(widths[i]);
+    StatusBar->addWidget(StatusPanels[i]);
+  }
+}
+
+void TFormMain::CreateWorkArea() {
+  auto* central = new QWidget;
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(CoolBar1);
+
+  Splitter = new QSplitter(Qt::Horizontal);
+  Splitter->setObjectName("Splitter");
+  Splitter->setOpaqueResize(true);
+  Splitter->setChildrenCollapsible(false);
+  v->addWidget(Splitter, 1);
+
+  ImgView = new TImgView32;
+  ImgView->setObjectName("ImgView");
+  ImgView->setProperty("helpContext", 300);
+  ImgView->setCursor(Qt::CrossCursor);
+  ImgView->Color = 0xFF808080;
+  ImgView->Bitmap.DrawMode = TDrawMode::dmBlend;
+  ImgView->Bitmap.CombineMode = TCombineMode::cmMerge;
+  ImgView->Bitmap.Resampler = TResamplerKind::rkNearest;
+  ImgView->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint) {
+    FormMouseWheel(delta);
+    return true;
+  };
+  Splitter->addWidget(ImgView);
+
+  PanelMakeUp = new QFrame;
+  PanelMakeUp->setObjectName("PanelMakeUp");
+  PanelMakeUp->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  PanelMakeUp->setLineWidth(1);
+  PanelMakeUp->setMinimumSize(150, 100);
+  PanelMakeUp->setAutoFillBackground(true);
+  auto* panelLayout = new QVBoxLayout(PanelMakeUp);
+  panelLayout->setContentsMargins(1, 1, 1, 1);
+  panelLayout->setSpacing(15);
+  CategoryButtons = new TCategoryButtons;
+  CategoryButtons->setObjectName("CategoryButtons");
+  CategoryButtons->setProperty("helpContext", 400);
+  CategoryButtons->setEnabled(false);
+  ImageListButtonColors = std::make_unique<TImageList>(32, 16);
+  CategoryButtons->SetImages(ImageListButtonColors.get());
+  CategoryButtons->OnCategoryCollapse = [this](TCategoryButtons*, int) { LayoutCategoryButtons(); };
+  CategoryButtons->OnMouseWheel = [this](TCategoryButtons*, int delta) { return FormMouseWheel(delta); };
+  panelLayout->addWidget(CategoryButtons);
+  ImageProduct = new QLabel;
+  ImageProduct->setObjectName("ImageProduct");
+  ImageProduct->setProperty("helpContext", 102);
+  ImageProduct->setAlignment(Qt::AlignCenter);
+  panelLayout->addWidget(ImageProduct);
+  panelLayout->addStretch(1);
+  Splitter->addWidget(PanelMakeUp);
+  Splitter->setStretchFactor(0, 1);
+  Splitter->setStretchFactor(1, 0);
+  Splitter->setSizes({1024 - 237, 237});
+  connect(Splitter, &QSplitter::splitterMoved, this, [this] { LayoutCategoryButtons(); });
+  PanelMakeUp->installEventFilter(this);
+
+  setCentralWidget(central);
+}
+
+void TFormMain::CreateDialogsAndTimers() {
+  OpenPictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kOpenFilter).join(";;"));
+  OpenPictureDialog->setObjectName("OpenPictureDialog");
+  OpenPictureDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenPictureDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenPictureDialog->setDefaultSuffix("jpg");
+  SavePictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kSaveFilter).join(";;"));
+  SavePictureDialog->setObjectName("SavePictureDialog");
+  SavePictureDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SavePictureDialog->setDefaultSuffix("jpg");
+  SavePictureDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+  SavePictureDialog->setOption(QFileDialog::ReadOnly, false);
+
+  TimerPause = new QTimer(this);
+  TimerPause->setObjectName("TimerPause");
+  TimerPause->setInterval(50);
+  connect(TimerPause, &QTimer::timeout, this, [this] { TimerPauseTimer(); });
+  TimerInterFaceBA = new QTimer(this);
+  TimerInterFaceBA->setObjectName("TimerInterFaceBA");
+  TimerInterFaceBA->setInterval(500);
+}
+
+void TFormMain::UpdateControls(bool pImgLoaded) {
+  for (TGaugeBar* g : {GaugeBarZoom, GaugeBarSpotSize, GaugeBarSpotIntensity}) g->setEnabled(pImgLoaded);
+  ActionSaveImage->setEnabled(pImgLoaded);
+  CategoryButtons->setEnabled(pImgLoaded);
+  ActionShowFormOpacitySelect->setEnabled(pImgLoaded);
+  if (pImgLoaded) {
+    CategoryButtons->SetBackgroundColor(Qt::white);
+    QPalette pal = PanelMakeUp->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    PanelMakeUp->setPalette(pal);
+    for (int i = 0; i < CategoryButtons->CategoryCount(); ++i) {
+      CategoryButtons->Category(i)->SetTextColor(0);
+      CategoryButtons->Category(i)->SetCollapsed(false);
+    }
+  }
+  for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
+  ActionShowUsedProducts->setEnabled(pImgLoaded && iEditMaxCount > 0);
+  ActionSaveSpot->setEnabled(pImgLoaded);
+  if (FormOpacitySelect) {
+    DrawLayer->Bitmap.MasterAlpha =
+        static_cast<uint8_t>(std::abs(FormOpacitySelect->GaugeBarOpacity->Position()));
+    DrawLayer->Changed();
+  }
+  ActionRedo->setEnabled(iEditCount < iEditMaxCount);
+  ActionUndo->setEnabled(iEditCount > 0);
+  UpdateBrushSize();
+  AttachCanvasHandlers(pImgLoaded);
+  BrushLayer->SetVisible(pImgLoaded);
+}
+
+void TFormMain::LayoutCategoryButtons() {
+  std::vector<TCategoryExtent> extents;
+  for (int i = 0; i < CategoryButtons->CategoryCount(); ++i) {
+    const TButtonCategory* c = CategoryButtons->Category(i);
+    extents.push_back({c->Collapsed(), c->ItemCount()});
+  }
+  const int total =
+      CategoryListHeight(extents, CategoryButtons->width(), PanelMakeUp->contentsRect().height());
+  CategoryButtons->setFixedHeight(std::max(0, total));
+}

@@ -1,0 +1,186 @@
+// Main window: creation, first show, placement, low-disk warning and the close path.
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWheelEvent>
+
+#include "app/FormMain.h"
+#include "app/MainWindowRules.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "help/ui/FormAbout.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/core/Files.h"
+#include "platform/core/Services.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImageList.h"
+#include "platform/widgets/ImgView32.h"
+
+TFormMain::TFormMain(const std::string& programFolder) : sProgramFolder(programFolder) {
+  setObjectName("FormMain");
+  setWindowTitle("Kosmara");
+  QFont face = font();
+  face.setPixelSize(11);  // the window's 8-point face at 96 dpi
+  setFont(face);
+  resize(933, 648);
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateStatusBar();
+  CreateWorkArea();
+  CreateDialogsAndTimers();
+  FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::FormCreate() {
+  m_asHelpFile = sProgramFolder + "Kosmara.chm";
+  sIniFileName = sProgramFolder + "Kosmara.ini";
+  sPaletteFileName = sProgramFolder + "KSPalette.ini";
+  sLangFileName = sProgramFolder + "KSLang.ini";
+  sTempPath = GetTempDirectory();
+  CheckPaletteKey();
+  const std::string folder = sTempPath + "Kosmara/";
+  ForceDirectories(folder);
+  CheckFreeDiskSpace(folder);
+  ClearTempFiles();
+  slTempFileList.clear();
+  sImageFileName.clear();
+  dSpotScale = 1.0;
+  iSpotAlpha = 128;
+  iAnimationDirectionSign = -1;
+  iEditCount = 0;
+  iEditMaxCount = 0;
+  isWheel = false;
+  CreatePaintingObjects();
+}
+
+std::string TFormMain::MessageText(const std::string& key, const std::string& def) const {
+  return TIniFile(sLangFileName).ReadString("Messages", key, def);
+}
+
+void TFormMain::FatalStartupStop() {
+  FCloseHandlerDetached = true;
+  Services().FatalStop();
+  std::abort();  // FatalStop never returns; a replaced one must throw
+}
+
+void TFormMain::CheckFreeDiskSpace(const std::string& folder) {
+  const std::optional<uint64_t> bytes = Services().FreeBytes(folder);
+  if (!bytes || !IsDiskSpaceLow(*bytes)) return;
+  const std::string text =
+      MessageText("NoDiskSpace", "Not enough free disk space detected. Program may run unstable.");
+  if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbAbort | mbIgnore) == TModalResult::mrAbort)
+    FatalStartupStop();
+}
+
+std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) const {
+  const std::string path = sProgramFolder + name;
+  if (!FileExists(path)) return nullptr;
+  return std::make_unique<TMemIniFile>(path);
+}
+
+// Window texts from the language file arrive with the interface language work.
+void TFormMain::TranslateComponents(QWidget*) {}
+
+// The receive step for a host program's exchange file arrives with the exchange work.
+void TFormMain::TimerInterFaceBATimer() {}
+
+void TFormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!FShown && !event->spontaneous()) {
+    FShown = true;
+    FormShow();
+  }
+}
+
+void TFormMain::FormShow() {
+  LangIni = OpenLangFile("KSLang.ini");
+  if (LangIni) {
+    TranslateComponents(this);
+    TranslateComponents(FormOpacitySelect);
+    TranslateComponents(FormAbout);
+  }
+  sLangFileName = sProgramFolder + "KSLang.ini";
+
+  TIniFile ini(sIniFileName);
+  const int width = ini.ReadInteger("FormMain", "Width", 1024);
+  const int height = ini.ReadInteger("FormMain", "Height", 768);
+  resize(width, height);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), this->height(), screen.height());
+  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), this->width(), screen.width());
+  move(left, top);
+
+  ActionLoadPaletteExecute();
+  const auto handler = GaugeBarSpotSize->OnChange;
+  GaugeBarSpotSize->OnChange = nullptr;
+  if (!aiSpotSize.empty())
+    GaugeBarSpotSize->SetPosition(std::max<int>(
+        5, static_cast<int>(RoundHalfEven(aiSpotSize[0] / static_cast<long double>(dSpotScale)))));
+  GaugeBarSpotSize->OnChange = handler;
+  if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
+  UpdateControls(false);
+  GaugeBarZoom->SetPosition(0);
+  TimerInterFaceBATimer();
+}
+
+bool TFormMain::FormCloseQuery() {
+  if (!isEdited || isSaved) return true;
+  switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
+                                mbYes | mbNo | mbCancel)) {
+    case TModalResult::mrNo:
+      return true;
+    case TModalResult::mrYes:
+      // Only a picture that was really written may be left behind.
+      return SaveImage();
+    default:
+      return false;
+  }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  if (FCloseHandlerDetached || FClosed) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TFormMain::FormClose() {
+  FClosed = true;
+  TIniFile ini(sIniFileName);
+  try {
+    ini.WriteInteger("FormMain", "Width", width());
+    ini.WriteInteger("FormMain", "Height", height());
+    ini.WriteInteger("FormMain", "Top", y());
+    ini.WriteInteger("FormMain", "Left", x());
+  } catch (const EIniFileError& e) {
+    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+  }
+  ClearTempFiles();
+  slTempFileList.clear();
+  LangIni.reset();
+}
+
+void TFormMain::ActionQuitExecute() { close(); }
+
+void TFormMain::wheelEvent(QWheelEvent* event) {
+  FormMouseWheel(event->angleDelta().y());
+  event->accept();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PanelMakeUp && event->type() == QEvent::Resize) PanelMakeUpResize();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormMain::PanelMakeUpResize() { LayoutCategoryButtons(); }

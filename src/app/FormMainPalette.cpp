@@ -1,0 +1,156 @@
+// Main window: palette check, category buttons, product selection and the used-products record.
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include "app/FormMain.h"
+#include "palette/GlyphRules.h"
+#include "palette/PaletteFile.h"
+#include "palette/PaletteKey.h"
+#include "palette/ui/ProductGlyph.h"
+#include "platform/core/Files.h"
+#include "platform/core/Rounding.h"
+#include "platform/core/Services.h"
+#include "platform/widgets/ButtonCategory.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImageList.h"
+
+namespace {
+constexpr TColor kHeaderColor = 16771818;
+constexpr TColor kHeaderTextGrey = 0x00808080;
+constexpr TColor kBlack = 0x00000000;
+constexpr TColor kWhite = 0x00FFFFFF;
+
+TColor WinColorOf(QRgb p) { return TColor(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)); }
+}  // namespace
+
+void TFormMain::CheckPaletteKey() {
+  switch (VerifyPaletteKey(sPaletteFileName, KOSMARA_PALETTE_CONSTANT)) {
+    case TPaletteKeyState::Valid:
+      return;
+    case TPaletteKeyState::Missing:
+      Services().MessageDlg(MessageText("NoPalette", "Palette file not found! Exiting program."),
+                            TMsgDlgType::mtWarning, mbOK);
+      break;
+    case TPaletteKeyState::Corrupt:
+      Services().MessageDlg(MessageText("PaletteCorrupt", "Corrupted palette file! Exiting program."),
+                            TMsgDlgType::mtWarning, mbOK);
+      break;
+  }
+  FatalStartupStop();
+}
+
+void TFormMain::ActionLoadPaletteExecute() {
+  const int n = GetCategoryCount(sPaletteFileName);
+  for (int i = 0; i < n; ++i) {
+    TButtonCategory* c = CategoryButtons->AddCategory();
+    c->SetColor(kHeaderColor);
+    c->SetGradientColor(TButtonCategory::NoColor);
+    c->SetTextColor(kHeaderTextGrey);
+    c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
+  }
+  ReadSpotSettings(sIniFileName, n, aiSpotSize, aiIntensity);
+
+  const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
+  for (size_t k = 0; k < items.size(); ++k) {
+    const TPaletteItem& item = items[k];
+    const TColor textColor = UseBlackText(item.Color) ? kBlack : kWhite;
+    if (k == 0 && item.Category == 0 && iCurrentCategoryIndex < n)
+      CategoryButtons->Category(iCurrentCategoryIndex)->SetTextColor(textColor);
+    ImageListButtonColors->Add(MakeProductGlyph(item.Color, QString::fromStdString(item.Caption)));
+    if (item.Category < 0 || item.Category >= n) continue;  // names no category
+    CategoryButtons->AddItem(
+        item.Category, QString::fromStdString(item.Section), QString::fromStdString(item.Name),
+        item.ImageIndex, [this](TCategoryButtons* sender) { CategoryButtonsCategoriesItemsClick(sender); });
+  }
+  LayoutCategoryButtons();
+}
+
+std::string TFormMain::ProductPicturePath(const std::string& path) const {
+  if (path.empty() || path.front() == '/') return path;
+  return sProgramFolder + path;
+}
+
+void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
+  const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
+  if (!sel.Valid()) return;
+  const TButtonItem& item = CategoryButtons->Category(sel.Category)->Item(sel.Item);
+  const std::string section = item.Caption.toStdString();
+  const TProductSettings product = ReadProductSettings(sPaletteFileName, section);
+  iSpotAlpha = product.Alpha;
+  iSpotWeight = product.Weight;
+  iGloss = product.Gloss;
+
+  const std::string picture = ProductPicturePath(product.PicturePath);
+  if (FileExists(picture)) {
+    QImage image;
+    if (!image.load(QString::fromStdString(picture), "BMP")) {
+      Services().MessageDlg("Cannot read the product picture \"" + picture + "\".", TMsgDlgType::mtError,
+                            mbOK);
+      return;
+    }
+    ImageProduct->setPixmap(QPixmap::fromImage(image));
+  } else {
+    ImageProduct->setFixedHeight(200);
+    QPixmap pixmap = ImageProduct->pixmap();
+    if (!pixmap.isNull()) {
+      QPainter p(&pixmap);
+      p.fillRect(QRect(0, 0, ImageProduct->width(), ImageProduct->height()), Qt::white);
+      QFont font = p.font();
+      font.setPointSize(20);
+      p.setFont(font);
+      p.setPen(Qt::gray);
+      const QFontMetrics fm(font);
+      const int w = fm.horizontalAdvance("N.A."), h = fm.height();
+      p.drawText(QPoint(static_cast<int>(RoundHalfEven(w / 2.0L)),
+                        static_cast<int>(RoundHalfEven(h / 2.0L)) + fm.ascent()),
+                 "N.A.");
+      p.end();
+      ImageProduct->setPixmap(pixmap);
+    }
+  }
+
+  const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);
+  clCurrentColor = WinColorOf(glyph.pixel(0, 0));
+  const TColor textColor = UseBlackText(clCurrentColor) ? kBlack : kWhite;
+  iCurrentCategoryIndex = sel.Category;
+  TButtonCategory* category = CategoryButtons->Category(iCurrentCategoryIndex);
+  category->SetTextColor(textColor);
+  category->SetColor(GetSelectedGlyphColor());
+
+  const auto sizeHandler = GaugeBarSpotSize->OnChange;
+  const auto intensityHandler = GaugeBarSpotIntensity->OnChange;
+  GaugeBarSpotSize->OnChange = nullptr;
+  GaugeBarSpotIntensity->OnChange = nullptr;
+  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
+  GaugeBarSpotSize->SetPosition(
+      static_cast<int>(RoundHalfEven(aiSpotSize[i] / static_cast<long double>(dSpotScale))));
+  GaugeBarSpotIntensity->SetPosition(aiIntensity[i]);
+  GaugeBarSpotSize->OnChange = sizeHandler;
+  GaugeBarSpotIntensity->OnChange = intensityHandler;
+  GaugeBarSpotSizeChange(GaugeBarSpotSize);
+  GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
+}
+
+TColor TFormMain::GetSelectedGlyphColor() const {
+  const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
+  if (!sel.Valid()) return 0;
+  const int index = CategoryButtons->Category(sel.Category)->Item(sel.Item).ImageIndex;
+  return WinColorOf(ImageListButtonColors->GetBitmap(index).pixel(1, 1));
+}
+
+void TFormMain::AddHistoryRecord() {
+  HistoryRecord.resize(iEditMaxCount);
+  const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
+  if (iEditCount == 0 || iEditCount > HistoryRecord.size() || !sel.Valid()) return;
+  THistoryRecord& r = HistoryRecord[iEditCount - 1];
+  r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
+  r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
+  const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
+  r.Name = fields.Name;
+  r.Color = fields.Color;
+  r.Link = fields.Link;
+}

@@ -1,0 +1,20 @@
+#include "app/KosmaraWindows.h"
+
+#include "app/FormMain.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "help/ui/FormAbout.h"
+
+TKosmaraWindows::TKosmaraWindows(const std::string& programFolder) {
+  FFormMain = std::make_unique<TFormMain>(programFolder);
+  FFormOpacitySelect = std::make_unique<TFormOpacitySelect>(FFormMain.get());
+  FFormOpacitySelect->DrawLayer = FFormMain->DrawLayer;
+  FFormAbout = std::make_unique<TFormAbout>(FFormMain.get());
+  FFormMain->FormOpacitySelect = FFormOpacitySelect.get();
+  FFormMain->FormAbout = FFormAbout.get();
+}
+
+TKosmaraWindows::~TKosmaraWindows() {
+  FFormAbout.reset();
+  FFormOpacitySelect.reset();
+  FFormMain.reset();
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <string>
+
+class TFormMain;
+class TFormOpacitySelect;
+class TFormAbout;
+
+// The program's three windows, created in start-up order: the main window (whose creation runs
+// its start-up checks), the comparison window and the About box. The main window is destroyed
+// last.
+class TKosmaraWindows {
+ public:
+  explicit TKosmaraWindows(const std::string& programFolder);
+  ~TKosmaraWindows();
+
+  TFormMain* FormMain() const { return FFormMain.get(); }
+  TFormOpacitySelect* FormOpacitySelect() const { return FFormOpacitySelect.get(); }
+  TFormAbout* FormAbout() const { return FFormAbout.get(); }
+
+ private:
+  std::unique_ptr<TFormMain> FFormMain;
+  std::unique_ptr<TFormOpacitySelect> FFormOpacitySelect;
+  std::unique_ptr<TFormAbout> FFormAbout;
+};
