@@ -25,13 +25,14 @@ std::string GetTempDirectory() {
   std::string base = env && *env ? env : "/tmp";
   if (base.back() != '/') base += '/';
   const uid_t uid = ::getuid();
-  const std::string dir = base + "kosmara-" + std::to_string(uid) + "/";
+  const std::string path = base + "kosmara-" + std::to_string(uid);  // no '/': lstat must not follow
+  const std::string dir = path + "/";
   const auto refuse = [&](int err, const char* why) {
     throw std::system_error(err, std::generic_category(), "temporary folder " + dir + " " + why);
   };
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) refuse(errno, "cannot be created");
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) refuse(errno, "cannot be created");
   struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0) refuse(errno, "cannot be examined");
+  if (::lstat(path.c_str(), &st) != 0) refuse(errno, "cannot be examined");
   if (S_ISLNK(st.st_mode)) refuse(ELOOP, "is a link");
   if (!S_ISDIR(st.st_mode)) refuse(ENOTDIR, "is not a folder");
   if (st.st_uid != uid) refuse(EPERM, "belongs to another user");

@@ -1,0 +1,160 @@
+#include "platform/core/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <system_error>
+
+#include "support/Sandbox.h"
+
+namespace {
+
+// Points TMPDIR somewhere for one test and puts it back afterwards.
+class TTmpDirOverride {
+ public:
+  explicit TTmpDirOverride(const std::string& dir) {
+    if (const char* old = std::getenv("TMPDIR")) FOld = old;
+    ::setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TTmpDirOverride() {
+    if (FOld)
+      ::setenv("TMPDIR", FOld->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> FOld;
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace
+
+TEST(Files, TempDirectoryIsPrivate) {
+  TSandbox box;
+  TTmpDirOverride tmp(box.Path().substr(0, box.Path().size() - 1));  // no trailing '/'
+  const std::string expected = box.Path() + "kosmara-" + std::to_string(::getuid()) + "/";
+  EXPECT_EQ(GetTempDirectory(), expected);
+  struct stat st;
+  ASSERT_EQ(::lstat(expected.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(GetTempDirectory(), expected);  // an existing private folder is fine
+}
+
+TEST(Files, TempDirectoryRefusesUnsafeFolders) {
+  const std::string name = "kosmara-" + std::to_string(::getuid());
+  struct {
+    const char* what;
+    bool (*plant)(const TSandbox& box, const std::string& path);
+  } const cases[] = {
+      {"link to a folder",
+       [](const TSandbox& box, const std::string& path) {
+         return ForceDirectories(box.File("elsewhere")) &&
+                ::symlink(box.File("elsewhere").c_str(), path.c_str()) == 0;
+       }},
+      {"plain file", [](const TSandbox& box,
+                        const std::string& path) { return !box.Write(ExtractFileName(path), "x").empty(); }},
+      {"world-writable folder",
+       [](const TSandbox&, const std::string& path) {
+         return ::mkdir(path.c_str(), 0700) == 0 && ::chmod(path.c_str(), 0777) == 0;
+       }},
+      {"folder of another user",
+       [](const TSandbox&, const std::string& path) {
+         return ::mkdir(path.c_str(), 0700) == 0 && ::chown(path.c_str(), ::getuid() + 1, ::getgid()) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSandbox box;
+    TTmpDirOverride tmp(box.Path());
+    if (!c.plant(box, box.File(name))) {
+      std::cout << "cannot set up '" << c.what << "' here (needs root); not checked\n";
+      continue;
+    }
+    EXPECT_THROW(GetTempDirectory(), std::system_error);
+  }
+}
+
+TEST(Files, QueriesAndSearch) {
+  TSandbox box;
+  box.Write("a.bmp", "12345");
+  box.Write("KOSMtmpBMP12.bmp", "");
+  box.Write("c.txt", "");
+  ASSERT_TRUE(ForceDirectories(box.File("d.bmp/deeper/still")));
+  ASSERT_EQ(::symlink(box.File("a.bmp").c_str(), box.File("link").c_str()), 0);
+  ASSERT_EQ(::symlink(box.File("gone").c_str(), box.File("dangling").c_str()), 0);
+
+  EXPECT_TRUE(FileExists(box.File("a.bmp")));
+  EXPECT_TRUE(FileExists(box.File("link")));
+  EXPECT_FALSE(FileExists(box.File("dangling")));
+  EXPECT_FALSE(FileExists(box.File("d.bmp")));
+  EXPECT_TRUE(DirectoryExists(box.File("d.bmp/deeper")));
+  EXPECT_FALSE(DirectoryExists(box.File("a.bmp")));
+  EXPECT_FALSE(ForceDirectories(""));
+  EXPECT_FALSE(ForceDirectories(box.File("a.bmp/sub")));
+
+  EXPECT_EQ(FileSize(box.File("a.bmp")), 5u);
+  EXPECT_FALSE(FileSize(box.File("gone")));
+  EXPECT_TRUE(FileModificationTime(box.File("a.bmp")).has_value());
+  EXPECT_FALSE(FileModificationTime(box.File("gone")));
+  EXPECT_GT(FreeBytesAvailable(box.Path()).value_or(0), 0u);
+  EXPECT_FALSE(FreeBytesAvailable(box.File("gone")));
+
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "*.bmp")), (std::vector<std::string>{"KOSMtmpBMP12.bmp", "a.bmp"}));
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "*.bmp", true)),
+            (std::vector<std::string>{"KOSMtmpBMP12.bmp", "a.bmp", "d.bmp"}));
+  EXPECT_EQ(FindFiles(box.File("c.txt"), "?.txt"), std::vector<std::string>{});
+  EXPECT_EQ(FindFiles(box.Path().substr(0, box.Path().size() - 1), "?.txt"),
+            std::vector<std::string>{"c.txt"});
+}
+
+TEST(Files, DeletingFilesAndFolders) {
+  TSandbox box;
+  box.Write("a", "keep");
+  ASSERT_EQ(::symlink(box.File("a").c_str(), box.File("link").c_str()), 0);
+  ASSERT_TRUE(ForceDirectories(box.File("full/inner")));
+
+  EXPECT_TRUE(DeleteFile(box.File("link")));  // the link goes, its target stays
+  EXPECT_EQ(box.Read("a"), "keep");
+  EXPECT_FALSE(DeleteFile(box.File("full")));  // never a folder
+  EXPECT_TRUE(DirectoryExists(box.File("full/inner")));
+  EXPECT_FALSE(RemoveDir(box.File("full")));  // not empty
+  EXPECT_TRUE(RemoveDir(box.File("full/inner")));
+  EXPECT_TRUE(RemoveDir(box.File("full")));
+  EXPECT_TRUE(DeleteFile(box.File("a")));
+  EXPECT_FALSE(DeleteFile(box.File("a")));
+}
+
+TEST(Files, FileNameParts) {
+  struct {
+    std::string path, name, ext;
+  } const cases[] = {
+      {"/tmp/x/KOSMtmpBMP3.bmp", "KOSMtmpBMP3.bmp", ".bmp"},
+      {"photo.tar.gz", "photo.tar.gz", ".gz"},
+      {"/a.b/noext", "noext", ""},
+      {"/folder/", "", ""},
+      {"trailing.", "trailing.", "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+  }
+}
+
+TEST(Files, ProgramFolderHoldsTheExecutable) {
+  const std::string folder = ProgramFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), '/');
+  EXPECT_TRUE(DirectoryExists(folder));
+  EXPECT_TRUE(FileExists(folder + "test_platform_core"));
+}
