@@ -49,21 +49,41 @@ inline uint32_t ScaledAlpha(TColor32 f, uint32_t master) {
   return master == 255 ? f >> 24 : Div255((f >> 24) * master);
 }
 
+// On an opaque destination the merge needs no special cases (W = Fa, Ra = 255 also for Fa = 0
+// and Fa = 255), so blocks of opaque destination pixels run branch-free and vectorise.
+inline void CombineOpaqueBlock(const TColor32* s, TColor32* d, int n, uint32_t master) {
+  for (int i = 0; i < n; ++i) d[i] = Mix(s[i], d[i], ScaledAlpha(s[i], master), 255);
+}
+
 template <bool Merge>
 void CombineRow(const TColor32* s, TColor32* d, int n, uint32_t master) {
   const uint8_t* weights = WeightTable().data();
-  for (int i = 0; i < n; ++i) {
-    const TColor32 f = s[i];
-    const uint32_t fa = ScaledAlpha(f, master);
-    if (fa == 0) continue;
-    if (fa == 255) {
-      d[i] = f;
-      continue;
+  constexpr int kBlock = 16;
+  int i = 0;
+  while (i < n) {
+    if (n - i >= kBlock) {
+      uint32_t all = 0xFFFFFFFFu;
+      for (int k = 0; k < kBlock; ++k) all &= d[i + k];
+      if ((all >> 24) == 255) {
+        CombineOpaqueBlock(s + i, d + i, kBlock, master);
+        i += kBlock;
+        continue;
+      }
     }
-    const TColor32 b = d[i];
-    const uint32_t ba = b >> 24;
-    const uint32_t ra = fa + ba - Div255(fa * ba);
-    d[i] = Mix(f, b, Merge ? weights[fa * 256 + ba] : fa, ra);
+    const int end = std::min(n, i + kBlock);
+    for (; i < end; ++i) {
+      const TColor32 f = s[i];
+      const uint32_t fa = ScaledAlpha(f, master);
+      if (fa == 0) continue;
+      if (fa == 255) {
+        d[i] = f;
+        continue;
+      }
+      const TColor32 b = d[i];
+      const uint32_t ba = b >> 24;
+      const uint32_t ra = fa + ba - Div255(fa * ba);
+      d[i] = Mix(f, b, Merge ? weights[fa * 256 + ba] : fa, ra);
+    }
   }
 }
 

@@ -63,20 +63,43 @@ TEST(Bitmap32, BlendDrawToMergesExactly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "alpha " << int(c.a) << ", master " << int(c.m) << ", dest alpha "
                                     << int(c.ba));
-    TBitmap32 src = Filled(3, 2, Color32(200, 100, 7, c.a));
+    // 20 pixels wide: long runs and short remainders take different paths.
+    TBitmap32 src = Filled(20, 2, Color32(200, 100, 7, c.a));
     src.DrawMode = TDrawMode::dmBlend;
     src.CombineMode = TCombineMode::cmMerge;
     src.MasterAlpha = c.m;
-    TBitmap32 dst = Filled(3, 2, Color32(10, 50, 250, c.ba));
+    TBitmap32 dst = Filled(20, 2, Color32(10, 50, 250, c.ba));
     src.DrawTo(dst, 0, 0);
-    EXPECT_EQ(dst.Pixel(2, 1), c.expected);
+    EXPECT_EQ(dst.Pixel(0, 0), c.expected);
+    EXPECT_EQ(dst.Pixel(19, 1), c.expected);
     EXPECT_EQ(MergePixel(Color32(200, 100, 7, c.a), Color32(10, 50, 250, c.ba), c.m), c.expected);
     if (c.ba == 255) {  // blend combine mode gives the same on an opaque destination
       src.CombineMode = TCombineMode::cmBlend;
       dst.Clear(Color32(10, 50, 250, c.ba));
       src.DrawTo(dst, 0, 0);
       EXPECT_EQ(dst.Pixel(0, 0), c.expected);
+      EXPECT_EQ(dst.Pixel(19, 1), c.expected);
     }
+  }
+}
+
+TEST(Bitmap32, BlendDrawToMatchesMergePixelOnMixedDestinations) {
+  TBitmap32 src = Numbered(1000, 3), dst = Numbered(1000, 3);
+  for (int i = 0; i < 3000; ++i) {
+    src.Bits()[i] = src.Bits()[i] * 2654435761u;
+    // Opaque stretches of varying length with single transparent or partly opaque pixels between.
+    if (i % 37 != 0 && i % 101 != 5) dst.Bits()[i] |= 0xFF000000u;
+  }
+  for (uint8_t master : {255, 77}) {
+    SCOPED_TRACE(int(master));
+    src.DrawMode = TDrawMode::dmBlend;
+    src.CombineMode = TCombineMode::cmMerge;
+    src.MasterAlpha = master;
+    TBitmap32 out;
+    out.Assign(dst);
+    src.DrawTo(out, 0, 0);
+    for (int i = 0; i < 3000; ++i)
+      ASSERT_EQ(out.Bits()[i], MergePixel(src.Bits()[i], dst.Bits()[i], master)) << i;
   }
 }
 
