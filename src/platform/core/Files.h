@@ -7,7 +7,8 @@
 // Folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
 // The user's private temporary folder: $TMPDIR (or /tmp) + "kosmara-<uid>/", created with mode
-// 0700; refused (std::system_error) when it is a link, not a folder, or owned by someone else.
+// 0700; refused (std::system_error) when it is a link, not a folder, owned by someone else or
+// writable by group or others.
 // Always ends with '/'.
 std::string GetTempDirectory();
 // Bytes available to the user on the file system of folder (statvfs f_bavail * f_frsize);

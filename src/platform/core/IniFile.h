@@ -26,7 +26,11 @@ class TIniFile {
   std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
   // Decimal, "$" hex, "0x"/"0X" hex; anything else gives def.
   int ReadInteger(const std::string& section, const std::string& key, int def) const;
-  // Create file, section and key as needed. Throws EIniFileError when the write fails.
+  // Create file, section and key as needed; the rest of the file stays as it was, byte for byte.
+  // The file is replaced through a new file in the same folder (a link is written at its target,
+  // permission bits are kept), so a failed write leaves the old file whole. Throws EIniFileError
+  // when the write fails or when a name or value would not read back (a line break, an empty
+  // key, "=" in a key, "]" in a section name).
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void DeleteKey(const std::string& section, const std::string& key);
