@@ -61,7 +61,7 @@ class TFormMain : public QMainWindow {
   QMenu *MenuFile, *MenuEdit, *ools1, *MenuHelp;
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
-      *MenuAbout;
+      *MenuAbout, *MenuShowUsedProducts;
   std::unique_ptr<TImageList> ImageListButtonColors;
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;

@@ -90,7 +90,12 @@ void TFormMain::CreateActions() {
   MenuAbout = MakeAction(this, "MenuAbout", "About", 0, TActionIcon::About);
   ActionUndo->setEnabled(false);
   ActionRedo->setEnabled(false);
-  ActionShowUsedProducts->setVisible(false);
+  // The used-products command has no visible control: its menu entry stays hidden. (A hidden
+  // QAction is always disabled, so the entry is an action of its own that follows this one.)
+  MenuShowUsedProducts = MakeAction(this, "MenuShowUsedProducts", ActionShowUsedProducts->text(), 1120,
+                                    TActionIcon::UsedProducts);
+  MenuShowUsedProducts->setVisible(false);
+  connect(MenuShowUsedProducts, &QAction::triggered, ActionShowUsedProducts, &QAction::trigger);
   for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
     addAction(a);  // shortcuts work wherever the focus is
 
@@ -127,7 +132,7 @@ void TFormMain::CreateMenus() {
   ools1 = addMenu("ools1", "Extras");
   ools1->addAction(ActionShowFormOpacitySelect);
   ools1->addAction(ActionSaveSpot);
-  ools1->addAction(ActionShowUsedProducts);
+  ools1->addAction(MenuShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
   MenuHelp->addAction(ActionHelp);
   MenuHelp->addAction(ActionContextHelp);

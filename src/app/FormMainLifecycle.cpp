@@ -111,8 +111,8 @@ void TFormMain::FormShow() {
   const int height = ini.ReadInteger("FormMain", "Height", 768);
   resize(width, height);
   const QSize screen = QGuiApplication::primaryScreen()->size();
-  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), this->height(), screen.height());
-  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), this->width(), screen.width());
+  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());
+  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), width, screen.width());
   move(left, top);
 
   ActionLoadPaletteExecute();

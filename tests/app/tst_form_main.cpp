@@ -1,0 +1,414 @@
+// The main window on the offscreen platform: start-up, placement, close path, control state,
+// image opening and the palette's products.
+#include <FreeImage.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QtTest>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/core/Files.h"
+#include "platform/core/IniFile.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/ButtonCategory.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+namespace {
+
+// Writes a w x h 24-bit picture (a gradient) in the given format and returns its path.
+std::string WriteImage(const TProgramFolder& folder, const std::string& name, int w, int h,
+                       FREE_IMAGE_FORMAT fif = FIF_BMP) {
+  FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+  for (int y = 0; y < h; ++y) {
+    BYTE* line = FreeImage_GetScanLine(dib, y);
+    for (int x = 0; x < w; ++x) {
+      line[3 * x] = BYTE(x);
+      line[3 * x + 1] = BYTE(y);
+      line[3 * x + 2] = BYTE(x + y);
+    }
+  }
+  const std::string path = folder.File(name);
+  FreeImage_Save(fif, dib, path.c_str(), 0);
+  FreeImage_Unload(dib);
+  return path;
+}
+
+const std::string kSmallPalette =
+    "[Global]\nKey=0\n"
+    "[B]\nCategory=1\nColor=$000000FF\nCaption=B\nName=Product B\nAlpha=90\nWeight=4\nGloss=20\n"
+    "[A]\nCategory=1\nColor=$00FFFFFF\nCaption=A\nName=Product A\n"
+    "[Nowhere]\nCategory=0\nColor=$00123456\n"
+    "[Third]\nCategory=3\nColor=$00202020\nCaption=T\nName=Third product\nLink=https://example.com/t\n";
+
+}  // namespace
+
+class TestFormMain : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+
+  TFormMain* Start(bool show = true) {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    if (show) {
+      windows->FormMain()->show();
+      QCoreApplication::processEvents();
+    }
+    return windows->FormMain();
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+  }
+  void cleanup() {
+    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void firstStartUsesDefaultPlacementAndWritesItOnClose() {
+    TFormMain* f = Start();
+    QCOMPARE(f->width(), 1024);
+    QCOMPARE(f->height(), 768);
+    QCOMPARE(f->pos(), QPoint(0, 0));
+    QVERIFY(f->close());
+    TIniFile ini(folder->File("Kosmara.ini"));
+    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 1024);
+    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 768);
+    QCOMPARE(ini.ReadInteger("FormMain", "Top", -1), 0);
+    QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
+  }
+
+  void storedPlacementIsClampedToTheScreen() {
+    // The offscreen screen moves a window with negative edges by its frame, so this checks the
+    // upper bounds; the table of the rule covers the lower ones.
+    folder->Write("Kosmara.ini", "[FormMain]\nWidth=800\nHeight=600\nTop=100000\nLeft=100000\n");
+    TFormMain* f = Start();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    QCOMPARE(f->size(), QSize(800, 600));
+    QCOMPARE(f->y(), screen.height() - 300);
+    QCOMPARE(f->x(), screen.width() - 400);
+  }
+
+  void freeSpaceWarningBoundary() {
+    services->FreeBytes = 155716209;
+    Start(false);
+    QVERIFY(services->Messages.empty());
+    windows.reset();
+
+    services->FreeBytes = 155716208;
+    services->Answers = {TModalResult::mrIgnore};
+    Start(false);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Text,
+             std::string("Not enough free disk space detected. Program may run unstable."));
+    QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbAbort | mbIgnore));
+    QCOMPARE(services->FatalStops, 0);
+    windows.reset();
+
+    services->Answers = {TModalResult::mrAbort};
+    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start(false));
+    QCOMPARE(services->FatalStops, 1);
+  }
+
+  void failedFreeSpaceQuerySaysNothing() {
+    services->FreeBytes = std::nullopt;
+    Start(false);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void closeWithUnsavedStrokesAsks() {
+    TFormMain* f = Start();
+    f->isEdited = true;
+    f->isSaved = false;
+    services->Answers = {TModalResult::mrCancel, TModalResult::mrYes, TModalResult::mrNo};
+    QVERIFY(!f->close());  // Cancel
+    QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
+    QVERIFY(!f->close());  // Yes, but nothing was saved: the picture must not be lost
+    QVERIFY(f->close());   // No
+    QCOMPARE(services->Messages.size(), size_t(3));
+  }
+
+  void closeAfterSavingAsksNothing() {
+    TFormMain* f = Start();
+    f->isEdited = true;
+    f->isSaved = true;
+    QVERIFY(f->close());
+    QVERIFY(services->Messages.empty());
+  }
+
+  void controlsFollowThePicture() {
+    TFormMain* f = Start();
+    QVERIFY(!f->GaugeBarZoom->isEnabled());
+    QVERIFY(!f->ActionSaveImage->isEnabled());
+    QVERIFY(!f->CategoryButtons->isEnabled());
+    QVERIFY(!f->LabelSpotIntesity->isEnabled());
+    QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
+    QVERIFY(!f->BrushLayer->Visible());
+    QVERIFY(!f->ImgView->OnMouseDown);
+    QVERIFY(f->ActionOpenImage->isEnabled());
+
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->GaugeBarZoom->isEnabled() && f->GaugeBarSpotSize->isEnabled());
+    QVERIFY(f->ActionSaveImage->isEnabled() && f->ActionSaveSpot->isEnabled());
+    QVERIFY(f->ActionShowFormOpacitySelect->isEnabled());
+    QVERIFY(f->CategoryButtons->isEnabled());
+    QCOMPARE(f->CategoryButtons->BackgroundColor(), QColor(Qt::white));
+    QVERIFY(f->BrushLayer->Visible());
+    QVERIFY(f->ImgView->OnMouseDown);
+    QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
+    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isVisible());
+    for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
+      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(0));
+      QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
+    }
+
+    f->iEditCount = 1;
+    f->iEditMaxCount = 2;
+    f->UpdateControls(true);
+    QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
+    QVERIFY(f->ActionShowUsedProducts->isEnabled());
+  }
+
+  void openingReducesLargePictures_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<int>("workW");
+    QTest::addColumn<int>("workH");
+    QTest::newRow("3000x2000") << 3000 << 2000 << double(1024.0L / 3000) << 1024 << 683;
+    QTest::newRow("2000x3000") << 2000 << 3000 << 0.256 << 512 << 768;
+    QTest::newRow("2048x1365") << 2048 << 1365 << 0.5 << 1024 << 682;
+    QTest::newRow("800x600") << 800 << 600 << 1.28 << 800 << 600;
+    QTest::newRow("1000x1000") << 1000 << 1000 << 1.024 << 1000 << 1000;
+    QTest::newRow("700x900") << 700 << 900 << double(768.0L / 900) << 597 << 768;
+  }
+
+  void openingReducesLargePictures() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(double, scale);
+    QFETCH(int, workW);
+    QFETCH(int, workH);
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(WriteImage(*folder, "picture.bmp", w, h)));
+    QCOMPARE(f->dSpotScale, scale);
+    QCOMPARE(f->iWidthOrig, uint32_t(w));
+    QCOMPARE(f->iHeightOrig, uint32_t(h));
+    for (const TBitmap32* b :
+         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap, f->Bmp32WORK.get(), f->Bmp32ORIG.get()}) {
+      QCOMPARE(b->Width(), workW);
+      QCOMPARE(b->Height(), workH);
+    }
+    QCOMPARE(int(f->aGlossMatrix.size()), workW);
+    QCOMPARE(int(f->aGlossMatrix[0].size()), workH);
+    QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
+    QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
+    QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
+    QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+  }
+
+  void targaOpensThroughItsExtension() {
+    TFormMain* f = Start();
+    const std::string tga = WriteImage(*folder, "face.tga", 40, 30, FIF_TARGA);
+    QVERIFY(f->OpenImage(tga));
+    QCOMPARE(f->ImgView->Bitmap.Width(), 40);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void failedOpenKeepsThePreviousPicture() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    const std::string history = f->sTempPath + "KOSMtmpBMP0.bmp";
+    folder->Write("tmp/placeholder", "");  // the temp folder exists
+    {
+      TBitmap32 b;
+      b.SetSize(2, 2);
+      b.SaveToFile(history);
+    }
+    f->iEditCount = 1;
+    f->iEditMaxCount = 1;
+    f->isSaved = false;
+    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
+    const QString panel = f->StatusPanels[0]->text();
+
+    const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
+    QVERIFY(!f->OpenImage(garbage));
+    QCOMPARE(services->Messages.back().Text, std::string("Error reading langfile - OM167 \"") + garbage +
+                                                 "\" \r\nError reading langfile - OM167");
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtError);
+
+    const std::string brokenTga = folder->Write("broken.tga", "");
+    QVERIFY(!f->OpenImage(brokenTga));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
+
+    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
+    QCOMPARE(f->iEditCount, uint16_t(1));
+    QCOMPARE(f->iEditMaxCount, uint16_t(1));
+    QVERIFY(!f->isSaved);
+    QVERIFY(FileExists(history));
+    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
+    QCOMPARE(f->StatusPanels[0]->text(), panel);
+    QVERIFY(f->isVisible());
+  }
+
+  void bundledPaletteShowsItsProducts() {
+    TFormMain* f = Start();
+    QCOMPARE(f->CategoryButtons->CategoryCount(), 6);
+    QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
+    QCOMPARE(f->CategoryButtons->Category(0)->Color(), TColor(16771818));
+    int items = 0;
+    for (int i = 0; i < 6; ++i) items += f->CategoryButtons->Category(i)->ItemCount();
+    QVERIFY(items >= 30);
+    QCOMPARE(f->aiSpotSize.size(), size_t(6));
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 50);
+  }
+
+  void paletteFaultsStopTheProgram_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing"
+                             << "Palette file not found! Exiting program.";
+    QTest::newRow("changed value") << "value"
+                                   << "Corrupted palette file! Exiting program.";
+    QTest::newRow("swapped sections") << "swap"
+                                      << "Corrupted palette file! Exiting program.";
+    QTest::newRow("lower-case key") << "lower"
+                                    << "Corrupted palette file! Exiting program.";
+  }
+
+  void paletteFaultsStopTheProgram() {
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    const std::string path = folder->File("KSPalette.ini");
+    folder->WritePalette(
+        "[Global]\nKey=0\n[P1]\nCategory=1\nColor=$00ABCDEF\n[P2]\nCategory=1\nColor=$00123456\n");
+    TIniFile ini(path);
+    const std::string key = ini.ReadString("Global", "Key", "");
+    if (change == "missing") {
+      DeleteFile(path);
+    } else if (change == "value") {
+      ini.WriteString("P1", "Color", "$00ABCDEE");
+    } else if (change == "swap") {
+      folder->Write("KSPalette.ini",
+                    "[Global]\nKey=" + key +
+                        "\n[P2]\nCategory=1\nColor=$00123456\n[P1]\nCategory=1\nColor=$00ABCDEF\n");
+    } else {
+      ini.WriteString("Global", "Key", QString::fromStdString(key).toLower().toStdString());
+      QVERIFY(QString::fromStdString(key).toLower().toStdString() != key);  // the key has letters
+    }
+    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start(false));
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(services->Messages[0].Text), message);
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+    QVERIFY(!FileExists(folder->File("Kosmara.ini")));
+  }
+
+  void paletteLayoutAndProductSelection() {
+    folder->WritePalette(kSmallPalette);
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=200\nSpotSize1=120\nSpotSize2=4\nIntensity2=70\n");
+    TFormMain* f = Start();
+    TCategoryButtons* list = f->CategoryButtons;
+    QCOMPARE(list->CategoryCount(), 3);
+    QCOMPARE(list->Category(0)->ItemCount(), 2);
+    QCOMPARE(list->Category(0)->Item(0).Caption, QString("B"));
+    QCOMPARE(list->Category(0)->Item(1).Caption, QString("A"));
+    QCOMPARE(list->Category(0)->Item(1).Hint, QString("Product A"));
+    QCOMPARE(list->Category(1)->ItemCount(), 0);         // an empty second header
+    QCOMPARE(list->Category(2)->Item(0).ImageIndex, 3);  // the skipped product kept its glyph index
+    QCOMPARE(f->aiSpotSize, (std::vector<int>{200, 120, 4}));
+    QCOMPARE(list->Category(0)->TextColor(), TColor(0x00FFFFFF));  // first product is dark red
+
+    // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QCOMPARE(f->dSpotScale, 2.0);
+    QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
+    QCOMPARE(f->iSpotAlpha, 90);
+    QCOMPARE(f->iSpotWeight, 4);
+    QCOMPARE(f->iGloss, 20);
+    QCOMPARE(f->clCurrentColor, TColor(0x000000FF));
+    QCOMPARE(list->Category(0)->Color(), TColor(0x000000FF));
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 200);  // 400 stored / 2.0
+
+    list->SelectItem(0, 1);  // A: no Alpha, Weight or Gloss
+    f->CategoryButtonsCategoriesItemsClick(list);
+    QCOMPARE(f->iSpotAlpha, 255);
+    QCOMPARE(f->iSpotWeight, 1);
+    QCOMPARE(f->iGloss, 0);
+    QCOMPARE(list->Category(0)->TextColor(), TColor(0));  // white product, black text
+
+    // A stored 4 at any scale puts the slider at its minimum 5, which is stored back.
+    f->aiSpotSize[2] = 4;
+    f->dSpotScale = 1.0;
+    list->SelectItem(2, 0);
+    f->CategoryButtonsCategoriesItemsClick(list);
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
+    QCOMPARE(f->aiSpotSize[2], 5);
+    QCOMPARE(f->GaugeBarSpotIntensity->Position(), 70);
+    QCOMPARE(f->iCurrentCategoryIndex, 2);
+
+    // Two strokes with the third-category product.
+    for (int stroke = 1; stroke <= 2; ++stroke) {
+      f->iEditCount = f->iEditMaxCount = uint16_t(stroke);
+      f->AddHistoryRecord();
+    }
+    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+    for (const THistoryRecord& r : f->HistoryRecord) {
+      QCOMPARE(r.Category, uint16_t(2));
+      QCOMPARE(r.Caption, std::string("Third"));
+      QCOMPARE(r.Name, std::string("Third product"));
+      QCOMPARE(r.Color, std::string("$00202020"));
+      QCOMPARE(r.Link, std::string("https://example.com/t"));
+    }
+  }
+
+  void spotSliderAtStartUpIsAtLeastFive() {
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=3\n");
+    TFormMain* f = Start();
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
+  }
+
+  void paletteWithoutCategoriesShowsNone() {
+    folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n[Y]\nCategory=-3\n");
+    TFormMain* f = Start();
+    QCOMPARE(f->CategoryButtons->CategoryCount(), 0);
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
+  }
+
+  void wheelZoomsAndKeepsTheOutline() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    f->GaugeBarZoom->SetPosition(75);
+    f->FormMouseWheel(120);
+    QCOMPARE(f->GaugeBarZoom->Position(), 80);
+    QVERIFY(!f->isWheel);
+    f->FormMouseWheel(120);  // already at the end: the flag stays
+    QVERIFY(f->isWheel);
+    f->BrushLayer->SetCenter(TPoint{3, 4});
+    f->GaugeBarSpotSize->SetPosition(f->GaugeBarSpotSize->Position() + 1);
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{3, 4}));
+    QVERIFY(!f->isWheel);
+    f->GaugeBarZoom->SetPosition(30);
+    QCOMPARE(f->ImgView->Scale(), float(1.9952623149688795));
+  }
+};
+
+QTEST_MAIN(TestFormMain)
+#include "tst_form_main.moc"
