@@ -1,5 +1,6 @@
 // Main window: creation, first show, placement, low-disk warning and the close path.
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -56,6 +57,7 @@ void TFormMain::FormCreate() {
   iEditMaxCount = 0;
   isWheel = false;
   CreatePaintingObjects();
+  OpenPictureDialog->setDirectory(QString::fromStdString(sProgramFolder));
 }
 
 std::string TFormMain::MessageText(const std::string& key, const std::string& def) const {
