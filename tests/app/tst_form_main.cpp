@@ -20,6 +20,7 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/ExifJpeg.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
 
@@ -230,6 +231,34 @@ class TestFormMain : public QObject {
     QVERIFY(f->OpenImage(tga));
     QCOMPARE(f->ImgView->Bitmap.Width(), 40);
     QVERIFY(services->Messages.empty());
+  }
+
+  void cameraPortraitOpensUpright() {
+    TFormMain* f = Start();
+    // Stored lying on its side, 64 wide and 32 high, red left and blue right; the camera says
+    // "turn 90 degrees clockwise", so upright it is 32 x 64 with red on top.
+    const std::string plain = WriteImage(*folder, "plain.jpg", 64, 32, FIF_JPEG);
+    FIBITMAP* dib = FreeImage_Load(FIF_JPEG, plain.c_str(), 0);
+    for (unsigned y = 0; y < 32; ++y) {
+      BYTE* line = FreeImage_GetScanLine(dib, y);
+      for (unsigned x = 0; x < 64; ++x) {
+        line[3 * x + FI_RGBA_RED] = x < 32 ? 255 : 0;
+        line[3 * x + FI_RGBA_GREEN] = 0;
+        line[3 * x + FI_RGBA_BLUE] = x < 32 ? 0 : 255;
+      }
+    }
+    FreeImage_Save(FIF_JPEG, dib, plain.c_str(), JPEG_QUALITYSUPERB);
+    FreeImage_Unload(dib);
+    QFile in(QString::fromStdString(plain));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const std::string rotated = folder->Write("camera.jpg", WithOrientation(in.readAll().toStdString(), 6));
+    QVERIFY(f->OpenImage(rotated));
+    QCOMPARE(f->iWidthOrig, 32u);
+    QCOMPARE(f->iHeightOrig, 64u);
+    QCOMPARE(f->StatusPanels[3]->text(), QString("32 x 64"));
+    const TColor32 top = f->DrawLayer->Bitmap.Pixel(16, 8), bottom = f->DrawLayer->Bitmap.Pixel(16, 56);
+    QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
+    QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
 
   void failedOpenKeepsThePreviousPicture() {

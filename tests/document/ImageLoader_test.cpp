@@ -8,6 +8,7 @@
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
+#include "support/ExifJpeg.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -186,18 +187,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ----- camera orientation ---------------------------------------------------------------------
-
-// A JPEG with an EXIF APP1 segment holding only the orientation tag, spliced in after SOI.
-std::string WithOrientation(const std::string& jpeg, uint16_t orientation) {
-  const unsigned char tiff[26] = {'I',  'I',  42, 0, 8, 0, 0, 0,  // little-endian header, IFD at 8
-                                  1,    0,                        // one entry
-                                  0x12, 0x01, 3,  0, 1, 0, 0, 0, BYTE(orientation),
-                                  0,    0,    0,  0, 0, 0, 0};  // no next IFD
-  const std::string payload = std::string("Exif\0\0", 6) + std::string((const char*)tiff, 26);
-  const size_t len = payload.size() + 2;
-  const std::string app1 = std::string("\xFF\xE1", 2) + char(len >> 8) + char(len & 0xFF) + payload;
-  return jpeg.substr(0, 2) + app1 + jpeg.substr(2);
-}
 
 struct TOrientationCase {
   const char* Name;
