@@ -2,7 +2,7 @@
 # Installs the Debian packages Kosmara builds and runs with, when any is missing. Idempotent.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev
-  libbenchmark-dev clang-format xvfb xauth xdotool)
+  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
