@@ -374,6 +374,9 @@ class TestFormMain : public QObject {
     QCOMPARE(f->clCurrentColor, TColor(0x000000FF));
     QCOMPARE(list->Category(0)->Color(), TColor(0x000000FF));
     QCOMPARE(f->GaugeBarSpotSize->Position(), 200);  // 400 stored / 2.0
+    f->aiSpotSize[0] = 200;
+    f->CategoryButtonsCategoriesItemsClick(list);
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 100);
 
     list->SelectItem(0, 1);  // A: no Alpha, Weight or Gloss
     f->CategoryButtonsCategoriesItemsClick(list);
