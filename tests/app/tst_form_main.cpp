@@ -424,6 +424,39 @@ class TestFormMain : public QObject {
     QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
   }
 
+  void canvasIgnoresThePointerUntilAPictureIsOpen() {
+    TFormMain* f = Start();
+    QWidget* canvas = f->ImgView->viewport();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
+    QVERIFY(f->BrushLayer->Center() != (TPoint{100, 80}));
+    QVERIFY(!f->BrushLayer->Visible());
+
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QTest::mouseMove(canvas, QPoint(120, 90));
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{120, 90}));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{130, 95}));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
+  }
+
+  void outlineRadiusFollowsSpotSizeAndZoom() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(WriteImage(*folder, "wide.bmp", 1024, 768)));  // scale 1.0
+    f->GaugeBarSpotSize->SetPosition(75);
+    QCOMPARE(f->BrushLayer->Radius(), 37);
+    f->GaugeBarZoom->SetPosition(30);
+    QCOMPARE(f->BrushLayer->Radius(), 73);
+    f->GaugeBarSpotSize->SetPosition(5);
+    f->GaugeBarZoom->SetPosition(-80);
+    QCOMPARE(f->BrushLayer->Radius(), 0);
+    // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    f->GaugeBarSpotSize->SetPosition(80);
+    QCOMPARE(f->BrushLayer->Radius(), 20);
+    QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
+  }
+
   void wheelZoomsAndKeepsTheOutline() {
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
