@@ -1,4 +1,5 @@
 // Main window: palette check, category buttons, product selection and the used-products record.
+#include <QBitmap>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -25,6 +26,21 @@ constexpr TColor kBlack = 0x00000000;
 constexpr TColor kWhite = 0x00FFFFFF;
 
 TColor WinColorOf(QRgb p) { return TColor(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)); }
+
+// "N.A." in grey 20-point type over white, at half the text's own width and height.
+void DrawPlaceholder(QImage& picture, const QSize& control) {
+  QPainter p(&picture);
+  p.fillRect(QRect(QPoint(0, 0), control), Qt::white);
+  QFont font = p.font();
+  font.setPointSize(20);
+  p.setFont(font);
+  p.setPen(Qt::gray);
+  const QFontMetrics fm(font);
+  const int w = fm.horizontalAdvance("N.A."), h = fm.height();
+  p.drawText(QPoint(static_cast<int>(RoundHalfEven(w / 2.0L)),
+                    static_cast<int>(RoundHalfEven(h / 2.0L)) + fm.ascent()),
+             "N.A.");
+}
 }  // namespace
 
 void TFormMain::CheckPaletteKey() {
@@ -84,33 +100,25 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   iSpotWeight = product.Weight;
   iGloss = product.Gloss;
 
-  const std::string picture = ProductPicturePath(product.PicturePath);
-  if (FileExists(picture)) {
-    QImage image;
-    if (!image.load(QString::fromStdString(picture), "BMP")) {
-      Services().MessageDlg("Cannot read the product picture \"" + picture + "\".", TMsgDlgType::mtError,
+  const std::string picturePath = ProductPicturePath(product.PicturePath);
+  QImage picture;
+  if (FileExists(picturePath)) {
+    if (!picture.load(QString::fromStdString(picturePath), "BMP")) {
+      Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
                             mbOK);
       return;
     }
-    ImageProduct->setPixmap(QPixmap::fromImage(image));
+    ImageProduct->setFixedHeight(picture.height());
   } else {
     ImageProduct->setFixedHeight(200);
-    QPixmap pixmap = ImageProduct->pixmap();
-    if (!pixmap.isNull()) {
-      QPainter p(&pixmap);
-      p.fillRect(QRect(0, 0, ImageProduct->width(), ImageProduct->height()), Qt::white);
-      QFont font = p.font();
-      font.setPointSize(20);
-      p.setFont(font);
-      p.setPen(Qt::gray);
-      const QFontMetrics fm(font);
-      const int w = fm.horizontalAdvance("N.A."), h = fm.height();
-      p.drawText(QPoint(static_cast<int>(RoundHalfEven(w / 2.0L)),
-                        static_cast<int>(RoundHalfEven(h / 2.0L)) + fm.ascent()),
-                 "N.A.");
-      p.end();
-      ImageProduct->setPixmap(pixmap);
-    }
+    // The placeholder goes into the picture shown so far; with none there is nothing to draw on.
+    picture = ImageProduct->pixmap().toImage();
+    if (!picture.isNull()) DrawPlaceholder(picture, ImageProduct->size());
+  }
+  if (!picture.isNull()) {
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setMask(pixmap.createMaskFromColor(picture.pixelColor(0, 0), Qt::MaskInColor));
+    ImageProduct->setPixmap(pixmap);
   }
 
   const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);

@@ -410,6 +410,29 @@ class TestFormMain : public QObject {
     }
   }
 
+  void productPictureOrPlaceholder() {
+    TBitmap32 swatch;
+    swatch.SetSize(60, 40);
+    swatch.Clear(Color32(200, 30, 60));
+    swatch.SaveToFile(folder->File("swatch.bmp"));
+    folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
+                         "\nFileName=swatch.bmp\n[NoPic]\nCategory=1\nFilePath=C:\\Pics\nFileName=a.bmp\n");
+    TFormMain* f = Start();
+    f->CategoryButtons->SelectItem(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QVERIFY(f->ImageProduct->pixmap().isNull());
+    QCOMPARE(f->ImageProduct->height(), 200);
+    f->CategoryButtons->SelectItem(0, 0);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(f->ImageProduct->pixmap().size(), QSize(60, 40));
+    QCOMPARE(f->ImageProduct->height(), 40);
+    f->CategoryButtons->SelectItem(0, 1);  // C:\Picsa.bmp does not exist
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(f->ImageProduct->height(), 200);
+    QVERIFY(!f->ImageProduct->pixmap().isNull());
+    QVERIFY(services->Messages.empty());
+  }
+
   void spotSliderAtStartUpIsAtLeastFive() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=3\n");
     TFormMain* f = Start();
