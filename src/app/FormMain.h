@@ -165,6 +165,10 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
+  // The stored spot size of a category in slider units: Round(aiSpotSize[category] / dSpotScale).
+  int SpotSliderPosition(int category) const;
+  // Sets a slider's position without running its change handler.
+  static void SetPositionQuietly(TGaugeBar* bar, int position);
 
   bool FShown = false;
   bool FCloseHandlerDetached = false;

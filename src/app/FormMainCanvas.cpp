@@ -2,6 +2,7 @@
 #include <QCursor>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "paint/ui/BrushLayer.h"
@@ -50,6 +51,17 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
     brush->SetCenter(TPoint{view->width() / 2, view->height() / 2});
 }
 }  // namespace
+
+int TFormMain::SpotSliderPosition(int category) const {
+  return static_cast<int>(
+      RoundHalfEven(aiSpotSize[static_cast<size_t>(category)] / static_cast<long double>(dSpotScale)));
+}
+
+void TFormMain::SetPositionQuietly(TGaugeBar* bar, int position) {
+  auto handler = std::exchange(bar->OnChange, nullptr);
+  bar->SetPosition(position);
+  bar->OnChange = std::move(handler);
+}
 
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
   CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);

@@ -9,7 +9,6 @@
 #include "app/FormMain.h"
 #include "document/ImageLoader.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/Services.h"

@@ -118,12 +118,7 @@ void TFormMain::FormShow() {
   move(left, top);
 
   ActionLoadPaletteExecute();
-  const auto handler = GaugeBarSpotSize->OnChange;
-  GaugeBarSpotSize->OnChange = nullptr;
-  if (!aiSpotSize.empty())
-    GaugeBarSpotSize->SetPosition(std::max<int>(
-        5, static_cast<int>(RoundHalfEven(aiSpotSize[0] / static_cast<long double>(dSpotScale)))));
-  GaugeBarSpotSize->OnChange = handler;
+  if (!aiSpotSize.empty()) SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(0));  // at least 5
   if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);

@@ -25,8 +25,6 @@ constexpr TColor kHeaderTextGrey = 0x00808080;
 constexpr TColor kBlack = 0x00000000;
 constexpr TColor kWhite = 0x00FFFFFF;
 
-TColor WinColorOf(QRgb p) { return TColor(qRed(p) | (qGreen(p) << 8) | (qBlue(p) << 16)); }
-
 // "N.A." in grey 20-point type over white, at half the text's own width and height.
 void DrawPlaceholder(QImage& picture, const QSize& control) {
   QPainter p(&picture);
@@ -122,23 +120,15 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   }
 
   const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);
-  clCurrentColor = WinColorOf(glyph.pixel(0, 0));
+  clCurrentColor = WinColorFromColor32(glyph.pixel(0, 0));
   const TColor textColor = UseBlackText(clCurrentColor) ? kBlack : kWhite;
   iCurrentCategoryIndex = sel.Category;
   TButtonCategory* category = CategoryButtons->Category(iCurrentCategoryIndex);
   category->SetTextColor(textColor);
   category->SetColor(GetSelectedGlyphColor());
 
-  const auto sizeHandler = GaugeBarSpotSize->OnChange;
-  const auto intensityHandler = GaugeBarSpotIntensity->OnChange;
-  GaugeBarSpotSize->OnChange = nullptr;
-  GaugeBarSpotIntensity->OnChange = nullptr;
-  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
-  GaugeBarSpotSize->SetPosition(
-      static_cast<int>(RoundHalfEven(aiSpotSize[i] / static_cast<long double>(dSpotScale))));
-  GaugeBarSpotIntensity->SetPosition(aiIntensity[i]);
-  GaugeBarSpotSize->OnChange = sizeHandler;
-  GaugeBarSpotIntensity->OnChange = intensityHandler;
+  SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(iCurrentCategoryIndex));
+  SetPositionQuietly(GaugeBarSpotIntensity, aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
 }
@@ -147,7 +137,7 @@ TColor TFormMain::GetSelectedGlyphColor() const {
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
   if (!sel.Valid()) return 0;
   const int index = CategoryButtons->Category(sel.Category)->Item(sel.Item).ImageIndex;
-  return WinColorOf(ImageListButtonColors->GetBitmap(index).pixel(1, 1));
+  return WinColorFromColor32(ImageListButtonColors->GetBitmap(index).pixel(1, 1));
 }
 
 void TFormMain::AddHistoryRecord() {
