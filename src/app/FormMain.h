@@ -167,8 +167,6 @@ class TFormMain : public QMainWindow {
   std::string ProductPicturePath(const std::string& path) const;
   // The stored spot size of a category in slider units: Round(aiSpotSize[category] / dSpotScale).
   int SpotSliderPosition(int category) const;
-  // Sets a slider's position without running its change handler.
-  static void SetPositionQuietly(TGaugeBar* bar, int position);
 
   bool FShown = false;
   bool FCloseHandlerDetached = false;

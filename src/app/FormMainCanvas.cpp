@@ -2,7 +2,6 @@
 #include <QCursor>
 #include <QTimer>
 #include <cmath>
-#include <utility>
 
 #include "app/FormMain.h"
 #include "paint/ui/BrushLayer.h"
@@ -55,12 +54,6 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
 int TFormMain::SpotSliderPosition(int category) const {
   return static_cast<int>(
       RoundHalfEven(aiSpotSize[static_cast<size_t>(category)] / static_cast<long double>(dSpotScale)));
-}
-
-void TFormMain::SetPositionQuietly(TGaugeBar* bar, int position) {
-  auto handler = std::exchange(bar->OnChange, nullptr);
-  bar->SetPosition(position);
-  bar->OnChange = std::move(handler);
 }
 
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {

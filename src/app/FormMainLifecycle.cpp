@@ -118,7 +118,7 @@ void TFormMain::FormShow() {
   move(left, top);
 
   ActionLoadPaletteExecute();
-  if (!aiSpotSize.empty()) SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(0));  // at least 5
+  if (!aiSpotSize.empty()) GaugeBarSpotSize->SetPositionQuietly(SpotSliderPosition(0));  // at least 5
   if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);

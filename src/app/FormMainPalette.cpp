@@ -127,8 +127,8 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   category->SetTextColor(textColor);
   category->SetColor(GetSelectedGlyphColor());
 
-  SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(iCurrentCategoryIndex));
-  SetPositionQuietly(GaugeBarSpotIntensity, aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
+  GaugeBarSpotSize->SetPositionQuietly(SpotSliderPosition(iCurrentCategoryIndex));
+  GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
 }
