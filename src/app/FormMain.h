@@ -144,7 +144,7 @@ class TFormMain : public QMainWindow {
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  void LoadImageFile(TLoadedImage& image);
+  void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
   // Saves the retouched picture; true when it was written.
   bool SaveImage();

@@ -78,7 +78,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   return true;
 }
 
-void TFormMain::LoadImageFile(TLoadedImage& image) {
+void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iWidthOrig = image.WidthOrig;
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
@@ -87,24 +87,13 @@ void TFormMain::LoadImageFile(TLoadedImage& image) {
     size = static_cast<int>(RoundHalfEven(size * static_cast<long double>(dSpotScale)));
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
-  // The view's bitmap keeps its blend settings (blend, merge, nearest); only size and pixels change.
+  // The view's picture and the working copy keep their blend settings; only size and pixels change.
   TBitmap32& base = ImgView->Bitmap;
-  const TDrawMode drawMode = base.DrawMode;
-  const TCombineMode combineMode = base.CombineMode;
-  const TResamplerKind resampler = base.Resampler;
-  base.Assign(image.Bitmap);
-  base.DrawMode = drawMode;
-  base.CombineMode = combineMode;
-  base.Resampler = resampler;
+  base.AssignPixels(image.Bitmap);
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
-
-  const TDrawMode workMode = Bmp32WORK->DrawMode;
-  const TCombineMode workCombine = Bmp32WORK->CombineMode;
-  *Bmp32WORK = std::move(image.Bitmap);
-  Bmp32WORK->DrawMode = workMode;
-  Bmp32WORK->CombineMode = workCombine;
+  Bmp32WORK->AssignPixels(image.Bitmap);
 
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};

@@ -223,6 +223,7 @@ class TestFormMain : public QObject {
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
     QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
     QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->Bmp32WORK->CombineMode, TCombineMode::cmMerge);  // its own settings stay
   }
 
   void targaOpensThroughItsExtension() {

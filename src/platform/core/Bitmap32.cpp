@@ -399,3 +399,10 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
   FHeight = ih;
   FBits = std::move(bits);
 }
+
+void TBitmap32::AssignPixels(const TBitmap32& src) {
+  if (&src == this) return;
+  FWidth = src.FWidth;
+  FHeight = src.FHeight;
+  FBits = src.FBits;
+}

@@ -89,4 +89,10 @@ class TBitmap32 {
   int FHeight = 0;
   std::vector<TColor32> FBits;
   float FPenX = 0, FPenY = 0;
+
+ public:
+  // Size and pixels of src only: this bitmap keeps its blend settings (draw mode, combine mode,
+  // master alpha, outer colour, resampler) and its pen. For a bitmap whose role fixes how it is
+  // drawn, such as the view's picture or the working copy, when it takes new pixels.
+  void AssignPixels(const TBitmap32& src);
 };
