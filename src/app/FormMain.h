@@ -165,8 +165,6 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
-  // The stored spot size of a category in slider units: Round(aiSpotSize[category] / dSpotScale).
-  int SpotSliderPosition(int category) const;
 
   bool FShown = false;
   bool FCloseHandlerDetached = false;

@@ -1,11 +1,10 @@
 // Main window: painting objects, brush outline size, sliders, wheel, pointer and view background.
 #include <QCursor>
 #include <QTimer>
-#include <cmath>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "paint/ui/BrushLayer.h"
-#include "platform/core/Rounding.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
@@ -28,15 +27,11 @@ void TFormMain::CreatePaintingObjects() {
 
 void TFormMain::UpdateBrushSize() {
   const int s = GaugeBarSpotSize->Position();
-  const int h = s / 2;
-  const float scale = ImgView->Scale();
-  const int r = dSpotScale > 1 ? static_cast<int>(std::trunc(h * scale / dSpotScale))
-                               : static_cast<int>(std::trunc(h * scale));
-  BrushLayer->SetRadius(r);
+  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), dSpotScale));
   BrushLayer->Changed();
   const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
   if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiIntensity.size()) {
-    aiSpotSize[i] = static_cast<int>(RoundHalfEven(s * static_cast<long double>(dSpotScale)));
+    aiSpotSize[i] = StoredSpotSize(s, dSpotScale);
     aiIntensity[i] = GaugeBarSpotIntensity->Position();
   }
 }
@@ -51,16 +46,9 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
 }
 }  // namespace
 
-int TFormMain::SpotSliderPosition(int category) const {
-  return static_cast<int>(
-      RoundHalfEven(aiSpotSize[static_cast<size_t>(category)] / static_cast<long double>(dSpotScale)));
-}
-
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
   CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
-  const double scale =
-      static_cast<double>(std::pow(10.0L, static_cast<long double>(GaugeBarZoom->Position() / 100.0)));
-  ImgView->SetScale(static_cast<float>(scale));
+  ImgView->SetScale(static_cast<float>(ZoomScale(GaugeBarZoom->Position())));
   if (DrawLayer->Bitmap.Width() != ImgView->Bitmap.Width() ||
       DrawLayer->Bitmap.Height() != ImgView->Bitmap.Height())
     DrawLayer->Bitmap.SetSizeFrom(ImgView->Bitmap);
@@ -76,7 +64,7 @@ void TFormMain::GaugeBarSpotIntensityChange(TGaugeBar*) { UpdateBrushSize(); }
 
 bool TFormMain::FormMouseWheel(int delta) {
   isWheel = true;
-  GaugeBarZoom->SetPosition(static_cast<int>(RoundHalfEven(delta / 12.0L)) + GaugeBarZoom->Position());
+  GaugeBarZoom->SetPosition(WheelZoomStep(delta) + GaugeBarZoom->Position());
   return false;
 }
 

@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "document/ImageLoader.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/Files.h"
-#include "platform/core/Rounding.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -83,8 +83,7 @@ void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
   dSpotScale = image.SpotScale;
-  for (int& size : aiSpotSize)
-    size = static_cast<int>(RoundHalfEven(size * static_cast<long double>(dSpotScale)));
+  for (int& size : aiSpotSize) size = StoredSpotSize(size, dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture and the working copy keep their blend settings; only size and pixels change.

@@ -118,7 +118,8 @@ void TFormMain::FormShow() {
   move(left, top);
 
   ActionLoadPaletteExecute();
-  if (!aiSpotSize.empty()) GaugeBarSpotSize->SetPositionQuietly(SpotSliderPosition(0));  // at least 5
+  if (!aiSpotSize.empty())
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], dSpotScale));  // at least 5
   if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "palette/GlyphRules.h"
 #include "palette/PaletteFile.h"
 #include "palette/PaletteKey.h"
@@ -127,7 +128,8 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   category->SetTextColor(textColor);
   category->SetColor(GetSelectedGlyphColor());
 
-  GaugeBarSpotSize->SetPositionQuietly(SpotSliderPosition(iCurrentCategoryIndex));
+  GaugeBarSpotSize->SetPositionQuietly(
+      SpotSliderValue(aiSpotSize[static_cast<size_t>(iCurrentCategoryIndex)], dSpotScale));
   GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);

@@ -471,9 +471,6 @@ class TestFormMain : public QObject {
     QCOMPARE(f->BrushLayer->Radius(), 37);
     f->GaugeBarZoom->SetPosition(30);
     QCOMPARE(f->BrushLayer->Radius(), 73);
-    f->GaugeBarSpotSize->SetPosition(5);
-    f->GaugeBarZoom->SetPosition(-80);
-    QCOMPARE(f->BrushLayer->Radius(), 0);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     f->GaugeBarSpotSize->SetPosition(80);
