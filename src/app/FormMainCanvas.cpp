@@ -4,6 +4,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "paint/CanvasStripes.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
@@ -94,18 +95,8 @@ void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCen
 void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
 
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
-  static constexpr TColor32 kStripe[2] = {0xFFFFFFFF, 0xFFB0B0B0};
   ImgView->BeginUpdate();
-  const TRect r = ImgView->GetViewportRect();
-  const TRect dirty = ImgView->PaintRect();
-  const int tileWidth = ImgView->width();
-  const int columns = tileWidth > 0 ? r.Width() / tileWidth : 0;
-  const int rows = r.Height();
-  for (int row = std::max(0, dirty.Top); row <= std::min(rows, dirty.Bottom - 1); ++row)
-    for (int column = 0; column <= columns; ++column) {
-      const int x = column * tileWidth;
-      Buffer.FillRectS(x, row, x + tileWidth, row + 1, kStripe[(column & 1) == (row & 1)]);
-    }
+  FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());
   ImgView->EndUpdate();
 }
 

@@ -448,6 +448,16 @@ class TestFormMain : public QObject {
     QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
   }
 
+  void emptyViewShowsTheStripes() {
+    TFormMain* f = Start();
+    f->ImgView->Changed();
+    f->ImgView->viewport()->repaint();
+    const TBitmap32& shown = f->ImgView->Buffer();
+    QVERIFY(shown.Height() > 2);
+    QCOMPARE(shown.Pixel(0, 0), 0xFFB0B0B0u);
+    QCOMPARE(shown.Pixel(shown.Width() - 1, 1), 0xFFFFFFFFu);
+  }
+
   void canvasIgnoresThePointerUntilAPictureIsOpen() {
     TFormMain* f = Start();
     QWidget* canvas = f->ImgView->viewport();
