@@ -166,6 +166,8 @@ class TFormMain : public QMainWindow {
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
 
+  // The product picture shown under the category list; the placeholder is drawn into it.
+  TBitmap32 FProductPicture;
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;

@@ -165,6 +165,7 @@ class TestFormMain : public QObject {
     QVERIFY(f->ActionOpenImage->isEnabled());
 
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(services->Messages.empty());
     QVERIFY(f->GaugeBarZoom->isEnabled() && f->GaugeBarSpotSize->isEnabled());
     QVERIFY(f->ActionSaveImage->isEnabled() && f->ActionSaveSpot->isEnabled());
     QVERIFY(f->ActionShowFormOpacitySelect->isEnabled());
@@ -417,7 +418,9 @@ class TestFormMain : public QObject {
     swatch.Clear(Color32(200, 30, 60));
     swatch.SaveToFile(folder->File("swatch.bmp"));
     folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
-                         "\nFileName=swatch.bmp\n[NoPic]\nCategory=1\nFilePath=C:\\Pics\nFileName=a.bmp\n");
+                         "\nFileName=swatch.bmp\n[NoPic]\nCategory=1\nFilePath=C:\\Pics\nFileName=a.bmp\n"
+                         "[Broken]\nCategory=1\nFilePath=" +
+                         folder->Write("broken.bmp", "not a bitmap") + "\n");
     TFormMain* f = Start();
     f->CategoryButtons->SelectItem(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
@@ -432,6 +435,12 @@ class TestFormMain : public QObject {
     QCOMPARE(f->ImageProduct->height(), 200);
     QVERIFY(!f->ImageProduct->pixmap().isNull());
     QVERIFY(services->Messages.empty());
+    f->CategoryButtons->SelectItem(0, 2);  // a file that is no bitmap: said, and the picture stays
+    const qint64 shown = f->ImageProduct->pixmap().cacheKey();
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QCOMPARE(f->ImageProduct->pixmap().cacheKey(), shown);
   }
 
   void spotSliderAtStartUpIsAtLeastFive() {
