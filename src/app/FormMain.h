@@ -66,7 +66,7 @@ class TFormMain : public QMainWindow {
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
 
-  // The other two windows; set by the program entry after they are created.
+  // The other two windows, met only through their own small interfaces (ConnectWindows).
   TFormOpacitySelect* FormOpacitySelect = nullptr;
   TFormAbout* FormAbout = nullptr;
 
@@ -97,6 +97,8 @@ class TFormMain : public QMainWindow {
   int iAnimationDirectionSign = -1;
 
   // ---- Lifecycle ----
+  // Links the comparison window and the About box, created after this window; called once.
+  void ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about);
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
@@ -140,6 +142,9 @@ class TFormMain : public QMainWindow {
   void AddHistoryRecord();
 
   // ---- Document ----
+  // The opacity reported by the comparison window becomes the drawing layer's master alpha while
+  // the layer is visible.
+  void SetDrawLayerOpacity(uint8_t opacity);
   void ActionOpenImageExecute();
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.

@@ -56,7 +56,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   iEditMaxCount = 0;
   ClearTempFiles();
   slTempFileList.clear();
-  if (FormOpacitySelect) FormOpacitySelect->GaugeBarOpacity->SetPosition(255);
+  if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
   sImageFileName = FileName;
 
   const TImageFileFacts facts = ReadImageFileFacts(FileName);
@@ -102,6 +102,12 @@ void TFormMain::LoadImageFile(const TLoadedImage& image) {
   Bmp32ORIG->Assign(*Bmp32WORK);
   Bmp32ORIG->MasterAlpha = 255;
   GaugeBarZoom->SetPosition(0);
+}
+
+void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
+  if (!DrawLayer->Visible()) return;
+  DrawLayer->Bitmap.MasterAlpha = opacity;
+  DrawLayer->Changed();
 }
 
 void TFormMain::ClearTempFiles() {

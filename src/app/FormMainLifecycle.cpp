@@ -37,6 +37,12 @@ TFormMain::TFormMain(const std::string& programFolder) : sProgramFolder(programF
 
 TFormMain::~TFormMain() = default;
 
+void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about) {
+  FormOpacitySelect = opacitySelect;
+  FormAbout = about;
+  FormOpacitySelect->OnOpacityChange = [this](uint8_t a) { SetDrawLayerOpacity(a); };
+}
+
 void TFormMain::FormCreate() {
   m_asHelpFile = sProgramFolder + "Kosmara.chm";
   sIniFileName = sProgramFolder + "Kosmara.ini";

@@ -187,6 +187,23 @@ class TestFormMain : public QObject {
     QVERIFY(f->ActionShowUsedProducts->isEnabled());
   }
 
+  void comparisonWindowOpacityReachesTheDrawingLayer() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    TFormOpacitySelect* compare = windows->FormOpacitySelect();
+    compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    f->DrawLayer->SetVisible(false);  // a hidden layer keeps its opacity
+    compare->SetOpacity(40);
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    f->DrawLayer->SetVisible(true);
+    f->UpdateControls(true);  // applies the slider's position
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(40));
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QCOMPARE(compare->Opacity(), uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+  }
+
   void openingReducesLargePictures_data() {
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
