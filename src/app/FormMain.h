@@ -130,6 +130,9 @@ class TFormMain : public QMainWindow {
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
+  // it first, so that none of them ever sees half a stroke.
+  void EndStroke();
   void TimerPauseTimer();
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
   void AttachCanvasHandlers(bool active);

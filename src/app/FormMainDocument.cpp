@@ -19,6 +19,7 @@
 #include "platform/widgets/ImgView32.h"
 
 void TFormMain::ActionOpenImageExecute() {
+  EndStroke();
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
     ImgView->setEnabled(false);
@@ -117,4 +118,7 @@ void TFormMain::ClearTempFiles() {
 
 // Writing the retouched picture at the opened size arrives with the saving work; until then
 // nothing is written and the caller is told so.
-bool TFormMain::SaveImage() { return false; }
+bool TFormMain::SaveImage() {
+  EndStroke();
+  return false;
+}

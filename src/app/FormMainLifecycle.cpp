@@ -133,6 +133,7 @@ void TFormMain::FormShow() {
 }
 
 bool TFormMain::FormCloseQuery() {
+  EndStroke();
   if (!isEdited || isSaved) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {
