@@ -18,8 +18,8 @@ inline int ClampWindowEdge(int stored, int size, int screenSize) {
   return v;
 }
 
-// True when the free bytes, divided by 3145782 in floating point and rounded half to even, are
-// below 50 (fewer than 155716209 bytes).
+// Warn when fewer than 50 history files fit: 3145782 bytes is one 1024 x 768 history file. The
+// count is rounded half to even, so 155716209 bytes (49.5 files) still count as 50.
 inline bool IsDiskSpaceLow(uint64_t freeBytes) {
   return RoundHalfEven(static_cast<long double>(static_cast<double>(freeBytes) / 3145782.0)) < 50;
 }
