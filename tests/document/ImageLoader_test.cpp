@@ -3,48 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
+#include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
-
-TFreeImageBitmap Portrait() {
-  TFreeImageBitmap dib(FreeImage_Load(FIF_PNG, (DataDir() + "portrait.png").c_str(), 0));
-  if (!dib) throw std::runtime_error("sample portrait missing");
-  return dib;
-}
-
-// The sample portrait (a real photograph) resampled to w x h, 24 bits.
-TFreeImageBitmap Photo(int w, int h) {
-  TFreeImageBitmap src = Portrait();
-  TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(src.get()));
-  return TFreeImageBitmap(FreeImage_Rescale(rgb.get(), w, h, FILTER_BICUBIC));
-}
-
-std::string Save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const std::string& path, int flags = 0) {
-  if (!FreeImage_Save(fif, dib, path.c_str(), flags)) throw std::runtime_error("cannot save " + path);
-  return path;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void ExpectSameBitmap(const TBitmap32& expected, const TBitmap32& actual) {
-  ASSERT_EQ(expected.Width(), actual.Width());
-  ASSERT_EQ(expected.Height(), actual.Height());
-  for (int y = 0; y < expected.Height(); ++y)
-    for (int x = 0; x < expected.Width(); ++x)
-      if (expected.Pixel(x, y) != actual.Pixel(x, y))
-        FAIL() << "first difference at (" << x << ", " << y << "): expected " << std::hex
-               << expected.Pixel(x, y) << ", got " << actual.Pixel(x, y);
-}
 
 TImageLoadError ErrorOf(const std::string& path) {
   try {
@@ -54,15 +22,6 @@ TImageLoadError ErrorOf(const std::string& path) {
     return e.Kind();
   }
   return TImageLoadError::None;
-}
-
-// A 2 x 2 Targa with 15-bit pixels, bottom row first: FreeImage does not recognise such a file by
-// its content, only by its extension.
-std::string Targa15(const TSandbox& box, const std::string& name) {
-  const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 15, 0};
-  const unsigned char pixels[8] = {0xE0, 0x03, 0x1F, 0x00,   // bottom row: green, blue
-                                   0x00, 0x7C, 0xFF, 0x7F};  // top row: red, white
-  return box.Write(name, std::string((const char*)header, 18) + std::string((const char*)pixels, 8));
 }
 
 // ----- working scale and size ------------------------------------------------------------------
@@ -84,7 +43,7 @@ TEST_P(WorkingSizeTest, ScaleAndReducedBitmap) {
 
   TSandbox box;
   TFreeImageBitmap dib(FreeImage_Allocate(c.W, c.H, 24));
-  const std::string path = Save(dib.get(), FIF_BMP, box.File("pic.bmp"));
+  const std::string path = SavePicture(dib.get(), FIF_BMP, box.File("pic.bmp"));
   TLoadedImage image = LoadImageFile(path);
   EXPECT_EQ(c.W, image.WidthOrig);
   EXPECT_EQ(c.H, image.HeightOrig);
@@ -121,7 +80,7 @@ TEST(LoadImageFile, KeepsRowOrderAndAllFourBytes) {
   const TColor32 bottom[3] = {Color32(0, 0, 255, 255), Color32(10, 20, 30, 40), Color32(200, 100, 50, 7)};
   std::memcpy(FreeImage_GetScanLine(dib.get(), 1), top, sizeof top);
   std::memcpy(FreeImage_GetScanLine(dib.get(), 0), bottom, sizeof bottom);
-  TLoadedImage image = LoadImageFile(Save(dib.get(), FIF_PNG, box.File("alpha.png")));
+  TLoadedImage image = LoadImageFile(SavePicture(dib.get(), FIF_PNG, box.File("alpha.png")));
 
   ASSERT_EQ(3, image.Bitmap.Width());
   ASSERT_EQ(2, image.Bitmap.Height());
@@ -162,10 +121,10 @@ class FastPathTest : public ::testing::TestWithParam<TSourceCase> {};
 TEST_P(FastPathTest, EqualsPlainFreeImagePath) {
   const TSourceCase& c = GetParam();
   TSandbox box;
-  TFreeImageBitmap photo = Photo(c.W, c.H);
+  TFreeImageBitmap photo = SamplePhoto(c.W, c.H);
   TFreeImageBitmap dib = c.Make(photo.get());
   const std::string path =
-      Save(dib.get(), c.Format, box.File(std::string("pic") + c.Ext), c.Format == FIF_JPEG ? 90 : 0);
+      SavePicture(dib.get(), c.Format, box.File(std::string("pic") + c.Ext), c.Format == FIF_JPEG ? 90 : 0);
 
   TLoadedImage expected = LoadImageFileReference(path);
   TLoadedImage actual = LoadImageFile(path);
@@ -208,7 +167,7 @@ TEST_P(ExifOrientationTest, OpensUpright) {
       line[3 * x + 2] = x < 32 ? 255 : 0;  // red
     }
   }
-  const std::string plain = Bytes(Save(dib.get(), FIF_JPEG, box.File("plain.jpg"), 95));
+  const std::string plain = FileBytes(SavePicture(dib.get(), FIF_JPEG, box.File("plain.jpg"), 95));
   const std::string path = box.Write("rotated.jpg", WithOrientation(plain, GetParam().Orientation));
 
   TLoadedImage image = LoadImageFile(path);
@@ -233,16 +192,16 @@ INSTANTIATE_TEST_SUITE_P(Exif, ExifOrientationTest,
 
 TEST(DetectImageFormat, TargaKnownOnlyByExtension) {
   TSandbox box;
-  EXPECT_EQ(FIF_TARGA, DetectImageFormat(Targa15(box, "old.TgA")));
-  EXPECT_EQ(FIF_TARGA, DetectImageFormat(Targa15(box, "old.targa")));
-  EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(Targa15(box, "old.jpg")));
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.TgA", Targa15Bytes())));
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.targa", Targa15Bytes())));
+  EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(box.Write("old.jpg", Targa15Bytes())));
   EXPECT_EQ(FIF_CUT, DetectImageFormat(box.File("missing.cut")));
-  EXPECT_EQ(FIF_PNG, DetectImageFormat(Save(Portrait().get(), FIF_PNG, box.File("png.tga"))));
+  EXPECT_EQ(FIF_PNG, DetectImageFormat(SavePicture(SamplePortrait().get(), FIF_PNG, box.File("png.tga"))));
 }
 
 TEST(LoadImageFile, OpensTargaThroughItsExtension) {
   TSandbox box;
-  TLoadedImage image = LoadImageFile(Targa15(box, "old.tga"));
+  TLoadedImage image = LoadImageFile(box.Write("old.tga", Targa15Bytes()));
   ASSERT_EQ(2, image.Bitmap.Width());
   ASSERT_EQ(2, image.Bitmap.Height());
   EXPECT_EQ(Color32(255, 0, 0), image.Bitmap.Pixel(0, 0));
@@ -253,9 +212,9 @@ TEST(LoadImageFile, OpensTargaThroughItsExtension) {
 
 TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
   TSandbox box;
-  TFreeImageBitmap photo = Photo(300, 200);
-  const std::string jpeg = Bytes(Save(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
-  const std::string png = Bytes(Save(photo.get(), FIF_PNG, box.File("whole.png")));
+  TFreeImageBitmap photo = SamplePhoto(300, 200);
+  const std::string jpeg = FileBytes(SavePicture(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
+  const std::string png = FileBytes(SavePicture(photo.get(), FIF_PNG, box.File("whole.png")));
   std::string garbage(5000, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 2654435761u >> 13);
 
@@ -263,7 +222,7 @@ TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
     std::string Name, Content;
     TImageLoadError Expected;
   } cases[] = {
-      {"targa-named.jpg", Bytes(Targa15(box, "t.tga")), TImageLoadError::UnknownFormat},
+      {"targa-named.jpg", Targa15Bytes(), TImageLoadError::UnknownFormat},
       {"garbage.jpg", garbage, TImageLoadError::UnknownFormat},
       {"garbage.tga", garbage, TImageLoadError::DecodeFailed},
       {"empty.tga", "", TImageLoadError::DecodeFailed},
@@ -275,8 +234,8 @@ TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
 
 TEST(LoadImageFile, TruncatedJpegDecodesWhatIsThere) {
   TSandbox box;
-  TFreeImageBitmap photo = Photo(300, 200);
-  const std::string jpeg = Bytes(Save(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
+  TFreeImageBitmap photo = SamplePhoto(300, 200);
+  const std::string jpeg = FileBytes(SavePicture(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
   TLoadedImage image = LoadImageFile(box.Write("half.jpg", jpeg.substr(0, jpeg.size() / 2)));
   EXPECT_EQ(300, image.Bitmap.Width());
   EXPECT_EQ(200, image.Bitmap.Height());
