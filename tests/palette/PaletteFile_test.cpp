@@ -18,6 +18,11 @@ TEST(GetCategoryCount, HighestCategoryOfAnySection) {
       {"gap and order", "[Global]\n[A]\nCategory=3\n[B]\nCategory=1\n", 3},
       {"hex value", "[Global]\n[A]\nCategory=$A\n", 10},
       {"not a number", "[Global]\n[A]\nCategory=two\n[B]\nCategory=2\n", 2},
+      {"at the limit", "[Global]\n[A]\nCategory=64\n", 64},
+      // Found by fuzzing: start-up spun and asked for 2 x 8 GiB of spot settings.
+      {"largest integer", "[Global]\n[A]\nCategory=$7FFFFFFF\n[B]\nCategory=2\n", 64},
+      {"colour pasted into Category", "[Global]\n[A]\nCategory=$00523F1A\n", 64},
+      {"one above the limit", "[Global]\n[A]\nCategory=65\n", 64},
   };
   TSandbox box;
   for (const auto& c : cases) EXPECT_EQ(GetCategoryCount(box.Write("p.ini", c.content)), c.count) << c.name;
