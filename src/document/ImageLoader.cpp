@@ -173,6 +173,28 @@ std::optional<uint64_t> MinimumFileBytes(FREE_IMAGE_FORMAT fif, const std::strin
   }
 }
 
+// The formats the open dialog offers, with the ASCII and the raw codes of PBM, PGM and PPM.
+bool IsOfferedImageFormat(int fif) {
+  switch (fif) {
+    case FIF_BMP:
+    case FIF_ICO:
+    case FIF_JPEG:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PCX:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PNG:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_TARGA:
+    case FIF_TIFF:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 EImageLoad::EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig,
@@ -207,27 +229,6 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
   // At least one pixel per side, so that a sliver of a picture still has something to show.
   outW = int(std::max<int64_t>(1, RoundHalfEven((long double)w * scale)));
   outH = int(std::max<int64_t>(1, RoundHalfEven((long double)h * scale)));
-}
-
-bool IsOfferedImageFormat(int fif) {
-  switch (fif) {
-    case FIF_BMP:
-    case FIF_ICO:
-    case FIF_JPEG:
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PCX:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PNG:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-    case FIF_TARGA:
-    case FIF_TIFF:
-      return true;
-    default:
-      return false;
-  }
 }
 
 TLoadedImage LoadImageFile(const std::string& path) {

@@ -69,16 +69,13 @@ double WorkingScale(uint32_t w, uint32_t h);
 // RoundHalfEven(h * scale), products in long double. Callers reduce only when scale <= 1.
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
-// The formats the open dialog offers: BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF (the
-// ASCII and the raw FreeImage codes of PBM, PGM and PPM alike).
-bool IsOfferedImageFormat(int fif);
-
 // Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
 // box filter when WorkingScale <= 1 and returns the pixels. 16-bit pictures keep the high byte of
 // every sample. Before any pixel is decoded the file must pass, in this order (each refusal
 // throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
-// - UnknownFormat: DetectImageFormat gives -1 or a format that is not offered;
+// - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
+//   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
 // - DecodeFailed: the header gives no size;
 // - TooLarge: the declared width x height is above kMaxImagePixels;
 // - Truncated: an uncompressed or run-length file (BMP, ICO with a bitmap inside, PBM, PCX, PGM,
