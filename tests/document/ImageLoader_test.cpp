@@ -297,16 +297,23 @@ struct TRefusalCase {
   const char* Name;
   std::function<std::string(const TSandbox&)> Write;  // writes the file, returns its path
   TImageLoadError Expected;
+  FREE_IMAGE_FORMAT Foreign = FIF_UNKNOWN;  // a format not offered: FreeImage tells it by content
 };
 
 void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.Name; }
 
+// A picture FreeImage writes.
+std::function<std::string(const TSandbox&)> Saved(const char* name, std::function<TFreeImageBitmap()> make,
+                                                  FREE_IMAGE_FORMAT fif, int flags = 0) {
+  return [=](const TSandbox& box) { return SavePicture(make().get(), fif, box.File(name), flags); };
+}
+
 // A picture FreeImage writes, cut to its first half.
 std::function<std::string(const TSandbox&)> HalfOf(const char* name, std::function<TFreeImageBitmap()> make,
-                                                   FREE_IMAGE_FORMAT fif, int flags = 0) {
+                                                   FREE_IMAGE_FORMAT fif) {
   return [=](const TSandbox& box) {
     const std::string whole =
-        FileBytes(SavePicture(make().get(), fif, box.File(std::string("whole-") + name), flags));
+        FileBytes(SavePicture(make().get(), fif, box.File(std::string("whole-") + name)));
     return box.Write(name, whole.substr(0, whole.size() / 2));
   };
 }
@@ -346,6 +353,14 @@ std::string SgiHeader() {
   return header + std::string(64, '\0');
 }
 
+// Built by hand: FreeImage's PSD writer leaks.
+std::string PsdHeader() {
+  const unsigned char header[26] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0,
+                                    0,   3,                                       // version 1, 3 channels
+                                    0,   8,   0,   0,   0, 8, 0, 8, 0, 8, 0, 3};  // 8 x 8, 8 bits, RGB
+  return std::string(reinterpret_cast<const char*>(header), 26) + std::string(12 + 8 * 8 * 3, '\0');
+}
+
 std::string PictHeader() {
   return std::string(512, '\0') +
          std::string("\x00\x40\x00\x00\x00\x00\x00\x08\x00\x08\x00\x11\x02\xFF\x0C\x00", 16) +
@@ -356,7 +371,11 @@ class RefusalTest : public ::testing::TestWithParam<TRefusalCase> {};
 
 TEST_P(RefusalTest, ClearErrorBeforeAnyPixelIsDecoded) {
   TSandbox box;
-  EXPECT_EQ(GetParam().Expected, ErrorOf(GetParam().Write(box)));
+  const std::string path = GetParam().Write(box);
+  if (GetParam().Foreign != FIF_UNKNOWN) {
+    EXPECT_EQ(GetParam().Foreign, DetectImageFormat(path));
+  }
+  EXPECT_EQ(GetParam().Expected, ErrorOf(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -402,29 +421,15 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"PpmRawCutInHalf", HalfOf("half.ppm", RgbPicture, FIF_PPMRAW),
                      TImageLoadError::Truncated},
         // Formats the open dialog does not offer, whatever the file is called.
-        TRefusalCase{"GifNamedPng", HalfOf("gif.png", PalettePicture, FIF_GIF),
-                     TImageLoadError::UnknownFormat},
-        TRefusalCase{
-            "PsdNamedTif",
-            [](const TSandbox& box) { return SavePicture(RgbPicture().get(), FIF_PSD, box.File("psd.tif")); },
-            TImageLoadError::UnknownFormat},
-        TRefusalCase{"WebpNamedTga",
-                     [](const TSandbox& box) {
-                       return SavePicture(RgbPicture().get(), FIF_WEBP, box.File("webp.tga"));
-                     },
-                     TImageLoadError::UnknownFormat},
-        TRefusalCase{"PictNamedPng", Bytes("pict.png", PictHeader), TImageLoadError::UnknownFormat},
-        TRefusalCase{"Exr",
-                     [](const TSandbox& box) {
-                       return SavePicture(FloatPicture().get(), FIF_EXR, box.File("pic.exr"));
-                     },
-                     TImageLoadError::UnknownFormat},
-        TRefusalCase{"Hdr",
-                     [](const TSandbox& box) {
-                       return SavePicture(FloatPicture().get(), FIF_HDR, box.File("pic.hdr"));
-                     },
-                     TImageLoadError::UnknownFormat},
-        TRefusalCase{"Sgi", Bytes("pic.sgi", SgiHeader), TImageLoadError::UnknownFormat},
+        TRefusalCase{"GifNamedPng", Saved("gif.png", PalettePicture, FIF_GIF), TImageLoadError::UnknownFormat,
+                     FIF_GIF},
+        TRefusalCase{"PsdNamedTif", Bytes("psd.tif", PsdHeader), TImageLoadError::UnknownFormat, FIF_PSD},
+        TRefusalCase{"WebpNamedTga", Saved("webp.tga", RgbPicture, FIF_WEBP), TImageLoadError::UnknownFormat,
+                     FIF_WEBP},
+        TRefusalCase{"PictNamedPng", Bytes("pict.png", PictHeader), TImageLoadError::UnknownFormat, FIF_PICT},
+        TRefusalCase{"Exr", Saved("pic.exr", FloatPicture, FIF_EXR), TImageLoadError::UnknownFormat, FIF_EXR},
+        TRefusalCase{"Hdr", Saved("pic.hdr", FloatPicture, FIF_HDR), TImageLoadError::UnknownFormat, FIF_HDR},
+        TRefusalCase{"Sgi", Bytes("pic.sgi", SgiHeader), TImageLoadError::UnknownFormat, FIF_SGI},
         TRefusalCase{"CutKnownOnlyByItsExtension", Bytes("pic.cut", [] { return std::string(64, '\x01'); }),
                      TImageLoadError::UnknownFormat},
         // Not a file to read.
@@ -463,11 +468,6 @@ struct TFormatCase {
 };
 
 void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
-
-std::function<std::string(const TSandbox&)> Saved(const char* name, std::function<TFreeImageBitmap()> make,
-                                                  FREE_IMAGE_FORMAT fif, int flags = 0) {
-  return [=](const TSandbox& box) { return SavePicture(make().get(), fif, box.File(name), flags); };
-}
 
 // A 3 x 2 run-length PCX with a 256-colour palette in which colour i is (i, 2i, 3i).
 std::string Pcx3x2() {
