@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "platform/core/Files.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
@@ -124,46 +126,6 @@ uint32_t Get32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
-}
-
-class TFd {
- public:
-  explicit TFd(int fd) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  int Release() { return std::exchange(FFd, -1); }
-
- private:
-  int FFd;
-};
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += n;
-  }
-  return true;
 }
 
 constexpr uint32_t kHeaderSize = 54;
@@ -336,18 +298,11 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
   Put16(h + 28, 32);
   Put32(h + 34, uint32_t(dataSize));
 
-  TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) Fail(fileName, std::string("cannot create: ") + std::strerror(errno));
-  bool ok = WriteAll(fd.Get(), h, kHeaderSize) && WriteAll(fd.Get(), FBits.data(), size_t(dataSize));
-  int err = errno;
-  if (::close(fd.Release()) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(fileName.c_str());
-    Fail(fileName, std::string("cannot write: ") + std::strerror(err));
-  }
+  // History files live in the private temporary folder, where a link can only have been planted.
+  WriteFileAtomically(fileName,
+                      {std::string_view(reinterpret_cast<const char*>(h), kHeaderSize),
+                       std::string_view(reinterpret_cast<const char*>(FBits.data()), size_t(dataSize))},
+                      TLinkRule::Refuse);
 }
 
 void TBitmap32::LoadFromFile(const std::string& fileName) {

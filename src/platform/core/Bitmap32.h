@@ -70,7 +70,8 @@ class TBitmap32 {
   void LineToXS(int32_t x, int32_t y);
 
   // 32-bit BMP, 54-byte header (negative height: rows top to bottom), blue, green, red, alpha per
-  // pixel. Does not follow a link at fileName. Throws std::runtime_error when writing fails.
+  // pixel, written through WriteFileAtomically. A link at fileName is refused, never followed.
+  // Throws std::runtime_error (EFileError when the file cannot be written).
   void SaveToFile(const std::string& fileName) const;
   // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit
   // pixels get alpha 255, 32-bit ones keep theirs); anything else throws std::runtime_error and
