@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ class TBitmap32 {
   // (W = Fa, result alpha Ra as in MergePixel), the same result on an opaque destination.
   void DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const;
   void DrawTo(TBitmap32& dst, int dstX, int dstY) const;
+  // The nearest-neighbour step under DrawTo, for callers with their own mapping: destination
+  // pixel (dstX + i, dstY + j) shows source pixel (columns[i], rows[j]), combined as DrawTo
+  // does. Destination pixels outside dst are skipped. Throws std::out_of_range when an index
+  // lies outside this bitmap.
+  void DrawNearest(TBitmap32& dst, int dstX, int dstY, std::span<const int> columns,
+                   std::span<const int> rows) const;
 
   // Pen position in pixels (floating point).
   void MoveToF(float x, float y);

@@ -66,9 +66,24 @@ int FirstOffsetReaching(double b, float inv) {
   return int(k);
 }
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
+// Source indices along one axis for the view pixels from..to-1 (clipped to the part that
+// shows the source): view pixel p lies at u = (p - origin) * inv and shows index
+// trunc((u - lo) * k) while lo <= u < hi. first receives the view pixel of the first index.
+std::vector<int> SourceIndices(int from, int to, int origin, double inv, float lo, float hi, double k,
+                               int size, int& first) {
+  std::vector<int> indices;
+  indices.reserve(size_t(std::max(to - from, 0)));
+  first = from;
+  for (int p = from; p < to; ++p) {
+    const double u = double(p - origin) * inv;
+    if (u < lo) {
+      first = p + 1;
+      continue;
+    }
+    if (u >= hi) break;
+    indices.push_back(std::min(int((u - lo) * k), size - 1));
+  }
+  return indices;
 }
 
 }  // namespace
@@ -180,58 +195,29 @@ void TImgView32::DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloa
                             const TRect& clip) const {
   if (src.Empty() || loc.Right <= loc.Left || loc.Bottom <= loc.Top) return;
   if (src.DrawMode == TDrawMode::dmBlend && src.MasterAlpha == 0) return;
-  const TRect c = Intersect(clip, buffer.BoundsRect());
+  const TRect c = IntersectRect(clip, buffer.BoundsRect());
   if (c.IsEmpty()) return;
 
-  // View pixel x lies at u = (x - o) * (1 / Scale) in picture coordinates (u = x when unscaled);
-  // it shows source column trunc((u - loc.Left) * srcWidth / loc.Width) when u is inside loc.
+  // Picture coordinates as ControlToBitmap has them (view pixels when unscaled); k turns them
+  // into source pixels of loc.
   const TPoint o = scaled ? Origin() : TPoint{};
   const double inv = scaled ? double(1.0f / FScale) : 1.0;
   const double kx = src.Width() / (double(loc.Right) - loc.Left);
   const double ky = src.Height() / (double(loc.Bottom) - loc.Top);
 
-  std::vector<int> columns;
-  columns.reserve(c.Width());
-  int first = c.Left;
-  for (int x = c.Left; x < c.Right; ++x) {
-    const double u = double(x - o.X) * inv;
-    if (u < loc.Left) {
-      first = x + 1;
-      continue;
-    }
-    if (u >= loc.Right) break;
-    columns.push_back(std::min(int((u - loc.Left) * kx), src.Width() - 1));
-  }
-  if (columns.empty()) return;
-  const int count = int(columns.size());
-  const int* col = columns.data();
-  const bool opaque = src.DrawMode == TDrawMode::dmOpaque;
-  const uint8_t master = src.MasterAlpha;
-
-  for (int y = c.Top; y < c.Bottom; ++y) {
-    const double v = double(y - o.Y) * inv;
-    if (v < loc.Top) continue;
-    if (v >= loc.Bottom) break;
-    const TColor32* s = src.ScanLine(std::min(int((v - loc.Top) * ky), src.Height() - 1));
-    TColor32* d = buffer.ScanLine(y) + first;
-    if (opaque) {
-      for (int i = 0; i < count; ++i) d[i] = s[col[i]];
-    } else {
-      for (int i = 0; i < count; ++i) {
-        const TColor32 f = s[col[i]];
-        const uint32_t a = f >> 24;
-        if (a == 0) continue;
-        d[i] = (a == 255 && master == 255) ? f : MergePixel(f, d[i], master);
-      }
-    }
-  }
+  int firstColumn = 0, firstRow = 0;
+  const std::vector<int> columns =
+      SourceIndices(c.Left, c.Right, o.X, inv, loc.Left, loc.Right, kx, src.Width(), firstColumn);
+  const std::vector<int> rows =
+      SourceIndices(c.Top, c.Bottom, o.Y, inv, loc.Top, loc.Bottom, ky, src.Height(), firstRow);
+  if (columns.empty() || rows.empty()) return;
+  src.DrawNearest(buffer, firstColumn, firstRow, columns, rows);
 }
 
 void TImgView32::RenderRects(std::span<const TRect> rects) {
-  FPaintRect = rects.front();
+  FPaintRect = TRect{};
   for (const TRect& r : rects) {
-    FPaintRect = TRect{std::min(FPaintRect.Left, r.Left), std::min(FPaintRect.Top, r.Top),
-                       std::max(FPaintRect.Right, r.Right), std::max(FPaintRect.Bottom, r.Bottom)};
+    FPaintRect = UnionRect(FPaintRect, r);
     FRenderedPixels += uint64_t(r.Width()) * r.Height();
   }
   FPainting = true;

@@ -111,7 +111,8 @@ class TImgView32 : public QAbstractScrollArea {
   uint64_t RenderedPixels() const { return FRenderedPixels; }
 
   // Draws src into buffer over the view area of loc (bitmap pixels of the picture when scaled,
-  // view pixels otherwise), nearest-neighbour, by src's DrawMode and MasterAlpha, limited to clip.
+  // view pixels otherwise), limited to clip, through src.DrawNearest: so by src's draw mode,
+  // combine mode and master alpha. View pixel p shows the source pixel under ControlToBitmap(p).
   void DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloatRect& loc, bool scaled,
                   const TRect& clip) const;
 
