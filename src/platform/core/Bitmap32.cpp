@@ -180,15 +180,6 @@ void TBitmap32::Assign(const TBitmap32& src) {
   PenColor = src.PenColor;
 }
 
-TColor32 TBitmap32::PixelS(int x, int y) const {
-  if (unsigned(x) >= unsigned(FWidth) || unsigned(y) >= unsigned(FHeight)) return OuterColor;
-  return Pixel(x, y);
-}
-
-void TBitmap32::SetPixelS(int x, int y, TColor32 c) {
-  if (unsigned(x) < unsigned(FWidth) && unsigned(y) < unsigned(FHeight)) SetPixel(x, y, c);
-}
-
 void TBitmap32::Clear(TColor32 c) { std::fill(FBits.begin(), FBits.end(), c); }
 
 void TBitmap32::FillRectS(int x1, int y1, int x2, int y2, TColor32 c) {

@@ -47,9 +47,6 @@ class TBitmap32 {
   const TColor32* ScanLine(int y) const { return FBits.data() + size_t(y) * FWidth; }
   TColor32 Pixel(int x, int y) const { return FBits[size_t(y) * FWidth + x]; }
   void SetPixel(int x, int y, TColor32 c) { FBits[size_t(y) * FWidth + x] = c; }
-  // Clipped access: outside the bitmap reads OuterColor and writes nothing.
-  TColor32 PixelS(int x, int y) const;
-  void SetPixelS(int x, int y, TColor32 c);
 
   void Clear(TColor32 c);
   // Sets (does not blend) the pixels of (x1, y1)-(x2, y2), right/bottom exclusive, clipped.

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Rounding.h"
-
 namespace {
 
 constexpr int kScrollBarExtent = 17;
@@ -139,12 +137,6 @@ TPoint TImgView32::ControlToBitmap(TPoint p) const {
   const float inv = 1.0f / FScale;
   const TPoint o = Origin();
   return TPoint{int(std::trunc(double(p.X - o.X) * inv)), int(std::trunc(double(p.Y - o.Y) * inv))};
-}
-
-TPoint TImgView32::BitmapToControl(TPoint p) const {
-  const TPoint o = Origin();
-  return TPoint{o.X + int(RoundHalfEven(double(p.X) * FScale)),
-                o.Y + int(RoundHalfEven(double(p.Y) * FScale))};
 }
 
 TRect TImgView32::BitmapToControl(const TRect& r) const {

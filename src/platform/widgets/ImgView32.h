@@ -79,13 +79,10 @@ class TImgView32 : public QAbstractScrollArea {
     Changed();
     return result;
   }
-  int LayerCount() const { return int(FLayers.size()); }
 
   // View point to bitmap point: trunc((p - o) * (1 / Scale)) per axis, o = the picture's top-left
   // corner in the view, 1 / Scale held as a float, truncated toward zero (so -0.5 gives 0).
   TPoint ControlToBitmap(TPoint p) const;
-  // Bitmap point to the view point of its top-left corner: o + Round(p * Scale), ties to even.
-  TPoint BitmapToControl(TPoint p) const;
   // View rectangle covered by the given bitmap rectangle (whole view pixels, may reach outside
   // the viewport).
   TRect BitmapToControl(const TRect& r) const;
