@@ -54,6 +54,16 @@ bool ButtonOf(Qt::MouseButton button, TMouseButton& result) {
 
 TPoint PointOf(const QPointF& p) { return TPoint{int(std::floor(p.x())), int(std::floor(p.y()))}; }
 
+// Hands a press or release of the left, right or middle button to handler, in view pixels;
+// other buttons go on to the parent widget.
+void ReportButton(TImgView32* view, QMouseEvent* event, const TImgView32::TImgMouseEvent& handler,
+                  TShiftState extra = 0) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), button)) return event->ignore();
+  const TPoint p = PointOf(event->position());
+  if (handler) handler(view, button, ShiftOf(event->modifiers(), event->buttons()) | extra, p.X, p.Y);
+}
+
 // Smallest integer k with k * inv >= b, computed with the same double products as the view's
 // mapping so that it agrees with it exactly.
 int FirstOffsetReaching(double b, float inv) {
@@ -257,19 +267,10 @@ void TImgView32::resizeEvent(QResizeEvent*) {
 
 void TImgView32::scrollContentsBy(int, int) { Changed(); }
 
-void TImgView32::mousePressEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseDown) OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
-}
+void TImgView32::mousePressEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseDown); }
 
 void TImgView32::mouseDoubleClickEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseDown)
-    OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()) | ssDouble, p.X, p.Y);
+  ReportButton(this, event, OnMouseDown, ssDouble);
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
@@ -277,12 +278,7 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event) {
   if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
 }
 
-void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseUp) OnMouseUp(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
-}
+void TImgView32::mouseReleaseEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseUp); }
 
 void TImgView32::wheelEvent(QWheelEvent* event) {
   const TPoint p = PointOf(event->position());
