@@ -69,16 +69,10 @@ double WorkingScale(uint32_t w, uint32_t h);
 // RoundHalfEven(h * scale), products in long double. Callers reduce only when scale <= 1.
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
-// Whether LoadImageFile brings a large picture down to the working size.
-enum class TImageReduction {
-  ToWorkingSize,  // a photograph to retouch
-  None,           // a picture shown as it is stored (a product picture)
-};
-
 // Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
-// box filter when reduction is ToWorkingSize and WorkingScale <= 1 and returns the pixels.
-// 16-bit pictures keep the high byte of every sample. Before any pixel is decoded the file must
-// pass, in this order (each refusal throws EImageLoad):
+// box filter when WorkingScale <= 1 and returns the pixels. 16-bit pictures keep the high byte of
+// every sample. Before any pixel is decoded the file must pass, in this order (each refusal
+// throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
 //   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
@@ -88,5 +82,7 @@ enum class TImageReduction {
 //   PPM, TGA) is shorter than its header plus the fewest bytes that can hold the declared pixels.
 // Afterwards DecodeFailed when the decoder delivers no pixels or a pixel type that cannot be
 // shown, OutOfMemory when a bitmap cannot be allocated.
-TLoadedImage LoadImageFile(const std::string& path,
-                           TImageReduction reduction = TImageReduction::ToWorkingSize);
+TLoadedImage LoadImageFile(const std::string& path);
+// LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
+// they are (product pictures).
+TLoadedImage LoadImageFileAsStored(const std::string& path);

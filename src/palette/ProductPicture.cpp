@@ -12,7 +12,7 @@ TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, 
   if (FileExists(path)) {
     if (DetectImageFormat(path) != FIF_BMP)
       throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
-    result.Bitmap = LoadImageFile(path, TImageReduction::None).Bitmap;
+    result.Bitmap = LoadImageFileAsStored(path).Bitmap;
     result.ControlHeight = result.Bitmap.Height();
   } else {
     result.ControlHeight = kProductPlaceholderHeight;
