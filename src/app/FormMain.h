@@ -157,6 +157,11 @@ class TFormMain : public QMainWindow {
   // Saves the retouched picture; true when it was written.
   bool SaveImage();
 
+  // ---- Report ----
+  // Writes the used-products page to the history folder and opens it with the desktop's viewer;
+  // a page that cannot be written is reported and not opened.
+  void ActionShowUsedProductsExecute();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -103,6 +103,7 @@ void TFormMain::CreateActions() {
   connect(ActionSaveImage, &QAction::triggered, this, [this] { SaveImage(); });
   connect(ActionQuit, &QAction::triggered, this, [this] { ActionQuitExecute(); });
   connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
+  connect(ActionShowUsedProducts, &QAction::triggered, this, [this] { ActionShowUsedProductsExecute(); });
   connect(ActionShowFormOpacitySelect, &QAction::triggered, this, [this] {
     if (!FormOpacitySelect) return;
     FormOpacitySelect->show();

@@ -41,6 +41,7 @@ void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* ab
   FormOpacitySelect = opacitySelect;
   FormAbout = about;
   FormOpacitySelect->OnOpacityChange = [this](uint8_t a) { SetDrawLayerOpacity(a); };
+  FormOpacitySelect->BindAnimationDirection(iAnimationDirectionSign);
 }
 
 void TFormMain::FormCreate() {

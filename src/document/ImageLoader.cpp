@@ -231,7 +231,9 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
   outH = int(std::max<int64_t>(1, RoundHalfEven((long double)h * scale)));
 }
 
-TLoadedImage LoadImageFile(const std::string& path) {
+namespace {
+
+TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
   const TFileStart start = ReadFileStart(path);
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
@@ -313,7 +315,7 @@ TLoadedImage LoadImageFile(const std::string& path) {
   image.WidthOrig = widthOrig;
   image.HeightOrig = heightOrig;
   image.SpotScale = WorkingScale(widthOrig, heightOrig);
-  if (image.SpotScale <= 1.0) {
+  if (reduce && image.SpotScale <= 1.0) {
     int w, h;
     WorkingSize(widthOrig, heightOrig, image.SpotScale, w, h);
     dib.reset(FreeImage_Rescale(dib.get(), w, h, FILTER_BOX));
@@ -326,3 +328,9 @@ TLoadedImage LoadImageFile(const std::string& path) {
   }
   return image;
 }
+
+}  // namespace
+
+TLoadedImage LoadImageFile(const std::string& path) { return DecodeImageFile(path, true); }
+
+TLoadedImage LoadImageFileAsStored(const std::string& path) { return DecodeImageFile(path, false); }

@@ -83,3 +83,6 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // Afterwards DecodeFailed when the decoder delivers no pixels or a pixel type that cannot be
 // shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);
+// LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
+// they are (product pictures).
+TLoadedImage LoadImageFileAsStored(const std::string& path);
