@@ -1,9 +1,8 @@
 // Main window: the used-products page.
-#include <QSaveFile>
-
 #include "app/FormMain.h"
 #include "document/UsedProductsReport.h"
 #include "palette/PaletteFile.h"
+#include "platform/core/Files.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -19,12 +18,10 @@ void TFormMain::ActionShowUsedProductsExecute() {
 
   // Written through a new file that replaces the old page only when complete.
   const std::string fileName = UsedProductsFileName(sTempPath);
-  QSaveFile file(QString::fromStdString(fileName));
-  const bool written = file.open(QIODevice::WriteOnly) &&
-                       file.write(page.data(), qint64(page.size())) == qint64(page.size()) && file.commit();
-  if (!written) {
-    Services().MessageDlg("The list of used products cannot be written to \"" + fileName +
-                              "\": " + file.errorString().toStdString() + ".",
+  try {
+    WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(std::string("The list of used products was not written: ") + e.what() + ".",
                           TMsgDlgType::mtError, mbOK);
     return;
   }
