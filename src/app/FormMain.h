@@ -66,7 +66,7 @@ class TFormMain : public QMainWindow {
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
 
-  // The other two windows; set by the program entry after they are created.
+  // The other two windows, met only through their own small interfaces (ConnectWindows).
   TFormOpacitySelect* FormOpacitySelect = nullptr;
   TFormAbout* FormAbout = nullptr;
 
@@ -97,6 +97,8 @@ class TFormMain : public QMainWindow {
   int iAnimationDirectionSign = -1;
 
   // ---- Lifecycle ----
+  // Links the comparison window and the About box, created after this window; called once.
+  void ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about);
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
@@ -128,6 +130,9 @@ class TFormMain : public QMainWindow {
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
+  // it first, so that none of them ever sees half a stroke.
+  void EndStroke();
   void TimerPauseTimer();
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
   void AttachCanvasHandlers(bool active);
@@ -140,11 +145,14 @@ class TFormMain : public QMainWindow {
   void AddHistoryRecord();
 
   // ---- Document ----
+  // The opacity reported by the comparison window becomes the drawing layer's master alpha while
+  // the layer is visible.
+  void SetDrawLayerOpacity(uint8_t opacity);
   void ActionOpenImageExecute();
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  void LoadImageFile(TLoadedImage& image);
+  void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
   // Saves the retouched picture; true when it was written.
   bool SaveImage();
@@ -165,11 +173,9 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
-  // The stored spot size of a category in slider units: Round(aiSpotSize[category] / dSpotScale).
-  int SpotSliderPosition(int category) const;
-  // Sets a slider's position without running its change handler.
-  static void SetPositionQuietly(TGaugeBar* bar, int position);
 
+  // The product picture shown under the category list; the placeholder is drawn into it.
+  TBitmap32 FProductPicture;
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;

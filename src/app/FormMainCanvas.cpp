@@ -1,12 +1,11 @@
 // Main window: painting objects, brush outline size, sliders, wheel, pointer and view background.
 #include <QCursor>
 #include <QTimer>
-#include <cmath>
-#include <utility>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
+#include "paint/CanvasStripes.h"
 #include "paint/ui/BrushLayer.h"
-#include "platform/core/Rounding.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
@@ -29,15 +28,11 @@ void TFormMain::CreatePaintingObjects() {
 
 void TFormMain::UpdateBrushSize() {
   const int s = GaugeBarSpotSize->Position();
-  const int h = s / 2;
-  const float scale = ImgView->Scale();
-  const int r = dSpotScale > 1 ? static_cast<int>(std::trunc(h * scale / dSpotScale))
-                               : static_cast<int>(std::trunc(h * scale));
-  BrushLayer->SetRadius(r);
+  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), dSpotScale));
   BrushLayer->Changed();
   const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
   if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiIntensity.size()) {
-    aiSpotSize[i] = static_cast<int>(RoundHalfEven(s * static_cast<long double>(dSpotScale)));
+    aiSpotSize[i] = StoredSpotSize(s, dSpotScale);
     aiIntensity[i] = GaugeBarSpotIntensity->Position();
   }
 }
@@ -52,22 +47,9 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
 }
 }  // namespace
 
-int TFormMain::SpotSliderPosition(int category) const {
-  return static_cast<int>(
-      RoundHalfEven(aiSpotSize[static_cast<size_t>(category)] / static_cast<long double>(dSpotScale)));
-}
-
-void TFormMain::SetPositionQuietly(TGaugeBar* bar, int position) {
-  auto handler = std::exchange(bar->OnChange, nullptr);
-  bar->SetPosition(position);
-  bar->OnChange = std::move(handler);
-}
-
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
   CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
-  const double scale =
-      static_cast<double>(std::pow(10.0L, static_cast<long double>(GaugeBarZoom->Position() / 100.0)));
-  ImgView->SetScale(static_cast<float>(scale));
+  ImgView->SetScale(static_cast<float>(ZoomScale(GaugeBarZoom->Position())));
   if (DrawLayer->Bitmap.Width() != ImgView->Bitmap.Width() ||
       DrawLayer->Bitmap.Height() != ImgView->Bitmap.Height())
     DrawLayer->Bitmap.SetSizeFrom(ImgView->Bitmap);
@@ -83,7 +65,7 @@ void TFormMain::GaugeBarSpotIntensityChange(TGaugeBar*) { UpdateBrushSize(); }
 
 bool TFormMain::FormMouseWheel(int delta) {
   isWheel = true;
-  GaugeBarZoom->SetPosition(static_cast<int>(RoundHalfEven(delta / 12.0L)) + GaugeBarZoom->Position());
+  GaugeBarZoom->SetPosition(WheelZoomStep(delta) + GaugeBarZoom->Position());
   return false;
 }
 
@@ -112,19 +94,12 @@ void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCen
 // The end of a stroke is handled by the edit history.
 void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
 
+// With the painting work: a stroke still held ends here like a left-button release.
+void TFormMain::EndStroke() {}
+
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
-  static constexpr TColor32 kStripe[2] = {0xFFFFFFFF, 0xFFB0B0B0};
   ImgView->BeginUpdate();
-  const TRect r = ImgView->GetViewportRect();
-  const TRect dirty = ImgView->PaintRect();
-  const int tileWidth = ImgView->width();
-  const int columns = tileWidth > 0 ? r.Width() / tileWidth : 0;
-  const int rows = r.Height();
-  for (int row = std::max(0, dirty.Top); row <= std::min(rows, dirty.Bottom - 1); ++row)
-    for (int column = 0; column <= columns; ++column) {
-      const int x = column * tileWidth;
-      Buffer.FillRectS(x, row, x + tileWidth, row + 1, kStripe[(column & 1) == (row & 1)]);
-    }
+  FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());
   ImgView->EndUpdate();
 }
 

@@ -7,10 +7,10 @@
 #include <QTimer>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "document/ImageLoader.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/Files.h"
-#include "platform/core/Rounding.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -19,6 +19,7 @@
 #include "platform/widgets/ImgView32.h"
 
 void TFormMain::ActionOpenImageExecute() {
+  EndStroke();
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
     ImgView->setEnabled(false);
@@ -56,7 +57,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   iEditMaxCount = 0;
   ClearTempFiles();
   slTempFileList.clear();
-  if (FormOpacitySelect) FormOpacitySelect->GaugeBarOpacity->SetPosition(255);
+  if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
   sImageFileName = FileName;
 
   const TImageFileFacts facts = ReadImageFileFacts(FileName);
@@ -78,33 +79,21 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   return true;
 }
 
-void TFormMain::LoadImageFile(TLoadedImage& image) {
+void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iWidthOrig = image.WidthOrig;
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
   dSpotScale = image.SpotScale;
-  for (int& size : aiSpotSize)
-    size = static_cast<int>(RoundHalfEven(size * static_cast<long double>(dSpotScale)));
+  for (int& size : aiSpotSize) size = StoredSpotSize(size, dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
-  // The view's bitmap keeps its blend settings (blend, merge, nearest); only size and pixels change.
+  // The view's picture and the working copy keep their blend settings; only size and pixels change.
   TBitmap32& base = ImgView->Bitmap;
-  const TDrawMode drawMode = base.DrawMode;
-  const TCombineMode combineMode = base.CombineMode;
-  const TResamplerKind resampler = base.Resampler;
-  base.Assign(image.Bitmap);
-  base.DrawMode = drawMode;
-  base.CombineMode = combineMode;
-  base.Resampler = resampler;
+  base.AssignPixels(image.Bitmap);
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
-
-  const TDrawMode workMode = Bmp32WORK->DrawMode;
-  const TCombineMode workCombine = Bmp32WORK->CombineMode;
-  *Bmp32WORK = std::move(image.Bitmap);
-  Bmp32WORK->DrawMode = workMode;
-  Bmp32WORK->CombineMode = workCombine;
+  Bmp32WORK->AssignPixels(image.Bitmap);
 
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};
@@ -116,6 +105,12 @@ void TFormMain::LoadImageFile(TLoadedImage& image) {
   GaugeBarZoom->SetPosition(0);
 }
 
+void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
+  if (!DrawLayer->Visible()) return;
+  DrawLayer->Bitmap.MasterAlpha = opacity;
+  DrawLayer->Changed();
+}
+
 void TFormMain::ClearTempFiles() {
   if (sTempPath.empty()) return;
   for (const std::string& name : FindFiles(sTempPath, "KOSMtmpBMP*")) DeleteFile(sTempPath + name);
@@ -123,4 +118,7 @@ void TFormMain::ClearTempFiles() {
 
 // Writing the retouched picture at the opened size arrives with the saving work; until then
 // nothing is written and the caller is told so.
-bool TFormMain::SaveImage() { return false; }
+bool TFormMain::SaveImage() {
+  EndStroke();
+  return false;
+}

@@ -332,8 +332,7 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
   ActionShowUsedProducts->setEnabled(pImgLoaded && iEditMaxCount > 0);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {
-    DrawLayer->Bitmap.MasterAlpha =
-        static_cast<uint8_t>(std::abs(FormOpacitySelect->GaugeBarOpacity->Position()));
+    DrawLayer->Bitmap.MasterAlpha = FormOpacitySelect->Opacity();
     DrawLayer->Changed();
   }
   ActionRedo->setEnabled(iEditCount < iEditMaxCount);

@@ -37,6 +37,12 @@ TFormMain::TFormMain(const std::string& programFolder) : sProgramFolder(programF
 
 TFormMain::~TFormMain() = default;
 
+void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about) {
+  FormOpacitySelect = opacitySelect;
+  FormAbout = about;
+  FormOpacitySelect->OnOpacityChange = [this](uint8_t a) { SetDrawLayerOpacity(a); };
+}
+
 void TFormMain::FormCreate() {
   m_asHelpFile = sProgramFolder + "Kosmara.chm";
   sIniFileName = sProgramFolder + "Kosmara.ini";
@@ -118,7 +124,8 @@ void TFormMain::FormShow() {
   move(left, top);
 
   ActionLoadPaletteExecute();
-  if (!aiSpotSize.empty()) SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(0));  // at least 5
+  if (!aiSpotSize.empty())
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], dSpotScale));  // at least 5
   if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);
@@ -126,6 +133,7 @@ void TFormMain::FormShow() {
 }
 
 bool TFormMain::FormCloseQuery() {
+  EndStroke();
   if (!isEdited || isSaved) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {

@@ -1,18 +1,18 @@
 // Main window: palette check, category buttons, product selection and the used-products record.
-#include <QBitmap>
-#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <stdexcept>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "palette/GlyphRules.h"
 #include "palette/PaletteFile.h"
 #include "palette/PaletteKey.h"
+#include "palette/ProductPicture.h"
 #include "palette/ui/ProductGlyph.h"
-#include "platform/core/Files.h"
-#include "platform/core/Rounding.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -25,19 +25,28 @@ constexpr TColor kHeaderTextGrey = 0x00808080;
 constexpr TColor kBlack = 0x00000000;
 constexpr TColor kWhite = 0x00FFFFFF;
 
-// "N.A." in grey 20-point type over white, at half the text's own width and height.
-void DrawPlaceholder(QImage& picture, const QSize& control) {
-  QPainter p(&picture);
-  p.fillRect(QRect(QPoint(0, 0), control), Qt::white);
-  QFont font = p.font();
+// "N.A." in grey 20-point type on a transparent stamp as large as the text.
+TBitmap32 PlaceholderText() {
+  QFont font = QGuiApplication::font();
   font.setPointSize(20);
+  const QFontMetrics fm(font);
+  TBitmap32 text;
+  text.SetSize(fm.horizontalAdvance("N.A."), fm.height());
+  if (text.Empty()) return text;
+  QImage canvas(reinterpret_cast<uchar*>(text.Bits()), text.Width(), text.Height(),
+                text.Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
+  QPainter p(&canvas);
   p.setFont(font);
   p.setPen(Qt::gray);
-  const QFontMetrics fm(font);
-  const int w = fm.horizontalAdvance("N.A."), h = fm.height();
-  p.drawText(QPoint(static_cast<int>(RoundHalfEven(w / 2.0L)),
-                    static_cast<int>(RoundHalfEven(h / 2.0L)) + fm.ascent()),
-             "N.A.");
+  p.drawText(QPoint(0, fm.ascent()), "N.A.");
+  p.end();
+  return text;
+}
+
+QPixmap PixmapOf(const TBitmap32& b) {
+  if (b.Empty()) return QPixmap();
+  return QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(b.Bits()), b.Width(), b.Height(),
+                                   b.Width() * int(sizeof(TColor32)), QImage::Format_ARGB32));
 }
 }  // namespace
 
@@ -99,25 +108,17 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   iGloss = product.Gloss;
 
   const std::string picturePath = ProductPicturePath(product.PicturePath);
-  QImage picture;
-  if (FileExists(picturePath)) {
-    if (!picture.load(QString::fromStdString(picturePath), "BMP")) {
-      Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
-                            mbOK);
-      return;
-    }
-    ImageProduct->setFixedHeight(picture.height());
-  } else {
-    ImageProduct->setFixedHeight(200);
-    // The placeholder goes into the picture shown so far; with none there is nothing to draw on.
-    picture = ImageProduct->pixmap().toImage();
-    if (!picture.isNull()) DrawPlaceholder(picture, ImageProduct->size());
+  TProductPicture picture;
+  try {
+    picture = ProductPicture(picturePath, FProductPicture, ImageProduct->width(), PlaceholderText());
+  } catch (const std::runtime_error&) {
+    Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
+                          mbOK);
+    return;
   }
-  if (!picture.isNull()) {
-    QPixmap pixmap = QPixmap::fromImage(picture);
-    pixmap.setMask(pixmap.createMaskFromColor(picture.pixelColor(0, 0), Qt::MaskInColor));
-    ImageProduct->setPixmap(pixmap);
-  }
+  ImageProduct->setFixedHeight(picture.ControlHeight);
+  FProductPicture = std::move(picture.Bitmap);
+  ImageProduct->setPixmap(PixmapOf(FProductPicture));
 
   const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);
   clCurrentColor = WinColorFromColor32(glyph.pixel(0, 0));
@@ -127,8 +128,9 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   category->SetTextColor(textColor);
   category->SetColor(GetSelectedGlyphColor());
 
-  SetPositionQuietly(GaugeBarSpotSize, SpotSliderPosition(iCurrentCategoryIndex));
-  SetPositionQuietly(GaugeBarSpotIntensity, aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
+  GaugeBarSpotSize->SetPositionQuietly(
+      SpotSliderValue(aiSpotSize[static_cast<size_t>(iCurrentCategoryIndex)], dSpotScale));
+  GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
 }

@@ -7,10 +7,8 @@
 TKosmaraWindows::TKosmaraWindows(const std::string& programFolder) {
   FFormMain = std::make_unique<TFormMain>(programFolder);
   FFormOpacitySelect = std::make_unique<TFormOpacitySelect>(FFormMain.get());
-  FFormOpacitySelect->DrawLayer = FFormMain->DrawLayer;
   FFormAbout = std::make_unique<TFormAbout>(FFormMain.get());
-  FFormMain->FormOpacitySelect = FFormOpacitySelect.get();
-  FFormMain->FormAbout = FFormAbout.get();
+  FFormMain->ConnectWindows(FFormOpacitySelect.get(), FFormAbout.get());
 }
 
 TKosmaraWindows::~TKosmaraWindows() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,8 @@ inline int ClampWindowEdge(int stored, int size, int screenSize) {
   return v;
 }
 
-// True when the free bytes, divided by 3145782 in floating point and rounded half to even, are
-// below 50 (fewer than 155716209 bytes).
+// Warn when fewer than 50 history files fit: 3145782 bytes is one 1024 x 768 history file. The
+// count is rounded half to even, so 155716209 bytes (49.5 files) still count as 50.
 inline bool IsDiskSpaceLow(uint64_t freeBytes) {
   return RoundHalfEven(static_cast<long double>(static_cast<double>(freeBytes) / 3145782.0)) < 50;
 }
@@ -44,4 +45,34 @@ inline int CategoryListHeight(const std::vector<TCategoryExtent>& categories, in
   }
   if (panelClientHeight - 2 < total) total = panelClientHeight - 2;
   return total;
+}
+
+// View scale of a zoom position (-80 to 80): 10^(position / 100), the quotient as a double and
+// the power in long double, returned as a double (the view keeps it as a float).
+inline double ZoomScale(int position) {
+  return static_cast<double>(std::pow(10.0L, static_cast<long double>(position / 100.0)));
+}
+
+// Zoom positions for a wheel turn of delta (120 per notch): Round(delta / 12), half to even, so
+// a notch is 10 positions and a turn under half a position does nothing.
+inline int WheelZoomStep(int delta) { return static_cast<int>(RoundHalfEven(delta / 12.0L)); }
+
+// Brush outline radius in view pixels for a spot-size slider value: h = value div 2, then
+// Trunc(h * viewScale / spotScale) when spotScale > 1 (a picture kept smaller than the working
+// size), Trunc(h * viewScale) otherwise; in long double.
+inline int OutlineRadius(int spotSize, float viewScale, double spotScale) {
+  const long double scaled = (spotSize / 2) * static_cast<long double>(viewScale);
+  return static_cast<int>(spotScale > 1 ? std::trunc(scaled / spotScale) : std::trunc(scaled));
+}
+
+// Stored spot size (working-image pixels) of a spot-size slider value: Round(value * spotScale),
+// half to even. Opening a picture scales every stored size by the same rule.
+inline int StoredSpotSize(int sliderValue, double spotScale) {
+  return static_cast<int>(RoundHalfEven(sliderValue * static_cast<long double>(spotScale)));
+}
+
+// Spot-size slider value of a stored size: Round(stored / spotScale), half to even; the slider
+// then clamps it to its range.
+inline int SpotSliderValue(int storedSize, double spotScale) {
+  return static_cast<int>(RoundHalfEven(storedSize / static_cast<long double>(spotScale)));
 }

@@ -38,3 +38,68 @@ TEST(CategoryListHeight, RowsPerCategoryAndPanelLimit) {
   EXPECT_EQ(CategoryListHeight({{false, 5}, {false, 6}, {true, 9}}, 233, 1000), 150);
   EXPECT_EQ(CategoryListHeight({{false, 5}, {false, 6}, {true, 9}}, 233, 120), 118);  // cut to the panel
 }
+
+// The table's scales are those of the view, which keeps the scale as a float (10^0.8 is
+// 6.3095734 as a double and 6.3095737 as a float).
+TEST(ZoomScale, PowersOfTenByHundredths) {
+  const struct {
+    int Position;
+    double Scale;
+  } cases[] = {{-80, 0.158489}, {-10, 0.794328}, {0, 1}, {10, 1.258925}, {30, 1.995262}, {80, 6.309574}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(static_cast<float>(ZoomScale(c.Position)), c.Scale, 5e-7) << "position " << c.Position;
+  EXPECT_EQ(ZoomScale(0), 1.0);
+  EXPECT_EQ(static_cast<float>(ZoomScale(30)), 1.9952623149688795f);
+}
+
+TEST(WheelZoomStep, TwelfthOfTheDeltaRoundedHalfToEven) {
+  const struct {
+    int Delta, Step;
+  } cases[] = {{120, 10}, {-120, -10}, {6, 0}, {18, 2}, {30, 2}, {-18, -2}, {-30, -2}, {42, 4}, {0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(WheelZoomStep(c.Delta), c.Step) << "delta " << c.Delta;
+}
+
+struct TRadiusCase {
+  const char* Name;
+  int SpotSize;
+  float ViewScale;
+  double SpotScale;
+  int Radius;
+};
+
+class OutlineRadiusTest : public ::testing::TestWithParam<TRadiusCase> {};
+
+TEST_P(OutlineRadiusTest, HalfTheSpotInViewPixels) {
+  const TRadiusCase& c = GetParam();
+  EXPECT_EQ(OutlineRadius(c.SpotSize, c.ViewScale, c.SpotScale), c.Radius);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutlineRadiusTest,
+                         ::testing::Values(TRadiusCase{"Size75AtScale1", 75, 1.0f, 1.0, 37},
+                                           TRadiusCase{"Size75AtZoom30", 75, float(ZoomScale(30)), 1.0, 73},
+                                           TRadiusCase{"Size5AtSmallestZoomCollapses", 5,
+                                                       float(ZoomScale(-80)), 1.0, 0},
+                                           TRadiusCase{"SmallPictureHalvesTheOutline", 80, 1.0f, 2.0, 20},
+                                           TRadiusCase{"ReducedPictureIgnoresItsScale", 80, 1.0f, 0.5, 40},
+                                           TRadiusCase{"SpotScaleOneIsNotDivided", 81, 1.0f, 1.0, 40},
+                                           TRadiusCase{"SmallPictureTruncates", 75, 1.0f, 1.28, 28}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(SpotSize, SliderAndStoredSizeRoundHalfToEven) {
+  const struct {
+    int Slider;
+    double SpotScale;
+    int Stored;
+  } toStored[] = {{80, 2.0, 160}, {5, 1.0, 5}, {50, 0.5, 25}, {25, 0.5, 12}, {27, 0.5, 14}, {75, 1.28, 96}};
+  for (const auto& c : toStored)
+    EXPECT_EQ(StoredSpotSize(c.Slider, c.SpotScale), c.Stored) << c.Slider << " at " << c.SpotScale;
+
+  const struct {
+    int Stored;
+    double SpotScale;
+    int Slider;
+  } toSlider[] = {{200, 2.0, 100}, {4, 1.0, 4},   {400, 2.0, 200},
+                  {25, 2.0, 12},   {27, 2.0, 14}, {96, 1.28, 75}};
+  for (const auto& c : toSlider)
+    EXPECT_EQ(SpotSliderValue(c.Stored, c.SpotScale), c.Slider) << c.Stored << " at " << c.SpotScale;
+}

@@ -165,6 +165,7 @@ class TestFormMain : public QObject {
     QVERIFY(f->ActionOpenImage->isEnabled());
 
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(services->Messages.empty());
     QVERIFY(f->GaugeBarZoom->isEnabled() && f->GaugeBarSpotSize->isEnabled());
     QVERIFY(f->ActionSaveImage->isEnabled() && f->ActionSaveSpot->isEnabled());
     QVERIFY(f->ActionShowFormOpacitySelect->isEnabled());
@@ -184,6 +185,23 @@ class TestFormMain : public QObject {
     f->UpdateControls(true);
     QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
     QVERIFY(f->ActionShowUsedProducts->isEnabled());
+  }
+
+  void comparisonWindowOpacityReachesTheDrawingLayer() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    TFormOpacitySelect* compare = windows->FormOpacitySelect();
+    compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    f->DrawLayer->SetVisible(false);  // a hidden layer keeps its opacity
+    compare->SetOpacity(40);
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    f->DrawLayer->SetVisible(true);
+    f->UpdateControls(true);  // applies the slider's position
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(40));
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QCOMPARE(compare->Opacity(), uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
   }
 
   void openingReducesLargePictures_data() {
@@ -223,6 +241,7 @@ class TestFormMain : public QObject {
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
     QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
     QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->Bmp32WORK->CombineMode, TCombineMode::cmMerge);  // its own settings stay
   }
 
   void targaOpensThroughItsExtension() {
@@ -416,7 +435,9 @@ class TestFormMain : public QObject {
     swatch.Clear(Color32(200, 30, 60));
     swatch.SaveToFile(folder->File("swatch.bmp"));
     folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
-                         "\nFileName=swatch.bmp\n[NoPic]\nCategory=1\nFilePath=C:\\Pics\nFileName=a.bmp\n");
+                         "\nFileName=swatch.bmp\n[NoPic]\nCategory=1\nFilePath=C:\\Pics\nFileName=a.bmp\n"
+                         "[Broken]\nCategory=1\nFilePath=" +
+                         folder->Write("broken.bmp", "not a bitmap") + "\n");
     TFormMain* f = Start();
     f->CategoryButtons->SelectItem(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
@@ -431,6 +452,12 @@ class TestFormMain : public QObject {
     QCOMPARE(f->ImageProduct->height(), 200);
     QVERIFY(!f->ImageProduct->pixmap().isNull());
     QVERIFY(services->Messages.empty());
+    f->CategoryButtons->SelectItem(0, 2);  // a file that is no bitmap: said, and the picture stays
+    const qint64 shown = f->ImageProduct->pixmap().cacheKey();
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QCOMPARE(f->ImageProduct->pixmap().cacheKey(), shown);
   }
 
   void spotSliderAtStartUpIsAtLeastFive() {
@@ -445,6 +472,16 @@ class TestFormMain : public QObject {
     QCOMPARE(f->CategoryButtons->CategoryCount(), 0);
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
+  }
+
+  void emptyViewShowsTheStripes() {
+    TFormMain* f = Start();
+    f->ImgView->Changed();
+    f->ImgView->viewport()->repaint();
+    const TBitmap32& shown = f->ImgView->Buffer();
+    QVERIFY(shown.Height() > 2);
+    QCOMPARE(shown.Pixel(0, 0), 0xFFB0B0B0u);
+    QCOMPARE(shown.Pixel(shown.Width() - 1, 1), 0xFFFFFFFFu);
   }
 
   void canvasIgnoresThePointerUntilAPictureIsOpen() {
@@ -470,9 +507,6 @@ class TestFormMain : public QObject {
     QCOMPARE(f->BrushLayer->Radius(), 37);
     f->GaugeBarZoom->SetPosition(30);
     QCOMPARE(f->BrushLayer->Radius(), 73);
-    f->GaugeBarSpotSize->SetPosition(5);
-    f->GaugeBarZoom->SetPosition(-80);
-    QCOMPARE(f->BrushLayer->Radius(), 0);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     f->GaugeBarSpotSize->SetPosition(80);

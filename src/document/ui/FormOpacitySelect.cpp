@@ -1,6 +1,5 @@
 #include "document/ui/FormOpacitySelect.h"
 
-#include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 
 TFormOpacitySelect::TFormOpacitySelect(QWidget* parent)
@@ -17,8 +16,10 @@ TFormOpacitySelect::TFormOpacitySelect(QWidget* parent)
   GaugeBarOpacity->OnChange = [this](TGaugeBar* s) { GaugeBarOpacityChange(s); };
 }
 
+uint8_t TFormOpacitySelect::Opacity() const { return static_cast<uint8_t>(GaugeBarOpacity->Position()); }
+
+void TFormOpacitySelect::SetOpacity(int opacity) { GaugeBarOpacity->SetPosition(opacity); }
+
 void TFormOpacitySelect::GaugeBarOpacityChange(TGaugeBar*) {
-  if (!DrawLayer || !DrawLayer->Visible()) return;
-  DrawLayer->Bitmap.MasterAlpha = static_cast<uint8_t>(GaugeBarOpacity->Position());
-  DrawLayer->Changed();
+  if (OnOpacityChange) OnOpacityChange(Opacity());
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 
 class TGaugeBar;
-class TBitmapLayer;
 
-// The before/after comparison tool window: its slider is the opacity of the main window's
-// drawing layer over the photograph.
+// The before/after comparison tool window. Its slider is the opacity of the retouched picture
+// over the photograph; it reports that opacity and leaves applying it to the main window.
 class TFormOpacitySelect : public QWidget {
   Q_OBJECT
 
@@ -13,8 +14,14 @@ class TFormOpacitySelect : public QWidget {
   explicit TFormOpacitySelect(QWidget* parent = nullptr);
 
   TGaugeBar* GaugeBarOpacity;
-  // The main window's drawing layer, whose bitmap's master alpha follows the slider.
-  TBitmapLayer* DrawLayer = nullptr;
+
+  // Called with the new opacity (1 to 255) whenever the slider's position changes, by the user
+  // or through SetOpacity.
+  std::function<void(uint8_t opacity)> OnOpacityChange;
+  // The slider's position, 1 to 255.
+  uint8_t Opacity() const;
+  // Moves the slider, clamped to 1 to 255; a change is reported through OnOpacityChange.
+  void SetOpacity(int opacity);
 
   void GaugeBarOpacityChange(TGaugeBar* Sender);
 };

@@ -35,11 +35,16 @@ void TGaugeBar::SetMax(int value) {
 }
 
 void TGaugeBar::SetPosition(int value) {
+  const int old = FPosition;
+  SetPositionQuietly(value);
+  if (FPosition != old && OnChange) OnChange(this);
+}
+
+void TGaugeBar::SetPositionQuietly(int value) {
   value = std::clamp(value, FMin, FMax);
   if (value == FPosition) return;
   FPosition = value;
   update();
-  if (OnChange) OnChange(this);
 }
 
 QRect TGaugeBar::HandleRect() const {

@@ -19,6 +19,9 @@ class TGaugeBar : public QWidget {
   void SetMax(int value);
   // Clamped to [Min, Max]; fires OnChange only when the position changes.
   void SetPosition(int value);
+  // Clamped like SetPosition, but never fires OnChange: for showing a stored value without
+  // running what a user's move would run.
+  void SetPositionQuietly(int value);
 
   int SmallChange = 1;
   int LargeChange = 1;

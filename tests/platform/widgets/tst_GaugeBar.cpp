@@ -40,6 +40,19 @@ class TGaugeBarTest : public QObject {
     QCOMPARE(Changes.back(), 5);
   }
 
+  void quietSetterClampsWithoutEvent() {
+    Bar->SetMin(5);
+    Bar->SetMax(300);
+    Changes.clear();
+    Bar->SetPositionQuietly(4);
+    QCOMPARE(Bar->Position(), 5);
+    Bar->SetPositionQuietly(1000);
+    QCOMPARE(Bar->Position(), 300);
+    QVERIFY(Changes.empty());
+    Bar->SetPosition(100);  // the handler is still attached
+    QCOMPARE(Changes, (std::vector<int>{100}));
+  }
+
   void keysAndWheelStep() {
     Bar->SetPosition(50);
     Bar->SmallChange = 1;

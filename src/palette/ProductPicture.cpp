@@ -1,0 +1,34 @@
+#include "palette/ProductPicture.h"
+
+#include "platform/core/Files.h"
+#include "platform/core/Rounding.h"
+
+TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
+                               const TBitmap32& text) {
+  TProductPicture result;
+  if (FileExists(path)) {
+    result.Bitmap.LoadFromFile(path);
+    result.ControlHeight = result.Bitmap.Height();
+  } else {
+    result.ControlHeight = kProductPlaceholderHeight;
+    result.Bitmap.Assign(shown);
+    result.Bitmap.FillRectS(0, 0, controlWidth, kProductPlaceholderHeight, Color32(255, 255, 255));
+    TBitmap32 stamp;
+    stamp.Assign(text);
+    stamp.DrawMode = TDrawMode::dmBlend;
+    stamp.CombineMode = TCombineMode::cmMerge;
+    stamp.MasterAlpha = 255;
+    stamp.DrawTo(result.Bitmap, static_cast<int>(RoundHalfEven(text.Width() / 2.0L)),
+                 static_cast<int>(RoundHalfEven(text.Height() / 2.0L)));
+  }
+  MakeCornerColourTransparent(result.Bitmap);
+  return result;
+}
+
+void MakeCornerColourTransparent(TBitmap32& picture) {
+  if (picture.Empty()) return;
+  const TColor32 corner = picture.Pixel(0, 0) & 0x00FFFFFFu;
+  TColor32* p = picture.Bits();
+  for (size_t i = 0, n = size_t(picture.Width()) * size_t(picture.Height()); i < n; ++i)
+    if ((p[i] & 0x00FFFFFFu) == corner) p[i] &= 0x00FFFFFFu;
+}

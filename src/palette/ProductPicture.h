@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Bitmap32.h"
+
+// Height of the product picture control while the "N.A." placeholder is shown, in pixels.
+constexpr int kProductPlaceholderHeight = 200;
+
+// What the product picture control under the category list shows after a product click.
+struct TProductPicture {
+  // The picture, its corner colour transparent; empty when there is nothing to show.
+  TBitmap32 Bitmap;
+  // Height the control takes: the picture's height, or kProductPlaceholderHeight.
+  int ControlHeight = 0;
+};
+
+// The picture for a product whose picture file is path.
+// - A file at path is read as a BMP (TBitmap32::LoadFromFile); one that cannot be read throws
+//   std::runtime_error.
+// - Without one (an empty path included) the "N.A." placeholder is drawn into shown, the picture
+//   shown so far: white over (0, 0)-(controlWidth, kProductPlaceholderHeight), then text (the
+//   rendered "N.A.", w x h pixels) merged with its top-left corner at (Round(w / 2), Round(h / 2)),
+//   half to even. Drawing is clipped to shown's size, so with nothing shown so far nothing is.
+// Either way MakeCornerColourTransparent runs on the result.
+TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
+                               const TBitmap32& text);
+
+// Gives alpha 0 to every pixel whose colour (alpha ignored) is that of pixel (0, 0).
+void MakeCornerColourTransparent(TBitmap32& picture);

@@ -1,0 +1,6 @@
+#pragma once
+#include <QMainWindow>
+
+#include "document/History.h"
+#include "help/ui/About.h"
+#include "platform/widgets/View.h"

@@ -1,0 +1,4 @@
+#pragma once
+#include <QDialog>
+
+#include "app/Form.h"
