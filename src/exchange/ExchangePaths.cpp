@@ -51,7 +51,8 @@ std::optional<std::string> FindFileNoCase(const std::string& path) {
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return std::nullopt;
-  std::vector<std::string> names = FindFiles(folder.empty() ? "." : folder, LiteralPattern(name));
+  std::vector<std::string> names =
+      FindFiles(folder.empty() ? "." : folder, LiteralPattern(name), false, TNameCase::Ignore);
   std::sort(names.begin(), names.end());
   for (const std::string& candidate : names)
     if (FileExists(folder + candidate)) return folder + candidate;

@@ -384,6 +384,21 @@ TEST_F(ExchangeTest, ReadsRecordFilesWithCameraSettings) {
   EXPECT_EQ(ba->GetImage(2).Pp100MM, 0);  // no section for the camera
 }
 
+TEST_F(ExchangeTest, FileNamesMatchWithoutCase) {
+  // Windows hosts name files in any letter case.
+  Box.Write("prog/CAMERA.INI", "[A]\nPp100MM=7\n");
+  Box.Write("rec1.inf", "[RecordData]\nCameratype=a\nfilename=1.jpg\n");
+  Box.Write("Rec[2].Inf", "[RecordData]\nfilename=2.jpg\n");
+  Box.Write("rec3.inf", "[RecordData]\nfilename=3.jpg\n");
+  auto ba = Make(miReceive, {Box.File("REC1.INF"), Box.File("rec[2].INF"), Box.File("rec?.inf")});
+  ASSERT_TRUE(ba->Read());
+  ASSERT_EQ(ba->Count(), 2);  // "?" is no wildcard
+  EXPECT_EQ(ba->GetImage(0).FileName, "1.jpg");
+  EXPECT_EQ(ba->GetImage(0).Pp100MM, 7);
+  EXPECT_EQ(ba->GetImage(1).FileName, "2.jpg");
+  EXPECT_TRUE(Make(miReceive, {Box.File("x.ini"), Box.File("REC1.inf")})->CheckIfImagesFromTeachScreen());
+}
+
 TEST_F(ExchangeTest, ReadFromFileTakesOneRecordFile) {
   const std::string file = Box.Write("1.inf", "[RecordData]\nCameratype=A\nfilename=1.jpg\nVorname=F\n");
   auto ba = Make(miReceive);
@@ -677,6 +692,7 @@ const TTeachCase kTeachCases[] = {
     {"InfAndIni", {"a.inf", "b.ini"}, false},
     {"ExchangeFileAlone", {"@exchange.ini"}, false},
     {"FirstIsRecordFile", {"@record.dat"}, true},
+    {"RecordFileInOtherCase", {"@RECORD.Dat"}, true},
     {"SecondIsRecordFile", {"@exchange.ini", "@record.dat"}, true},
     {"SecondIsExchangeFile", {"@exchange.ini", "@exchange.ini"}, false},
     {"InfInAFolderWithADot", {"/x.inf/a", "/x.inf/b"}, false},
