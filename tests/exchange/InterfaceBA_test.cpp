@@ -712,4 +712,14 @@ TEST_P(TeachScreenTest, RecordFilesOnTheCommandLine) {
 INSTANTIATE_TEST_SUITE_P(CommandLines, TeachScreenTest, testing::ValuesIn(kTeachCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ExchangeTest, SampleExchangeFileNamesTheBundledPortrait) {
+  auto ba = Make(miReceive, {DataDir() + "SampleExchange.ini"});
+  ASSERT_TRUE(ba->Read());
+  ASSERT_EQ(ba->Count(), 1);
+  EXPECT_EQ(ba->GetSubject(0).FirstName + " " + ba->GetSubject(0).Name + " *" + ba->GetSubject(0).BirthDate,
+            "Maren Lindqvist *14.03.1987");
+  EXPECT_EQ(ba->GetImage(0).FileName, "portrait.png");
+  EXPECT_TRUE(FileExists(DataDir() + ba->GetImage(0).FileName));
+}
+
 }  // namespace
