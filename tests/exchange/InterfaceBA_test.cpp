@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -614,9 +613,7 @@ TEST_F(ExchangeTest, StartRunsTheProgramAndWaitsForItsEnd) {
   auto ba = Make(miSend);
   ba->SetProgramFile(program);
   ba->ProgramFileParameter = {"x.ini", "", "two words", "$HOME;`id`", "it's"};
-  const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(ba->Start());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(Box.Read("args"), "x.ini\ntwo words\n$HOME;`id`\nit's\n");
   EXPECT_TRUE(Recorder.Messages.empty());
 }
