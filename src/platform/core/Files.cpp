@@ -67,15 +67,16 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
-                                   bool includeFolders) {
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders,
+                                   TNameCase nameCase) {
+  const int flags = nameCase == TNameCase::Ignore ? FNM_CASEFOLD : 0;
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+    if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), flags) != 0) continue;
     if (!includeFolders && DirectoryExists(prefix + name)) continue;
     names.push_back(name);
   }

@@ -23,10 +23,16 @@ bool FileExists(const std::string& path);  // follows links; regular files only
 bool DirectoryExists(const std::string& path);
 // Creates the folder and missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
-// Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order.
+// How FindFiles compares letters.
+enum class TNameCase {
+  Exact,   // as this system names files
+  Ignore,  // without regard to case, as Windows does (letters beyond ASCII by the C library's locale)
+};
+// Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order; a
+// '\' in the pattern takes the next character literally, '[...]' is a character class.
 // Folders are included only when includeFolders is true.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
-                                   bool includeFolders = false);
+                                   bool includeFolders = false, TNameCase nameCase = TNameCase::Exact);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);
 // Size in bytes and modification time (seconds since the epoch); nothing when missing.

@@ -120,6 +120,24 @@ TEST(Files, QueriesAndSearch) {
             std::vector<std::string>{"c.txt"});
 }
 
+TEST(Files, SearchWithoutCase) {
+  TSandbox box;
+  box.Write("Camera.ini", "");
+  box.Write("rec[1].INF", "");
+  box.Write("rec1.inf", "");
+  ASSERT_TRUE(ForceDirectories(box.File("CAMERA.INI")));
+  EXPECT_EQ(FindFiles(box.Path(), "camera.INI"), std::vector<std::string>{});
+  EXPECT_EQ(FindFiles(box.Path(), "camera.INI", false, TNameCase::Ignore),
+            std::vector<std::string>{"Camera.ini"});
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "camera.INI", true, TNameCase::Ignore)),
+            (std::vector<std::string>{"CAMERA.INI", "Camera.ini"}));
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "REC*.inf", false, TNameCase::Ignore)),
+            (std::vector<std::string>{"rec1.inf", "rec[1].INF"}));
+  // A quoted class character matches only itself.
+  EXPECT_EQ(FindFiles(box.Path(), "REC\\[1\\].inf", false, TNameCase::Ignore),
+            std::vector<std::string>{"rec[1].INF"});
+}
+
 TEST(Files, DeletingFilesAndFolders) {
   TSandbox box;
   box.Write("a", "keep");
