@@ -4,6 +4,10 @@
 #include <cmath>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "paint/BoxBlur.h"
 
 namespace {
@@ -44,11 +48,57 @@ bool RingTest(int X, int Y, int W, int H, int step, int rings, const CountRow& c
   return false;
 }
 
-// Counts the bytes p[0 .. n - 1] below lc.
+// Set bits of a 16-bit mask (without a library call where the processor lacks a popcount).
+inline int BitCount16(unsigned v) {
+  v = v - ((v >> 1) & 0x5555u);
+  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+  v = (v + (v >> 4)) & 0x0F0Fu;
+  return int((v + (v >> 8)) & 0x1Fu);
+}
+
+// Counts the bytes p[0 .. n - 1] below lc. Reads whole 16-byte blocks: p + 16 * ceil(n / 16) must
+// be readable.
 inline int CountBelow(const uint8_t* p, int n, int lc) {
+#if defined(__SSE2__)
+  const __m128i threshold = _mm_set1_epi8(char(lc));
+  int c = 0;
+  for (; n > 0; n -= 16, p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // v < lc exactly where lc - v, saturated at 0, is not 0.
+    const __m128i notBelow = _mm_cmpeq_epi8(_mm_subs_epu8(threshold, v), _mm_setzero_si128());
+    unsigned below = ~unsigned(_mm_movemask_epi8(notBelow)) & 0xFFFFu;
+    if (n < 16) below &= (1u << n) - 1;
+    c += BitCount16(below);
+  }
+  return c;
+#else
   int c = 0;
   for (int i = 0; i < n; ++i) c += p[i] < lc;
   return c;
+#endif
+}
+
+// Dark visits of the rings at distance kGlossRingStep * k, k = 1 .. kGlossRingCount, of n pixels
+// in a row of a brightness plane (stride bytes from row to row) whose rings need no clamping:
+// counts[(k - 1) * n + x] for the pixel at centre[x]. Each ring's four edges include its corners,
+// so corners count twice, as in the walk.
+[[gnu::target_clones("arch=x86-64-v3", "default")]] void InteriorRingCounts(const uint8_t* centre,
+                                                                            ptrdiff_t stride, int n,
+                                                                            uint8_t* counts) {
+  for (int k = 1; k <= kGlossRingCount; ++k) {
+    uint8_t* __restrict c = counts + size_t(k - 1) * n;
+    const int reach = kGlossRingStep * k;
+    for (int x = 0; x < n; ++x) c[x] = 0;
+    for (int i = -reach; i <= reach; ++i) {
+      const uint8_t* top = centre - reach * stride + i;
+      const uint8_t* bottom = centre + reach * stride + i;
+      const uint8_t* left = centre + i * stride - reach;
+      const uint8_t* right = centre + i * stride + reach;
+      for (int x = 0; x < n; ++x)
+        c[x] += uint8_t((top[x] < centre[x]) + (bottom[x] < centre[x]) + (left[x] < centre[x]) +
+                        (right[x] < centre[x]));
+    }
+  }
 }
 
 }  // namespace
@@ -92,33 +142,47 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
   for (int y = 0; y < h; ++y) std::copy_n(orig.ScanLine(square.Top + y) + square.Left, w, S.ScanLine(y));
   const std::optional<TBitmap32> G = BoxBlur(S, kGlossBlurRadius);
 
-  // Brightness of orig wherever the rings of the square's pixels can reach, by rows and by columns.
+  // Brightness of orig wherever the rings of the square's pixels can reach.
   const int W = orig.Width(), H = orig.Height();
   constexpr int reach = kGlossRingStep * kGlossRingCount;
   const int lx0 = std::max(square.Left - reach, 0), lx1 = std::min(square.Right + reach, W);
   const int ly0 = std::max(square.Top - reach, 0), ly1 = std::min(square.Bottom + reach, H);
   const int lw = lx1 - lx0, lh = ly1 - ly0;
-  thread_local std::vector<uint8_t> rows, columns;
-  rows.resize(size_t(lw) * lh);
-  columns.resize(size_t(lw) * lh);
+  thread_local std::vector<uint8_t> rows;
+  rows.resize(size_t(lw) * lh + 16);  // CountBelow reads whole blocks
   for (int y = 0; y < lh; ++y) {
     const TColor32* in = orig.ScanLine(ly0 + y) + lx0;
     uint8_t* out = rows.data() + size_t(y) * lw;
     for (int x = 0; x < lw; ++x) out[x] = uint8_t(ChannelMean(in[x]));
   }
-  for (int y = 0; y < lh; ++y)
-    for (int x = 0; x < lw; ++x) columns[size_t(x) * lh + y] = rows[size_t(y) * lw + x];
   int lc = 0;
   auto countRow = [&](int y, int x1, int x2) {
     return CountBelow(rows.data() + size_t(y - ly0) * lw + (x1 - lx0), x2 - x1 + 1, lc);
   };
   auto countColumn = [&](int x, int y1, int y2) {
-    return CountBelow(columns.data() + size_t(x - lx0) * lh + (y1 - ly0), y2 - y1 + 1, lc);
+    const uint8_t* p = rows.data() + size_t(y1 - ly0) * lw + (x - lx0);
+    int c = 0;
+    for (int i = 0; i <= y2 - y1; ++i) c += p[size_t(i) * lw] < lc;
+    return c;
   };
   int64_t needs[4 * (2 * reach + 1) + 1];
   for (int64_t total = 0; total <= 4 * (2 * reach + 1); ++total)
     needs[total] = DarkNeeded(total, kGlossDarkShare);
   auto need = [&](int64_t total) { return needs[total]; };
+
+  // Pixels whose rings lie wholly inside the picture take their counts from InteriorRingCounts, a
+  // row at a time; those nearer the picture's edge walk their clamped rings.
+  constexpr int kRingVisits = 4 * (2 * reach + 1);
+  static_assert(kRingVisits < 256, "ring counts are bytes");
+  const int xa = std::max(square.Left, reach), xb = std::min(square.Right, W - reach);
+  thread_local std::vector<uint8_t> counts;
+  counts.resize(size_t(std::max(xb - xa, 0)) * kGlossRingCount);
+  auto interiorCandidate = [&](int x) {
+    for (int k = 1; k <= kGlossRingCount; ++k)
+      if (counts[size_t(k - 1) * (xb - xa) + (x - xa)] >= needs[4 * (2 * kGlossRingStep * k + 1)])
+        return true;
+    return false;
+  };
 
   // The brightness test, a row at a time: ExceedsBrightnessMargin is a difference of channel sums
   // above 15, or exactly 15 with the extended-precision check.
@@ -128,6 +192,8 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
     const TColor32* o = orig.ScanLine(y) + square.Left;
     const TColor32* b = G->ScanLine(y - square.Top);
     for (int i = 0; i < w; ++i) diff[i] = ChannelSum(o[i]) - ChannelSum(b[i]);
+    const bool interiorRow = y >= reach && y < H - reach && xa < xb;
+    bool counted = false;
     for (int i = 0; i < w; ++i) {
       if (diff[i] < 3 * kGlossBrightnessMargin) continue;
       if (diff[i] == 3 * kGlossBrightnessMargin &&
@@ -135,8 +201,18 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
         continue;
       const int x = square.Left + i;
       if (gloss(x, y) != 0) continue;  // marks are only ever set
-      lc = rows[size_t(y - ly0) * lw + (x - lx0)];
-      if (RingTest(x, y, W, H, kGlossRingStep, kGlossRingCount, countRow, countColumn, need)) gloss(x, y) = 1;
+      bool candidate;
+      if (interiorRow && x >= xa && x < xb) {
+        if (!counted) {
+          InteriorRingCounts(rows.data() + size_t(y - ly0) * lw + (xa - lx0), lw, xb - xa, counts.data());
+          counted = true;
+        }
+        candidate = interiorCandidate(x);
+      } else {
+        lc = rows[size_t(y - ly0) * lw + (x - lx0)];
+        candidate = RingTest(x, y, W, H, kGlossRingStep, kGlossRingCount, countRow, countColumn, need);
+      }
+      if (candidate) gloss(x, y) = 1;
     }
   }
 }
@@ -147,27 +223,42 @@ void LightenGloss(const TRect& square, TPoint center, int r, int glossStrength, 
   const int64_t r2 = int64_t(r) * r;
   const float k = float(glossStrength / 512.0);
   constexpr double kCapStep = 0.09765625;  // 25/256
-  for (int y = square.Top; y < square.Bottom; ++y) {
-    const int64_t dy = int64_t(center.Y) - y;
-    TColor32* row = layer.ScanLine(y);
-    for (int x = square.Left; x < square.Right; ++x) {
-      const int64_t dx = int64_t(center.X) - x;
-      if (dx * dx + dy * dy >= r2 || gloss(x, y) == 0) continue;
+  // Column by column, as the marks lie; each pixel depends only on itself and the marks.
+  for (int x = square.Left; x < square.Right; ++x) {
+    const int64_t dx = int64_t(x) - center.X;
+    if (dx * dx >= r2) continue;
+    // D < r: dy^2 <= r^2 - dx^2 - 1.
+    const int64_t reach = int64_t(std::sqrt(double(r2 - dx * dx - 1)));
+    int64_t dyMax = reach;
+    while (dyMax * dyMax > r2 - dx * dx - 1) --dyMax;
+    while ((dyMax + 1) * (dyMax + 1) <= r2 - dx * dx - 1) ++dyMax;
+    const int y0 = int(std::max<int64_t>(square.Top, center.Y - dyMax));
+    const int y1 = int(std::min<int64_t>(square.Bottom, center.Y + dyMax + 1));
+    const uint8_t* marks = gloss.Column(x);
+    const bool inner = x > 0 && x < W - 1;
+    for (int y = y0; y < y1; ++y) {
+      if (marks[y] == 0) continue;
       int n = 0;
-      for (int i = -1; i <= 1; ++i) {
-        const int cx = std::clamp(x + i, 0, W - 1);
-        for (int j = -1; j <= 1; ++j) n += gloss(cx, std::clamp(y + j, 0, H - 1)) == 0;
+      if (inner && y > 0 && y < H - 1) {
+        for (const uint8_t* column : {marks - H, marks, marks + H})
+          n += (column[y - 1] == 0) + (column[y] == 0) + (column[y + 1] == 0);
+      } else {
+        for (int i = -1; i <= 1; ++i) {
+          const int cx = std::clamp(x + i, 0, W - 1);
+          for (int j = -1; j <= 1; ++j) n += gloss(cx, std::clamp(y + j, 0, H - 1)) == 0;
+        }
       }
       const int m = n + 1;
+      TColor32& pixel = layer.ScanLine(y)[x];
       float hue, saturation, L;
-      RGBtoHSL(row[x], hue, saturation, L);
+      RGBtoHSL(pixel, hue, saturation, L);
       const float L0 = L;
       // Below a gain of 1 the sum is exact in double, so it rounds once to single as in extended
       // precision; a gain of 1 or more is capped whatever its rounding.
       L = float(double(10 - m) * k + L);
       if (L > 1 - m * kCapStep) L = float(1 - m * kCapStep);
       if (L < L0) L = L0;
-      row[x] = (HSLtoRGB(hue, saturation, L) & 0x00FFFFFFu) | (row[x] & 0xFF000000u);
+      pixel = (HSLtoRGB(hue, saturation, L) & 0x00FFFFFFu) | (pixel & 0xFF000000u);
     }
   }
 }

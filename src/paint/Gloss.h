@@ -22,6 +22,8 @@ class TGlossMatrix {
   int Height() const { return FHeight; }
   uint8_t operator()(int x, int y) const { return FCells[size_t(x) * FHeight + y]; }
   uint8_t& operator()(int x, int y) { return FCells[size_t(x) * FHeight + y]; }
+  // The Height() cells of column x, top to bottom.
+  const uint8_t* Column(int x) const { return FCells.data() + size_t(x) * FHeight; }
 
  private:
   int FWidth = 0;

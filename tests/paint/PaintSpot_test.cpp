@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "paint/Gloss.h"
 #include "paint/PaintTestSupport.h"
@@ -311,14 +312,14 @@ INSTANTIATE_TEST_SUITE_P(
 // ----- a random sample of colours, distances, intensities, weights and alphas ----------------------
 
 // Every pixel of a noise layer is another (source, current) pair; every spot another radius,
-// weight, intensity, alpha and mode. Intensities include the slider's hundredths, whose second
+// weight, intensity, alpha, mode and gloss. Intensities include the slider's hundredths, whose second
 // rounding often falls on or next to a tie.
 TEST(PaintSpot, RandomSpotsOnNoiseMatchReference) {
   std::mt19937 rng(8);
   const TBitmap32 orig = Noise(97, 61, 1);
   TBitmap32 actual = Noise(97, 61, 2), expected;
   expected.Assign(actual);
-  TGlossMatrix gloss(97, 61);
+  TGlossMatrix gloss(97, 61), expectedGloss(97, 61);
   for (int i = 0; i < 600; ++i) {
     TSpotParams p;
     p.Center = {int(rng() % 120) - 10, int(rng() % 80) - 10};
@@ -328,11 +329,30 @@ TEST(PaintSpot, RandomSpotsOnNoiseMatchReference) {
     p.SpotAlpha = uint8_t(rng());
     p.Weight = uint8_t(rng() % 8 == 0 ? rng() : rng() % 9);
     p.Intensity = rng() % 4 == 0 ? std::uniform_real_distribution<double>(0, 1)(rng) : (rng() % 101) / 100.0;
+    p.Gloss = rng() % 3 == 0 ? int(rng() % 120) - 10 : 0;
+    p.WhiteProduct = rng() % 5 == 0;
+    if (i % 50 == 0) gloss.Clear(), expectedGloss.Clear();  // a button release
     PaintSpot(p, actual, orig, gloss);
-    ReferencePaintSpot(p, expected, orig, gloss);
-    ASSERT_TRUE(SameBitmap(expected, actual))
+    ReferencePaintSpot(p, expected, orig, expectedGloss);
+    ASSERT_TRUE(SameBitmap(expected, actual) && SameMarks(expectedGloss, gloss))
         << "spot " << i << " at (" << p.Center.X << ", " << p.Center.Y << ") r " << p.Radius << " w "
-        << int(p.Weight) << " I " << p.Intensity << (p.Paint ? " paint" : " restore");
+        << int(p.Weight) << " I " << p.Intensity << " gloss " << p.Gloss << (p.Paint ? " paint" : " restore");
+  }
+}
+
+// Falloff rows are kept for radii up to 512; larger spots make theirs for the visible part only.
+TEST(PaintSpot, VeryLargeRadiiMatchReference) {
+  const TBitmap32 orig = Noise(97, 61, 3);
+  for (const auto& [x, y, r] :
+       {std::tuple{50, 30, 600}, std::tuple{-590, 20, 640}, std::tuple{48, -19990, 20000}}) {
+    TBitmap32 actual = Noise(97, 61, 4), expected;
+    expected.Assign(actual);
+    TGlossMatrix gloss(97, 61), expectedGloss(97, 61);
+    TSpotParams p = Product(x, y, r, 2, 0.3, 30);
+    EXPECT_EQ(PaintSpot(p, actual, orig, gloss).Changed,
+              ReferencePaintSpot(p, expected, orig, expectedGloss).Changed);
+    EXPECT_TRUE(SameBitmap(expected, actual)) << "radius " << r;
+    EXPECT_TRUE(SameMarks(expectedGloss, gloss)) << "radius " << r;
   }
 }
 
