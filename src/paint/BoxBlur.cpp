@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "paint/TargetClones.h"
+
 namespace {
 
 // Windows up to kFloatWindow samples take the float path of UpMean; wider ones divide.
@@ -77,8 +79,7 @@ inline TColor32 Pack(int r, int g, int b) {
 
 }  // namespace
 
-[[gnu::target_clones("arch=x86-64-v3", "default")]] std::optional<TBitmap32> BoxBlur(TBitmap32& source,
-                                                                                     int radius) {
+KOSMARA_VECTOR_CLONES std::optional<TBitmap32> BoxBlur(TBitmap32& source, int radius) {
   if (radius <= 0) return std::nullopt;
   const int w = source.Width(), h = source.Height();
   TBitmap32 dest;

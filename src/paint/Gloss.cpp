@@ -4,11 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "paint/BoxBlur.h"
+#include "paint/TargetClones.h"
 
 namespace {
 
@@ -48,43 +45,19 @@ bool RingTest(int X, int Y, int W, int H, int step, int rings, const CountRow& c
   return false;
 }
 
-// Set bits of a 16-bit mask (without a library call where the processor lacks a popcount).
-inline int BitCount16(unsigned v) {
-  v = v - ((v >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return int((v + (v >> 8)) & 0x1Fu);
-}
-
-// Counts the bytes p[0 .. n - 1] below lc. Reads whole 16-byte blocks: p + 16 * ceil(n / 16) must
-// be readable.
-inline int CountBelow(const uint8_t* p, int n, int lc) {
-#if defined(__SSE2__)
-  const __m128i threshold = _mm_set1_epi8(char(lc));
+// Counts the bytes p[0], p[stride], ... p[(n - 1) * stride] below lc.
+inline int CountBelow(const uint8_t* p, ptrdiff_t stride, int n, int lc) {
   int c = 0;
-  for (; n > 0; n -= 16, p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // v < lc exactly where lc - v, saturated at 0, is not 0.
-    const __m128i notBelow = _mm_cmpeq_epi8(_mm_subs_epu8(threshold, v), _mm_setzero_si128());
-    unsigned below = ~unsigned(_mm_movemask_epi8(notBelow)) & 0xFFFFu;
-    if (n < 16) below &= (1u << n) - 1;
-    c += BitCount16(below);
-  }
+  for (int i = 0; i < n; ++i) c += p[i * stride] < lc;
   return c;
-#else
-  int c = 0;
-  for (int i = 0; i < n; ++i) c += p[i] < lc;
-  return c;
-#endif
 }
 
 // Dark visits of the rings at distance kGlossRingStep * k, k = 1 .. kGlossRingCount, of n pixels
 // in a row of a brightness plane (stride bytes from row to row) whose rings need no clamping:
 // counts[(k - 1) * n + x] for the pixel at centre[x]. Each ring's four edges include its corners,
 // so corners count twice, as in the walk.
-[[gnu::target_clones("arch=x86-64-v3", "default")]] void InteriorRingCounts(const uint8_t* centre,
-                                                                            ptrdiff_t stride, int n,
-                                                                            uint8_t* counts) {
+KOSMARA_VECTOR_CLONES void InteriorRingCounts(const uint8_t* centre, ptrdiff_t stride, int n,
+                                              uint8_t* counts) {
   for (int k = 1; k <= kGlossRingCount; ++k) {
     uint8_t* __restrict c = counts + size_t(k - 1) * n;
     const int reach = kGlossRingStep * k;
@@ -149,7 +122,7 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
   const int ly0 = std::max(square.Top - reach, 0), ly1 = std::min(square.Bottom + reach, H);
   const int lw = lx1 - lx0, lh = ly1 - ly0;
   thread_local std::vector<uint8_t> rows;
-  rows.resize(size_t(lw) * lh + 16);  // CountBelow reads whole blocks
+  rows.resize(size_t(lw) * lh);
   for (int y = 0; y < lh; ++y) {
     const TColor32* in = orig.ScanLine(ly0 + y) + lx0;
     uint8_t* out = rows.data() + size_t(y) * lw;
@@ -157,23 +130,19 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
   }
   int lc = 0;
   auto countRow = [&](int y, int x1, int x2) {
-    return CountBelow(rows.data() + size_t(y - ly0) * lw + (x1 - lx0), x2 - x1 + 1, lc);
+    return CountBelow(rows.data() + size_t(y - ly0) * lw + (x1 - lx0), 1, x2 - x1 + 1, lc);
   };
   auto countColumn = [&](int x, int y1, int y2) {
-    const uint8_t* p = rows.data() + size_t(y1 - ly0) * lw + (x - lx0);
-    int c = 0;
-    for (int i = 0; i <= y2 - y1; ++i) c += p[size_t(i) * lw] < lc;
-    return c;
+    return CountBelow(rows.data() + size_t(y1 - ly0) * lw + (x - lx0), lw, y2 - y1 + 1, lc);
   };
-  int64_t needs[4 * (2 * reach + 1) + 1];
-  for (int64_t total = 0; total <= 4 * (2 * reach + 1); ++total)
-    needs[total] = DarkNeeded(total, kGlossDarkShare);
+  constexpr int kRingVisits = 4 * (2 * reach + 1);  // of the outer ring, unclamped
+  static_assert(kRingVisits < 256, "ring counts are bytes");
+  int64_t needs[kRingVisits + 1];
+  for (int64_t total = 0; total <= kRingVisits; ++total) needs[total] = DarkNeeded(total, kGlossDarkShare);
   auto need = [&](int64_t total) { return needs[total]; };
 
   // Pixels whose rings lie wholly inside the picture take their counts from InteriorRingCounts, a
   // row at a time; those nearer the picture's edge walk their clamped rings.
-  constexpr int kRingVisits = 4 * (2 * reach + 1);
-  static_assert(kRingVisits < 256, "ring counts are bytes");
   const int xa = std::max(square.Left, reach), xb = std::min(square.Right, W - reach);
   thread_local std::vector<uint8_t> counts;
   counts.resize(size_t(std::max(xb - xa, 0)) * kGlossRingCount);

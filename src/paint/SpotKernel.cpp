@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "paint/TargetClones.h"
 #include "platform/core/Rounding.h"
 
 // Error of the float estimates. First rounding m = Round(S * t + P * (1 - t)), estimated as
@@ -76,15 +77,12 @@ TIntensityEstimate IntensityEstimateFor(double intensity) {
   return {TIntensityRule::TieChecked, float(intensity)};
 }
 
-[[gnu::target_clones("arch=x86-64-v3", "default")]] int BlendRunPaint(TColor32* px, const float* t, int count,
-                                                                      const TBlendConsts& k,
-                                                                      uint32_t* flags) {
+KOSMARA_VECTOR_CLONES int BlendRunPaint(TColor32* px, const float* t, int count, const TBlendConsts& k,
+                                        uint32_t* flags) {
   return BlendRun<false>(px, nullptr, t, count, k, flags);
 }
 
-[[gnu::target_clones("arch=x86-64-v3", "default")]] int BlendRunRestore(TColor32* px, const TColor32* src,
-                                                                        const float* t, int count,
-                                                                        const TBlendConsts& k,
-                                                                        uint32_t* flags) {
+KOSMARA_VECTOR_CLONES int BlendRunRestore(TColor32* px, const TColor32* src, const float* t, int count,
+                                          const TBlendConsts& k, uint32_t* flags) {
   return BlendRun<true>(px, src, t, count, k, flags);
 }
