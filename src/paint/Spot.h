@@ -45,7 +45,10 @@ TColor32 BlendSpotPixel(TColor32 source, TColor32 current, double distance, doub
 // (D = sqrt of the integer sum of squares, as a double) becomes BlendSpotPixel of it with the
 // product colour (paint mode) or the pixel of orig (restore mode), at distance D / r. In paint mode
 // with Gloss > 0 MarkGloss runs over the square before and LightenGloss after the colour.
-// orig (the photograph) must have the layer's size, and so must gloss when the gloss passes run;
-// otherwise nothing is painted and no repaint is asked for.
+// A square with nothing to visit (radius 0, or lying just beyond the right or bottom edge) still
+// asks for a repaint, with an empty Changed. orig (the photograph) must have the layer's size, and
+// so must gloss when the gloss passes run; otherwise nothing is painted and no repaint is asked for.
+// Each thread keeps the falloff of the last radius and weight and the exact roundings of the last
+// two intensities, so the spots of a stroke share them.
 TSpotResult PaintSpot(const TSpotParams& params, TBitmap32& layer, const TBitmap32& orig,
                       TGlossMatrix& gloss);
