@@ -49,6 +49,22 @@ void Stroke(benchmark::State& state, TPaint paint, TSpotParams p) {
 
 void BM_PaintSpot150(benchmark::State& state) { Stroke(state, PaintSpot, Product(150, 0.5, 0)); }
 void BM_PaintSpot150Intensity30(benchmark::State& state) { Stroke(state, PaintSpot, Product(150, 0.3, 0)); }
+// Intensity 1/100 takes the tie-checked second rounding.
+void BM_PaintSpot150Intensity1(benchmark::State& state) { Stroke(state, PaintSpot, Product(150, 0.01, 0)); }
+// The first spot after a change of radius or weight computes its falloff rows: radii 150 and 151
+// alternate.
+void BM_PaintSpot150NewRadius(benchmark::State& state) {
+  TBitmap32 layer;
+  layer.Assign(Portrait());
+  TGlossMatrix gloss(layer.Width(), layer.Height());
+  TSpotParams p = Product(150, 0.5, 0);
+  p.Center = {512, 384};
+  for (auto _ : state) {
+    p.Radius = p.Radius == 150 ? 151 : 150;
+    benchmark::DoNotOptimize(PaintSpot(p, layer, Portrait(), gloss));
+    benchmark::ClobberMemory();
+  }
+}
 void BM_RestoreSpot150(benchmark::State& state) {
   TSpotParams p = Product(150, 0.5, 0);
   p.Paint = false;
@@ -64,6 +80,8 @@ void BM_ReferenceGlossSpot150(benchmark::State& state) {
 
 BENCHMARK(BM_PaintSpot150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintSpot150Intensity30)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintSpot150Intensity1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintSpot150NewRadius)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RestoreSpot150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceSpot150)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlossSpot150)->Unit(benchmark::kMicrosecond);

@@ -227,6 +227,9 @@ void LightenGloss(const TRect& square, TPoint center, int r, int glossStrength, 
       L = float(double(10 - m) * k + L);
       if (L > 1 - m * kCapStep) L = float(1 - m * kCapStep);
       if (L < L0) L = L0;
+      // The single-precision round trip gives every colour back, so an unchanged lightness
+      // leaves the pixel as it is.
+      if (L == L0) continue;
       pixel = (HSLtoRGB(hue, saturation, L) & 0x00FFFFFFu) | (pixel & 0xFF000000u);
     }
   }

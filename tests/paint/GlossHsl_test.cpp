@@ -131,6 +131,17 @@ TEST(GlossHsl, ComponentsAreSinglePrecisionToTheLastBit) {
   }
 }
 
+// LightenGloss leaves a pixel whose lightness does not change as it is: that relies on the round
+// trip giving every colour back.
+TEST(GlossHsl, RoundTripGivesEveryColourBack) {
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    float H, S, L;
+    RGBtoHSL(0xFF000000u | c, H, S, L);
+    if (HSLtoRGB(H, S, L) != (0xFF000000u | c))
+      FAIL() << Hex(0xFF000000u | c) << " comes back as " << Hex(HSLtoRGB(H, S, L));
+  }
+}
+
 // The search that found the colours above: a random sample of colours, gloss strengths and
 // neighbour counts where the two precisions part. Run with --gtest_also_run_disabled_tests.
 TEST(GlossHsl, DISABLED_FindColoursWhereDoublePrecisionDiffers) {
