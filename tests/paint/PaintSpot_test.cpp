@@ -102,11 +102,6 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {5, 5, 15, 15},
                    AlphaOnlyDisc},
-        TSmallCase{"RestoreKeepsAlphaOverUnpaintedPicture",
-                   With(Spot(10, 10, 5), [](TSpotParams& p) { p.Paint = false; }),
-                   true,
-                   {5, 5, 15, 15},
-                   [](int, int) { return kGrey; }},
         TSmallCase{"QuarterDiscAtCorner",
                    Spot(0, 0, 5),
                    true,
@@ -158,6 +153,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {5, 5, 15, 15},
                    [](int, int) { return kGrey; }}),
     [](const ::testing::TestParamInfo<TSmallCase>& info) { return std::string(info.param.Name); });
+
+// Restore mode blends back toward the photograph and keeps the layer's alpha.
+TEST(PaintSpot, RestoreBringsThePhotographBackKeepingAlpha) {
+  const TColor32 painted = Color32(255, 0, 0, 128);
+  TBitmap32 layer = Filled(20, 20, painted);
+  TGlossMatrix gloss(20, 20);
+  TSpotParams p = Spot(10, 10, 5);
+  p.Paint = false;
+  EXPECT_TRUE(PaintSpot(p, layer, Filled(20, 20, kGrey), gloss).Repaint);
+  EXPECT_EQ(Hex(layer.Pixel(10, 10)), Hex(Color32(100, 100, 100, 128)));  // centre: t = 1
+  EXPECT_EQ(Hex(layer.Pixel(5, 10)), Hex(painted));                       // rim: t = 0
+  EXPECT_EQ(Hex(layer.Pixel(12, 10)), Hex(Color32(162, 60, 60, 128)));    // t = 0.6
+  EXPECT_EQ(Hex(layer.Pixel(15, 10)), Hex(painted));                      // column c.x + r
+}
+
+// A gloss-only product lays no colour: of a bright 3 x 3 patch on grey, all nine pixels are marked,
+// and only the middle one, with no unmarked neighbour, may rise above its lightness (0.784 + 9 *
+// 40 / 512, capped at 0.90234375: 230); the others' ceilings lie below their lightness.
+TEST(PaintSpot, GlossOnlyProductLiftsOnlyHighlights) {
+  TBitmap32 orig = Filled(40, 40, kGrey);
+  for (int y = 19; y <= 21; ++y)
+    for (int x = 19; x <= 21; ++x) orig.SetPixel(x, y, Color32(200, 200, 200));
+  TBitmap32 layer, expected;
+  layer.Assign(orig);
+  expected.Assign(orig);
+  expected.SetPixel(20, 20, Color32(230, 230, 230));
+  TGlossMatrix gloss(40, 40);
+  TSpotParams p = Spot(20, 20, 10);
+  p.Color = Color32(255, 255, 255);
+  p.WhiteProduct = true;
+  p.Gloss = 40;
+  PaintSpot(p, layer, orig, gloss);
+  EXPECT_TRUE(SameBitmap(expected, layer));
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x)
+      ASSERT_EQ(gloss(x, y), x >= 19 && x <= 21 && y >= 19 && y <= 21 ? 1 : 0) << x << ", " << y;
+}
 
 TEST(PaintSpot, SizesThatDoNotMatchPaintNothing) {
   TBitmap32 layer = Filled(20, 20, kGrey);
