@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "help/HelpContents.h"
@@ -66,6 +67,28 @@ TEST(ChmFile, ContentsAndDefaultTopicNameStoredFiles) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->substr(1, 3), "PNG");
   EXPECT_EQ(chm.ReadFile("/missing.html"), std::nullopt);
+}
+
+TEST(ChmFile, EveryLinkAndPictureOfTheTopicsIsStored) {
+  TChmFile chm;
+  ASSERT_TRUE(chm.Open(kBuiltHelp)) << chm.Error();
+  int links = 0;
+  for (const std::string& page : chm.ListFiles()) {
+    if (page.size() < 5 || page.compare(page.size() - 5, 5, ".html") != 0) continue;
+    const std::string text = chm.ReadFile(page).value_or("");
+    const std::string folder = page.substr(0, page.rfind('/') + 1);
+    for (const char* attribute : {"href=\"", "src=\""}) {
+      for (size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+        const size_t start = at + std::strlen(attribute);
+        std::string target = text.substr(start, text.find('"', start) - start);
+        if (target.find(':') != std::string::npos) continue;  // web addresses
+        target = target.substr(0, target.find('#'));
+        EXPECT_TRUE(chm.ReadFile(folder + target)) << page << " -> " << target;
+        ++links;
+      }
+    }
+  }
+  EXPECT_GT(links, 50);
 }
 
 TEST(ChmFile, FilesThatAreNoHelpFileAreRefusedWithTheirName) {
