@@ -22,10 +22,12 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TApplicationEvents;
 class TBitmapLayer;
 class TBrushLayer;
 class TCategoryButtons;
 class TFormAbout;
+class TFormHelp;
 class TFormOpacitySelect;
 class TGaugeBar;
 class TImageList;
@@ -67,6 +69,8 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TImageList> ImageListButtonColors;
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
+  TApplicationEvents* ApplicationEvents1;
+  TFormHelp* FormHelp = nullptr;  // the help window, made on the first help request
 
   // The other two windows, met only through their own small interfaces (ConnectWindows).
   TFormOpacitySelect* FormOpacitySelect = nullptr;
@@ -171,6 +175,27 @@ class TFormMain : public QMainWindow {
   // a page that cannot be written is reported and not opened.
   void ActionShowUsedProductsExecute();
 
+  // ---- Help ----
+  // Connects the help actions and the application-wide hook; part of the creation.
+  void CreateHelp();
+  // Shows the help file's table of contents with its first topic.
+  void ActionHelpExecute();
+  // Starts the what's-this mode: the next left press anywhere in the program ends it (see
+  // ApplicationEvents1Message).
+  void ActionContextHelpExecute();
+  // The application-wide hook: in the what's-this mode a left press ends the mode; on a direct
+  // child control of this window (tool bar band, image view, splitter, product panel, status bar;
+  // the point taken in this window's coordinates whichever window got the press) it opens that
+  // control's topic, or topic 1000, and returns true so that the press goes no further.
+  bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
+  // A help request raised for the program: context requests (command 1, or 8 for a pop-up) open
+  // the topic numbered data and return true (the platform's own help must not run); any other
+  // command returns false.
+  bool ApplicationEvents1Help(uint16_t Command, intptr_t Data);
+  // Opens the topic with the context number from m_asHelpFile; a missing or unreadable help file
+  // is reported through the message service and no window is shown.
+  void HtmlHelpContext(uint32_t context);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -187,6 +212,9 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
+  // The help window with m_asHelpFile freshly read, or null after the message saying why not.
+  TFormHelp* OpenHelpWindow();
+  void EndHelpMode();
 
   // The product picture shown under the category list; the placeholder is drawn into it.
   TBitmap32 FProductPicture;

@@ -34,6 +34,7 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   CreateStatusBar();
   CreateWorkArea();
   CreateDialogsAndTimers();
+  CreateHelp();
   FormCreate();
 }
 
