@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
@@ -88,7 +89,7 @@ class TFormMain : public QMainWindow {
   int iSpotAlpha = 128;
   int iSpotWeight = 0;
   int iGloss = 0;
-  std::vector<std::vector<uint8_t>> aGlossMatrix;  // [x][y]
+  TGlossMatrix aGlossMatrix;  // [x][y], the picture's size
   bool isWheel = false;
   bool lHelpMode = false;
   std::vector<THistoryRecord> HistoryRecord;
@@ -139,6 +140,9 @@ class TFormMain : public QMainWindow {
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  // One spot at the pointer (X, Y in view pixels) into the drawing layer: toward the product
+  // colour (Paint) or back toward the photograph; repaints only the view area of the spot's square.
+  void PaintSpotAt(int X, int Y, bool Paint);
   // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
   // it first, so that none of them ever sees half a stroke.
   void EndStroke();

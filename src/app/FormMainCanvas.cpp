@@ -1,10 +1,12 @@
-// Main window: painting objects, brush outline size, sliders, wheel, pointer and view background.
+// Main window: painting objects, brush outline size, sliders, wheel, pointer, spots and view
+// background.
 #include <QCursor>
 #include <QTimer>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "paint/CanvasStripes.h"
+#include "paint/Spot.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
@@ -85,11 +87,38 @@ void TFormMain::AttachCanvasHandlers(bool active) {
   };
 }
 
-void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState, int X, int Y) {
-  BrushLayer->SetCenter(TPoint{X, Y});
+// A press acts as a move: the button pressed is not consulted, only what the shift state holds.
+void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState Shift, int X, int Y) {
+  ImgViewMouseMove(Shift, X, Y);
 }
 
-void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCenter(TPoint{X, Y}); }
+// A spot only with exactly one button held: a key, a second button or the double-click flag
+// suppresses it.
+void TFormMain::ImgViewMouseMove(TShiftState Shift, int X, int Y) {
+  BrushLayer->SetCenter(TPoint{X, Y});
+  if (Shift == ssLeft)
+    PaintSpotAt(X, Y, true);
+  else if (Shift == ssRight)
+    PaintSpotAt(X, Y, false);
+}
+
+void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
+  const size_t category = static_cast<size_t>(iCurrentCategoryIndex);
+  const bool hasCategory = iCurrentCategoryIndex >= 0 && category < aiIntensity.size();
+  if (Paint && !hasCategory) return;  // a palette without categories has no product to lay
+  TSpotParams p;
+  p.Center = ImgView->ControlToBitmap(TPoint{X, Y});
+  p.Radius = SpotRadius(BrushLayer->Radius(), ImgView->Scale());
+  p.Paint = Paint;
+  p.Color = Color32FromWinColor(clCurrentColor);
+  p.SpotAlpha = static_cast<uint8_t>(iSpotAlpha & 0xFF);
+  p.Weight = static_cast<uint8_t>(iSpotWeight & 0xFF);
+  p.Intensity = (Paint ? aiIntensity[category] : GaugeBarSpotIntensity->Position()) / 100.0;
+  p.Gloss = iGloss;
+  p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
+  const TSpotResult result = PaintSpot(p, DrawLayer->Bitmap, *Bmp32ORIG, aGlossMatrix);
+  if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
+}
 
 // The end of a stroke is handled by the edit history.
 void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
