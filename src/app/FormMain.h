@@ -143,6 +143,12 @@ class TFormMain : public QMainWindow {
   // One spot at the pointer (X, Y in view pixels) into the drawing layer: toward the product
   // colour (Paint) or back toward the photograph; repaints only the view area of the spot's square.
   void PaintSpotAt(int X, int Y, bool Paint);
+  // "[" and "]": the spot-size slider steps down or up by its large step, through the slider so
+  // that the stored size follows; the outline stays where it is. Nothing while it is disabled.
+  void StepSpotSize(int steps);
+  // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
+  // work again at the comparison window's opacity. The edit state does not change.
+  void ShowOriginal(bool show);
   // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
   // it first, so that none of them ever sees half a stroke.
   void EndStroke();
@@ -180,6 +186,9 @@ class TFormMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateActions();
@@ -197,4 +206,5 @@ class TFormMain : public QMainWindow {
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
+  bool FOriginalShown = false;  // "\" is held
 };

@@ -1,10 +1,12 @@
-// Main window: painting objects, brush outline size, sliders, wheel, pointer, spots and view
-// background.
+// Main window: painting objects, brush outline size, sliders, wheel, pointer, spots, keys and
+// view background.
 #include <QCursor>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "document/ui/FormOpacitySelect.h"
 #include "paint/CanvasStripes.h"
 #include "paint/Spot.h"
 #include "paint/ui/BrushLayer.h"
@@ -130,6 +132,55 @@ void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
   ImgView->BeginUpdate();
   FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());
   ImgView->EndUpdate();
+}
+
+void TFormMain::StepSpotSize(int steps) {
+  if (!GaugeBarSpotSize->isEnabled()) return;
+  // The slider's handler puts the outline in the middle of the view; a key leaves it under the pointer.
+  const TPoint centre = BrushLayer->Center();
+  GaugeBarSpotSize->SetPosition(GaugeBarSpotSize->Position() + steps * GaugeBarSpotSize->LargeChange);
+  BrushLayer->SetCenter(centre);
+}
+
+void TFormMain::ShowOriginal(bool show) {
+  if (show == FOriginalShown) return;
+  FOriginalShown = show;
+  DrawLayer->SetVisible(!show);
+  // A hidden layer takes no opacity from the comparison window, so it takes the present one back.
+  if (!show && FormOpacitySelect) SetDrawLayerOpacity(FormOpacitySelect->Opacity());
+}
+
+// Keys that no control used reach the window. Auto-repeat sends a held "\" as press and release
+// pairs; only the first press and the last release count.
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  switch (plain ? event->key() : 0) {
+    case Qt::Key_BracketLeft:
+      StepSpotSize(-1);
+      break;
+    case Qt::Key_BracketRight:
+      StepSpotSize(1);
+      break;
+    case Qt::Key_Backslash:
+      if (!event->isAutoRepeat()) ShowOriginal(true);
+      break;
+    default:
+      QMainWindow::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void TFormMain::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Backslash) return QMainWindow::keyReleaseEvent(event);
+  if (!event->isAutoRepeat()) ShowOriginal(false);
+  event->accept();
+}
+
+// A window that loses the focus never hears the release of a held key.
+void TFormMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowOriginal(false);
+  QMainWindow::changeEvent(event);
 }
 
 void TFormMain::TimerPauseTimer() {

@@ -1,5 +1,6 @@
 // The canvas of the main window on the offscreen platform: pointer strokes against the plain
-// painting reference, the buttons and keys that suppress a spot and the area a spot repaints.
+// painting reference, the buttons and keys that suppress a spot, the spot-size keys, the held
+// backslash and the area a spot repaints.
 #include <QScrollBar>
 #include <QWindow>
 #include <QtTest>
@@ -8,6 +9,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "document/ui/FormOpacitySelect.h"
 #include "paint/SamplePortrait.h"
 #include "paint/SpotReference.h"
 #include "paint/ui/BrushLayer.h"
@@ -80,6 +82,11 @@ class TPointer {
   QWidget* FTarget;
   Qt::MouseButtons FButtons;
 };
+
+void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
+  QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Backslash ? "\\" : QString(), autoRepeat);
+  QApplication::sendEvent(w, &e);  // unused keys go on to the parents, as typed keys do
+}
 
 }  // namespace
 
@@ -285,6 +292,86 @@ class TestCanvas : public QObject {
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
     VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
     f->close();
+  }
+
+  void bracketKeysStepTheSpotSize_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("] in the middle") << 75 << int(Qt::Key_BracketRight) << 85;
+    QTest::newRow("[ in the middle") << 75 << int(Qt::Key_BracketLeft) << 65;
+    QTest::newRow("] near the top") << 295 << int(Qt::Key_BracketRight) << 300;
+    QTest::newRow("] at the top") << 300 << int(Qt::Key_BracketRight) << 300;
+    QTest::newRow("[ near the bottom") << 12 << int(Qt::Key_BracketLeft) << 5;
+    QTest::newRow("[ at the bottom") << 5 << int(Qt::Key_BracketLeft) << 5;
+  }
+
+  void bracketKeysStepTheSpotSize() {
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    Open();
+    f->GaugeBarSpotSize->SetPosition(start);
+    f->BrushLayer->SetCenter(TPoint{123, 45});
+    SendKey(f->ImgView, QEvent::KeyPress, key);  // the focused view leaves the key to the window
+    QCOMPARE(f->GaugeBarSpotSize->Position(), expected);
+    QCOMPARE(f->aiSpotSize[0], expected);
+    QCOMPARE(f->BrushLayer->Radius(), expected / 2);
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));
+  }
+
+  void bracketKeysNeedAPicture() {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    f = windows->FormMain();
+    f->show();
+    const int size = f->GaugeBarSpotSize->Position();
+    SendKey(f, QEvent::KeyPress, Qt::Key_BracketRight);
+    QCOMPARE(f->GaugeBarSpotSize->Position(), size);
+  }
+
+  void heldBackslashShowsThePhotograph() {
+    Open();
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::LeftButton, QPoint(300, 200));
+    pointer.Release(Qt::LeftButton, QPoint(300, 200));
+    const TBitmap32 painted = f->DrawLayer->Bitmap;
+    const TColor32 photo = f->ImgView->Bitmap.Pixel(300, 200);
+    auto shown = [this] {
+      f->ImgView->Changed();
+      QCoreApplication::processEvents();
+      return f->ImgView->Buffer().Pixel(300, 200);
+    };
+    const TColor32 work = shown();
+    QVERIFY(work != photo);
+
+    SendKey(f->GaugeBarZoom, QEvent::KeyPress, Qt::Key_Backslash);
+    QVERIFY(!f->DrawLayer->Visible());
+    QCOMPARE(shown(), photo);
+    // Auto-repeat sends release and press pairs while the key is held.
+    SendKey(f, QEvent::KeyRelease, Qt::Key_Backslash, true);
+    SendKey(f, QEvent::KeyPress, Qt::Key_Backslash, true);
+    QVERIFY(!f->DrawLayer->Visible());
+    windows->FormOpacitySelect()->SetOpacity(90);  // meanwhile the comparison window moves
+
+    SendKey(f->GaugeBarZoom, QEvent::KeyRelease, Qt::Key_Backslash);
+    QVERIFY(f->DrawLayer->Visible());
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(90));
+    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap);
+    windows->FormOpacitySelect()->SetOpacity(255);
+    QCOMPARE(shown(), work);
+  }
+
+  void backslashHeldWhileTheWindowLosesTheFocusShowsTheWorkAgain() {
+    Open();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    SendKey(f, QEvent::KeyPress, Qt::Key_Backslash);
+    QVERIFY(!f->DrawLayer->Visible());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(f->DrawLayer->Visible());
   }
 
   // Pressing where the outline already is: only the spot's square is rendered again.
