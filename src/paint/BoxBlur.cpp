@@ -79,27 +79,24 @@ inline TColor32 Pack(int r, int g, int b) {
 
 }  // namespace
 
-KOSMARA_VECTOR_CLONES std::optional<TBitmap32> BoxBlur(TBitmap32& source, int radius) {
-  if (radius <= 0) return std::nullopt;
-  const int w = source.Width(), h = source.Height();
-  TBitmap32 dest;
-  dest.SetSize(w, h);
-  if (dest.Empty()) return dest;
+KOSMARA_VECTOR_CLONES void BoxBlurInto(const TColor32* source, ptrdiff_t stride, int w, int h, int radius,
+                                       TColor32* mid, TColor32* dest) {
+  if (radius <= 0 || w <= 0 || h <= 0) return;
   // A window reaching past the bitmap holds the same samples as one reaching just to its edge.
   const int R = std::min(radius, std::max(w, h));
 
-  std::vector<int> prefix;
-  for (int y = 0; y < h; ++y) BlurRow(source.ScanLine(y), dest.ScanLine(y), w, R, prefix);
-  std::copy(dest.Bits(), dest.Bits() + size_t(w) * h, source.Bits());
+  thread_local std::vector<int> prefix;
+  for (int y = 0; y < h; ++y) BlurRow(source + y * stride, mid + ptrdiff_t(y) * w, w, R, prefix);
 
   // Vertical pass: the same per column, as running column sums updated a row at a time; the window
   // y - R .. y + R cut to the bitmap has the same count n for the whole row.
-  std::vector<int> sums(size_t(w) * 3, 0);
+  thread_local std::vector<int> sums;
+  sums.assign(size_t(w) * 3, 0);
   int* sr = sums.data();
   int* sg = sr + w;
   int* sb = sg + w;
   auto addRow = [&](int y, int sign) {
-    const TColor32* in = source.ScanLine(y);
+    const TColor32* in = mid + ptrdiff_t(y) * w;
     for (int x = 0; x < w; ++x) {
       sr[x] += sign * int(RedComponent(in[x]));
       sg[x] += sign * int(GreenComponent(in[x]));
@@ -113,7 +110,7 @@ KOSMARA_VECTOR_CLONES std::optional<TBitmap32> BoxBlur(TBitmap32& source, int ra
       if (y + R < h) addRow(y + R, 1);
     }
     const int n = std::min(y + R, h - 1) - std::max(y - R, 0) + 1;
-    TColor32* out = dest.ScanLine(y);
+    TColor32* out = dest + ptrdiff_t(y) * w;
     if (n >= kFloatWindow) {
       for (int x = 0; x < w; ++x)
         out[x] = Pack(UpMeanDivided(sr[x], n), UpMeanDivided(sg[x], n), UpMeanDivided(sb[x], n));
@@ -123,5 +120,13 @@ KOSMARA_VECTOR_CLONES std::optional<TBitmap32> BoxBlur(TBitmap32& source, int ra
         out[x] = Pack(UpMean(sr[x], n, inv), UpMean(sg[x], n, inv), UpMean(sb[x], n, inv));
     }
   }
+}
+
+std::optional<TBitmap32> BoxBlur(TBitmap32& source, int radius) {
+  if (radius <= 0) return std::nullopt;
+  TBitmap32 dest;
+  dest.SetSize(source.Width(), source.Height());
+  BoxBlurInto(source.Bits(), source.Width(), source.Width(), source.Height(), radius, source.Bits(),
+              dest.Bits());
   return dest;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 
 #include "platform/core/Bitmap32.h"
@@ -11,3 +12,9 @@
 // Returns a new bitmap of source's size, or nothing when radius <= 0 (a negative radius has no
 // window). source is overwritten with the result of the horizontal pass.
 std::optional<TBitmap32> BoxBlur(TBitmap32& source, int radius);
+
+// The same blur of a w x h picture whose rows start stride pixels apart in source (a square cut
+// out of a larger picture, say): the horizontal pass goes to mid (w * h pixels, row after row; it may
+// be source itself when stride is w), the result to dest (w * h). Nothing happens for radius <= 0.
+void BoxBlurInto(const TColor32* source, ptrdiff_t stride, int w, int h, int radius, TColor32* mid,
+                 TColor32* dest);

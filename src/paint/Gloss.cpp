@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "paint/BoxBlur.h"
 #include "paint/TargetClones.h"
@@ -107,13 +106,15 @@ bool IsGlossCandidate(int x, int y, const TBitmap32& bitmap, int step, int rings
                   [&](int64_t total) { return DarkNeeded(total, ratio); });
 }
 
-void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) {
+KOSMARA_VECTOR_CLONES void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) {
   const int w = square.Width(), h = square.Height();
   if (w <= 0 || h <= 0) return;
-  TBitmap32 S;
-  S.SetSize(w, h);
-  for (int y = 0; y < h; ++y) std::copy_n(orig.ScanLine(square.Top + y) + square.Left, w, S.ScanLine(y));
-  const std::optional<TBitmap32> G = BoxBlur(S, kGlossBlurRadius);
+  // The square of orig, blurred on its own (windows cut at the square's edges).
+  thread_local std::vector<TColor32> mid, blurred;
+  mid.resize(size_t(w) * h);
+  blurred.resize(size_t(w) * h);
+  BoxBlurInto(orig.ScanLine(square.Top) + square.Left, orig.Width(), w, h, kGlossBlurRadius, mid.data(),
+              blurred.data());
 
   // Brightness of orig wherever the rings of the square's pixels can reach.
   const int W = orig.Width(), H = orig.Height();
@@ -159,7 +160,7 @@ void MarkGloss(const TBitmap32& orig, const TRect& square, TGlossMatrix& gloss) 
   diff.resize(size_t(w));
   for (int y = square.Top; y < square.Bottom; ++y) {
     const TColor32* o = orig.ScanLine(y) + square.Left;
-    const TColor32* b = G->ScanLine(y - square.Top);
+    const TColor32* b = blurred.data() + size_t(y - square.Top) * w;
     for (int i = 0; i < w; ++i) diff[i] = ChannelSum(o[i]) - ChannelSum(b[i]);
     const bool interiorRow = y >= reach && y < H - reach && xa < xb;
     bool counted = false;

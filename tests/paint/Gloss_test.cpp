@@ -120,6 +120,25 @@ TEST(BoxBlur, MatchesReferenceOnNoise) {
     }
 }
 
+// The marking pass blurs a square straight out of the photograph.
+TEST(BoxBlur, SquareOfALargerPictureAsACopy) {
+  const TBitmap32 picture = Noise(50, 40, 9);
+  const TRect square{7, 5, 38, 29};
+  TBitmap32 copy;
+  copy.SetSize(square.Width(), square.Height());
+  for (int y = 0; y < copy.Height(); ++y)
+    for (int x = 0; x < copy.Width(); ++x)
+      copy.SetPixel(x, y, picture.Pixel(square.Left + x, square.Top + y));
+  const std::optional<TBitmap32> expected = ReferenceBoxBlur(copy, 10);
+  TBitmap32 mid, actual;
+  mid.SetSize(square.Width(), square.Height());
+  actual.SetSize(square.Width(), square.Height());
+  BoxBlurInto(picture.ScanLine(square.Top) + square.Left, picture.Width(), square.Width(), square.Height(),
+              10, mid.Bits(), actual.Bits());
+  EXPECT_TRUE(SameBitmap(*expected, actual));
+  EXPECT_TRUE(SameBitmap(copy, mid));  // the reference left its horizontal pass in copy
+}
+
 // ----- the brightness test and the rings ----------------------------------------------------------
 
 // In extended precision 29 / 3 - 14 / 3 lies just above 5: the thirds are rounded.
