@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
@@ -92,7 +93,7 @@ class TFormMain : public QMainWindow {
   int iSpotAlpha = 128;
   int iSpotWeight = 0;
   int iGloss = 0;
-  std::vector<std::vector<uint8_t>> aGlossMatrix;  // [x][y]
+  TGlossMatrix aGlossMatrix;  // [x][y], the picture's size
   bool isWheel = false;
   bool lHelpMode = false;
   std::vector<THistoryRecord> HistoryRecord;
@@ -143,6 +144,15 @@ class TFormMain : public QMainWindow {
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  // One spot at the pointer (X, Y in view pixels) into the drawing layer: toward the product
+  // colour (Paint) or back toward the photograph; repaints only the view area of the spot's square.
+  void PaintSpotAt(int X, int Y, bool Paint);
+  // "[" and "]": the spot-size slider steps down or up by its large step, through the slider so
+  // that the stored size follows; the outline stays where it is. Nothing while it is disabled.
+  void StepSpotSize(int steps);
+  // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
+  // work again at the comparison window's opacity. The edit state does not change.
+  void ShowOriginal(bool show);
   // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
   // it first, so that none of them ever sees half a stroke.
   void EndStroke();
@@ -201,6 +211,9 @@ class TFormMain : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateActions();
@@ -221,4 +234,5 @@ class TFormMain : public QMainWindow {
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
+  bool FOriginalShown = false;  // "\" is held
 };

@@ -254,8 +254,8 @@ class TestFormMain : public QObject {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
-    QCOMPARE(int(f->aGlossMatrix.size()), workW);
-    QCOMPARE(int(f->aGlossMatrix[0].size()), workH);
+    QCOMPARE(f->aGlossMatrix.Width(), workW);
+    QCOMPARE(f->aGlossMatrix.Height(), workH);
     QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
