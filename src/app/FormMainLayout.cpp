@@ -34,7 +34,6 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, in
                     std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
   auto* a = new QAction(caption, owner);
   a->setObjectName(name);
-  a->setToolTip(caption);
   a->setProperty("helpContext", helpContext);
   if (icon) a->setIcon(ActionIcon(*icon));
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
@@ -121,7 +120,6 @@ void TFormMain::CreateActions() {
   ActionShowUsedProducts =
       MakeAction(this, "ActionShowUsedProducts", "ActionShowUsedProducts", 1120, TActionIcon::UsedProducts);
   MenuAbout = MakeAction(this, "MenuAbout", "About", 0, TActionIcon::About);
-  MenuAbout->setToolTip(QString());
   ActionUndo->setEnabled(false);
   ActionRedo->setEnabled(false);
   // The used-products command has no visible control: its menu entry stays hidden. (A hidden
