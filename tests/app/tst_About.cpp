@@ -52,6 +52,7 @@ class TestAbout : public QObject {
       QVERIFY2(w && w->parentWidget() == about.Panel1, l.name);
       QCOMPARE(w->pos(), l.at);
       QVERIFY2(w->width() >= w->sizeHint().width(), l.name);
+      QVERIFY2(w->geometry().right() < about.Panel1->contentsRect().right(), l.name);
     }
     QVERIFY(about.ProductName->text().endsWith("Kosmara"));
     QVERIFY(about.LabelWWWOrvex->text().startsWith("Internet: http://"));
@@ -72,6 +73,7 @@ class TestAbout : public QObject {
     const QStringList lines = about.MemoCredits->toPlainText().split('\n');
     QCOMPARE(lines, (QStringList{QString::fromUtf8(FreeImage_GetCopyrightMessage()), QString(),
                                  "This software uses the Qt library (https://www.qt.io)"}));
+    QVERIFY(about.CreditsShownWhole());
   }
 
   void openLink_data() {

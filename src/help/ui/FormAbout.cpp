@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTextDocument>
 
 #include "help/FileVersion.h"
 #include "platform/core/Services.h"
@@ -17,9 +18,9 @@ namespace {
 // The maker and the distributor are placeholders: fictitious firms with reserved ".example"
 // addresses.
 const char* const kTradeName = "Fabula\u00ae Kosmara";
-const char* const kMaker = "Fabula Beauty Software Ltd. (fictitious), 1 Example Lane, Nowhere NW0 0AA";
+const char* const kMaker = "Fabula Software Ltd. (fictitious), 1 Example Lane, Nowhere";
 const char* const kMakerWeb = "Internet: http://www.fabula-beauty.example";
-const char* const kDistributor = "Imaginary Cosmetics Trading (fictitious), 2 Sample Road, Nowhere NW0 0BB";
+const char* const kDistributor = "Imaginary Trading Co. (fictitious), 2 Sample Road, Nowhere";
 const char* const kDistributorWeb = "http://www.imaginary-cosmetics.example";
 const char* const kQtCredit = "This software uses the Qt library (https://www.qt.io)";
 
@@ -122,6 +123,29 @@ void TFormAbout::FormShow() {
   MemoCredits->appendPlainText(QString::fromUtf8(FreeImage_GetCopyrightMessage()));
   MemoCredits->appendPlainText(QString());
   MemoCredits->appendPlainText(kQtCredit);
+  FitCredits();
+}
+
+void TFormAbout::FitCredits() {
+  QFont f = font();
+  for (int px = f.pixelSize(); px >= 7; --px) {
+    f.setPixelSize(px);
+    MemoCredits->setFont(f);
+    if (CreditsShownWhole()) break;
+  }
+  MemoCredits->moveCursor(QTextCursor::Start);
+}
+
+bool TFormAbout::CreditsShownWhole() const {
+  const int margin = int(MemoCredits->document()->documentMargin());
+  const QRect box = MemoCredits->contentsRect().adjusted(margin, margin, -margin, -margin);
+  const QFontMetrics metrics(MemoCredits->font());
+  int height = 0;
+  for (const QString& line : MemoCredits->toPlainText().split('\n'))
+    height += line.isEmpty()
+                  ? metrics.lineSpacing()
+                  : metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, line).height();
+  return height <= box.height();
 }
 
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {

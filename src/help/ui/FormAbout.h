@@ -39,8 +39,14 @@ class TFormAbout : public QDialog {
   void OpenLink(const std::string& text);
   // Hides the window; it can be shown again.
   void ButtonOkClick();
+  // Whether every line of the credits shows in the box, which cannot be scrolled.
+  bool CreditsShownWhole() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Takes the largest font, from the window's size down to 7 pixels, at which the credits fit.
+  void FitCredits();
 };
