@@ -150,6 +150,8 @@ class TestLanguage : public QObject {
     QCOMPARE(windows->FormOpacitySelect()->CheckBoxAnimate->text(), QString("Animate"));
     QCOMPARE(windows->FormAbout()->windowTitle(), QString("About it"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Close"));
+    QVERIFY(f->close());
+    QVERIFY(!f->LangIni);  // kept from the first show to the close
   }
 
   void multiLineBoxLines() {
