@@ -34,6 +34,7 @@ class TGaugeBar;
 class TImageList;
 class TImgView32;
 class TInterfaceBA;
+class TToolBarButton;
 struct TLoadedImage;
 
 // The main window. It owns the whole edit state; its handlers gather the fields they need and
@@ -52,7 +53,7 @@ class TFormMain : public QMainWindow {
   // ---- Controls (names are the language file's keys) ----
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
-  QToolButton *ToolButtonOpen, *ToolButtonSave, *ToolButtonUndo, *ToolButtonRedo;
+  TToolBarButton *ToolButtonOpen, *ToolButtonSave, *ToolButtonUndo, *ToolButtonRedo;
   QWidget *PanelZoom, *PanelSpotSize, *PanelSpotIntensity;
   TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
   QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
@@ -67,6 +68,12 @@ class TFormMain : public QMainWindow {
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
       *MenuAbout, *MenuShowUsedProducts;
+  // Menu entries that show an action (MenuUndo and MenuRedo with captions of their own).
+  QAction *MenuOpen, *MenuSave, *MenuExit, *MenuUndo, *MenuRedo, *MenuOpacitySettings, *MenuSaveSpot,
+      *MenuHilfe, *MenuContextHelp;
+  // Named parts without texts of their own: the action list, the tool-bar and menu image lists
+  // (the images come with the actions); ApplicationEvents1 below takes the application's events.
+  QObject *ActionList1, *ImageList1, *ImageList2;
   std::unique_ptr<TImageList> ImageListButtonColors;
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
@@ -118,8 +125,23 @@ class TFormMain : public QMainWindow {
   [[noreturn]] void FatalStartupStop();
   // Text of key in [Messages] of the language file, def when missing.
   std::string MessageText(const std::string& key, const std::string& def) const;
+  // The language file name in the program folder read into memory; nothing when there is none.
   std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
-  void TranslateComponents(QWidget* window);
+  // Applies the window texts of langIni to each window of the list (absent ones are skipped):
+  // its caption, then the captions, hints and multi-line box lines of every component it owns,
+  // in the order of the object tree. Windows of their own inside a window (other than its menus)
+  // are not walked: they are translated as windows of their own.
+  static void TranslateComponents(const std::vector<QWidget*>& windows, const TMemIniFile& langIni);
+  // Sets property "Caption" or "Hint" of component to text when text is not empty and the
+  // component has such a text; otherwise does nothing. A label that shows a picture has no
+  // caption.
+  static void SetTextProperty(QObject* component, const std::string& property, const std::string& text);
+  // The version stamped into the program file FileName, formatted with Fmt (see FileVersion.h).
+  static std::string Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt);
+
+  // ---- About ----
+  // Shows the About box without making it modal.
+  void MenuAboutClick();
 
   // ---- Exchange ----
   // The receive step, run once at the end of FormShow: with parameters on the command line,

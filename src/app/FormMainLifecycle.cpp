@@ -95,9 +95,6 @@ std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) co
   return std::make_unique<TMemIniFile>(path);
 }
 
-// Window texts from the language file arrive with the interface language work.
-void TFormMain::TranslateComponents(QWidget*) {}
-
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown && !event->spontaneous()) {
@@ -109,9 +106,9 @@ void TFormMain::showEvent(QShowEvent* event) {
 void TFormMain::FormShow() {
   LangIni = OpenLangFile("KSLang.ini");
   if (LangIni) {
-    TranslateComponents(this);
-    TranslateComponents(FormOpacitySelect);
-    TranslateComponents(FormAbout);
+    TranslateComponents({this}, *LangIni);
+    TranslateComponents({FormOpacitySelect}, *LangIni);
+    TranslateComponents({FormAbout}, *LangIni);
   }
   sLangFileName = sProgramFolder + "KSLang.ini";
 

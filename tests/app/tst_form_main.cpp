@@ -108,6 +108,7 @@ class TestFormMain : public QObject {
   }
 
   void freeSpaceWarningBoundary() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     services->FreeBytes = 155716209;
     Start(false);
     QVERIFY(services->Messages.empty());
@@ -135,6 +136,7 @@ class TestFormMain : public QObject {
   }
 
   void closeWithUnsavedStrokesAsks() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
     f->isEdited = true;
     f->isSaved = false;
@@ -301,6 +303,7 @@ class TestFormMain : public QObject {
   }
 
   void failedOpenKeepsThePreviousPicture() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     const std::string history = f->sTempPath + "KOSMtmpBMP0.bmp";
@@ -362,6 +365,7 @@ class TestFormMain : public QObject {
   }
 
   void paletteFaultsStopTheProgram() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     QFETCH(QString, change);
     QFETCH(QString, message);
     const std::string path = folder->File("KSPalette.ini");
