@@ -10,9 +10,13 @@
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/SettingsPlaces.h"
 #include "platform/widgets/ShiftState.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QFrame;
 class QLabel;
@@ -88,6 +92,8 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TInterfaceBA> InterfaceBA;  // the exchange, only while the receive step runs
   std::vector<std::string> slParameters;      // command-line parameters 1 .. n (host exchange)
   std::string sProgramFolder, sIniFileName, sPaletteFileName, sLangFileName, m_asHelpFile;
+  // Folder of Kosmara.ini and the folders the palette, language and camera files are read from.
+  TSettingsPlaces SettingsPlaces;
   std::unique_ptr<TMemIniFile> LangIni;
   std::unique_ptr<TBitmap32> Bmp32WORK, Bmp32ORIG;
   uint32_t iWidthOrig = 0, iHeightOrig = 0;
@@ -125,7 +131,8 @@ class TFormMain : public QMainWindow {
   [[noreturn]] void FatalStartupStop();
   // Text of key in [Messages] of the language file, def when missing.
   std::string MessageText(const std::string& key, const std::string& def) const;
-  // The language file name in the program folder read into memory; nothing when there is none.
+  // The language file name (user folder first, then the program folder) read into memory;
+  // nothing when there is none.
   std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
   // Applies the window texts of langIni to each window of the list (absent ones are skipped):
   // its caption, then the captions, hints and multi-line box lines of every component it owns,
@@ -202,6 +209,11 @@ class TFormMain : public QMainWindow {
   // Saves the retouched picture; true when it was written.
   bool SaveImage();
 
+  // ---- Desktop ----
+  // A picture dropped from a file manager opens as through File > Open, after the close question
+  // when strokes are unsaved (Cancel, or Yes with a save that fails, keeps the work as it is).
+  void OpenDroppedPicture(const std::string& FileName);
+
   // ---- Report ----
   // Writes the used-products page to the history folder and opens it with the desktop's viewer;
   // a page that cannot be written is reported and not opened.
@@ -236,6 +248,10 @@ class TFormMain : public QMainWindow {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // One local file dragged over the window may be dropped; anything else is refused.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateActions();

@@ -5,14 +5,18 @@
 #include "app/FormMain.h"
 #include "exchange/ExchangePaths.h"
 #include "exchange/InterfaceBA.h"
+#include "exchange/PictureParameter.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/GaugeBar.h"
 
 void TFormMain::TimerInterFaceBATimer() {
   TimerInterFaceBA->stop();
-  if (!slParameters.empty()) {
-    InterfaceBA =
-        std::make_unique<TInterfaceBA>(miReceive, TExchangeEnvironment{sProgramFolder, slParameters});
+  if (const std::optional<std::string> picture = PictureParameter(slParameters)) {
+    AttachCanvasHandlers(false);
+    OpenImage(*picture);
+  } else if (!slParameters.empty()) {
+    InterfaceBA = std::make_unique<TInterfaceBA>(
+        miReceive, TExchangeEnvironment{sProgramFolder, slParameters, SettingsPlaces.UserFolder});
     // The exchange lives only inside this step, whichever way it is left.
     const auto release = qScopeGuard([this] { InterfaceBA.reset(); });
     if (InterfaceBA->Read()) {

@@ -28,6 +28,7 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   face.setPixelSize(11);  // the window's 8-point face at 96 dpi
   setFont(face);
   resize(933, 648);
+  setAcceptDrops(true);
   CreateActions();
   CreateMenus();
   CreateToolBar();
@@ -49,9 +50,12 @@ void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* ab
 
 void TFormMain::FormCreate() {
   m_asHelpFile = sProgramFolder + "Kosmara.chm";
-  sIniFileName = sProgramFolder + "Kosmara.ini";
-  sPaletteFileName = sProgramFolder + "KSPalette.ini";
-  sLangFileName = sProgramFolder + "KSLang.ini";
+  SettingsPlaces = SettingsPlacesOf(sProgramFolder);
+  // A missing user folder is made now; when that fails, the settings write at the close says so.
+  if (!SettingsPlaces.UserFolder.empty()) ForceDirectories(SettingsPlaces.SettingsFolder);
+  sIniFileName = SettingsPlaces.SettingsFolder + "Kosmara.ini";
+  sPaletteFileName = SettingsPlaces.DataFile("KSPalette.ini");
+  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
   sTempPath = GetTempDirectory();
   CheckPaletteKey();
   const std::string folder = sTempPath + "Kosmara/";
@@ -90,7 +94,7 @@ void TFormMain::CheckFreeDiskSpace(const std::string& folder) {
 }
 
 std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) const {
-  const std::string path = sProgramFolder + name;
+  const std::string path = SettingsPlaces.DataFile(name);
   if (!FileExists(path)) return nullptr;
   return std::make_unique<TMemIniFile>(path);
 }
@@ -110,7 +114,7 @@ void TFormMain::FormShow() {
     TranslateComponents({FormOpacitySelect}, *LangIni);
     TranslateComponents({FormAbout}, *LangIni);
   }
-  sLangFileName = sProgramFolder + "KSLang.ini";
+  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
 
   TIniFile ini(sIniFileName);
   const int width = ini.ReadInteger("FormMain", "Width", 1024);

@@ -6,7 +6,7 @@
 #include "platform/core/Files.h"
 
 TExchangeEnvironment TExchangeEnvironment::OfProcess() {
-  TExchangeEnvironment environment{::ProgramFolder(), {}};
+  TExchangeEnvironment environment{::ProgramFolder(), {}, {}};
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   bool programName = true;

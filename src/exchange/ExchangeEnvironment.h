@@ -7,6 +7,7 @@
 struct TExchangeEnvironment {
   std::string ProgramFolder;            // ends with '/'
   std::vector<std::string> Parameters;  // parameters 1 .. n, without the program name
+  std::string UserFolder;               // searched for the camera file first; empty: none
 
   // This process: the folder of its executable and its command line (/proc/self/cmdline).
   static TExchangeEnvironment OfProcess();

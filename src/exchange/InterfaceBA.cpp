@@ -215,7 +215,9 @@ void TInterfaceBA::ReadCameraSettings(structImage& pImage, const std::string& pC
   pImage.ExclusionCircleRadiusInPixel = 0;
   pImage.ExclusionCircleX0InPixel = 0;
   pImage.ExclusionCircleY0InPixel = 0;
-  const std::optional<std::string> cameraFile = FindFileNoCase(FEnvironment.ProgramFolder + "Camera.ini");
+  std::optional<std::string> cameraFile;
+  if (!FEnvironment.UserFolder.empty()) cameraFile = FindFileNoCase(FEnvironment.UserFolder + "Camera.ini");
+  if (!cameraFile) cameraFile = FindFileNoCase(FEnvironment.ProgramFolder + "Camera.ini");
   if (!cameraFile || pCameraType.empty()) return;
   const TIniFile ini(*cameraFile);
   if (!ini.SectionExists(pCameraType)) return;

@@ -27,7 +27,7 @@ class ExchangeTest : public testing::Test {
 
   std::string Prog() const { return Box.File("prog/"); }
   std::unique_ptr<TInterfaceBA> Make(ModeInterfaceBA mode, std::vector<std::string> parameters = {}) const {
-    return std::make_unique<TInterfaceBA>(mode, TExchangeEnvironment{Prog(), std::move(parameters)});
+    return std::make_unique<TInterfaceBA>(mode, TExchangeEnvironment{Prog(), std::move(parameters), {}});
   }
   // Reads an exchange file of this content with a fresh receiving component.
   std::unique_ptr<TInterfaceBA> ReadExchange(const std::string& content) const {
@@ -381,6 +381,21 @@ TEST_F(ExchangeTest, ReadsRecordFilesWithCameraSettings) {
   EXPECT_EQ(ba->GetImage(1).Pp100MM, 0);  // not a number
   EXPECT_EQ(ba->GetImage(2).FileName, "3.jpg");
   EXPECT_EQ(ba->GetImage(2).Pp100MM, 0);  // no section for the camera
+}
+
+TEST_F(ExchangeTest, CameraFileOfTheUserFolderComesFirst) {
+  std::filesystem::create_directory(Box.File("user"));
+  Box.Write("prog/Camera.ini", "[A]\nPp100MM=7\n[B]\nPp100MM=8\n");
+  const std::string record = Box.Write("1.inf", "[RecordData]\nCameratype=A\nfilename=1.jpg\n");
+  const auto read = [&](const std::string& userFolder) {
+    TInterfaceBA ba(miReceive, TExchangeEnvironment{Prog(), {record}, userFolder});
+    EXPECT_TRUE(ba.Read());
+    return ba.GetImage(0).Pp100MM;
+  };
+  EXPECT_EQ(read(Box.File("user/")), 7);  // none there: the program folder's
+  Box.Write("user/camera.ini", "[B]\nPp100MM=9\n");
+  EXPECT_EQ(read(Box.File("user/")), 0);  // the user's file wins, even without the section
+  EXPECT_EQ(read(""), 7);
 }
 
 TEST_F(ExchangeTest, FileNamesMatchWithoutCase) {
