@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ActionIcons.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "app/ThemedIcons.h"
 #include "app/ToolBarButton.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "help/FileVersion.h"
@@ -35,7 +35,7 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, in
   auto* a = new QAction(caption, owner);
   a->setObjectName(name);
   a->setProperty("helpContext", helpContext);
-  if (icon) a->setIcon(ActionIcon(*icon));
+  if (icon) a->setIcon(ThemedActionIcon(*icon));
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
   return a;
 }

@@ -3,9 +3,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/ActionIcons.h"
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "app/ThemedIcons.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
 #include "platform/core/Services.h"
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("Kosmara");
   QApplication::setApplicationDisplayName("Kosmara");
   QApplication::setApplicationVersion(KOSMARA_VERSION);
-  QApplication::setWindowIcon(ActionIcon(TActionIcon::ProgramIcon));
+  QApplication::setWindowIcon(ThemedActionIcon(TActionIcon::ProgramIcon));
   InstallQtServices();
   InstallExchangeQtDialogs();
   // Parameters after the program name, as the file system names them (Qt's own options removed).
