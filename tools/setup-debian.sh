@@ -2,7 +2,8 @@
 # Installs the Debian packages Kosmara builds and runs with, when any is missing. Idempotent.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev fp-utils
-  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool)
+  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool
+  appstream desktop-file-utils dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

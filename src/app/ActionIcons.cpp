@@ -315,19 +315,21 @@ void Draw(TActionIcon which, QPainter& painter, const TGrid& grid) {
 
 QIcon Build(TActionIcon which) {
   QIcon icon;
-  for (int size : kSizes) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    Draw(which, painter, TGrid(size));
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
+  for (int size : kSizes) icon.addPixmap(QPixmap::fromImage(DrawnIconImage(which, size)));
   return icon;
 }
 
 }  // namespace
+
+QImage DrawnIconImage(TActionIcon which, int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  Draw(which, painter, TGrid(size));
+  painter.end();
+  return image;
+}
 
 QIcon ActionIcon(TActionIcon which) {
   const int index = static_cast<int>(which);
