@@ -73,7 +73,7 @@ for step in $(seq -24 4 24); do
 done
 xdotool mouseup 1
 sleep 0.5
-[ -n "$shot" ] && { "$grab" "$shot" || fail "no screenshot"; log "screenshot $shot"; }
+[ -n "$shot" ] && { "$grab" "$shot" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "no screenshot"; log "screenshot $shot"; }
 
 if [ "$with_history" = 1 ]; then
   for _ in $(seq 50); do
