@@ -48,8 +48,9 @@ class TFormMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // programFolder: where the settings, palette, language and help files lie (with a trailing
-  // '/'); the folder of the executable in the program. parameters: the command-line parameters
+  // programFolder: where the palette, language and help files lie (with a trailing '/'), and
+  // the settings file unless the folder cannot be written (see SettingsPlaces); the folder of the
+  // executable in the program. parameters: the command-line parameters
   // after the program name, for the receive step. Runs FormCreate.
   explicit TFormMain(const std::string& programFolder, std::vector<std::string> parameters = {});
   ~TFormMain() override;
