@@ -3,37 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "document/FreeImageBitmap.h"
+#include "document/FreeImageMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
 namespace {
-
-// FreeImage reports its errors through a global callback; keep the last text for our messages.
-thread_local std::string LastFreeImageMessage;
-
-void CaptureFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
-  LastFreeImageMessage = message ? message : "";
-}
-
-void PrepareFreeImage() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // A no-op when the shared library has already initialised itself.
-    FreeImage_Initialise();
-    FreeImage_SetOutputMessage(CaptureFreeImageMessage);
-  });
-  LastFreeImageMessage.clear();
-}
-
-// text, then FreeImage's last error when it gave one, then a full stop.
-std::string WithFreeImageMessage(std::string text) {
-  if (!LastFreeImageMessage.empty()) text += ": " + LastFreeImageMessage;
-  return text + ".";
-}
 
 bool IsPlainGrey(FIBITMAP* dib) {
   return FreeImage_GetBPP(dib) == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK &&
@@ -119,6 +96,8 @@ TLoadedImage LoadImageFile(const std::string& path) {
   if (widthOrig == 0 || heightOrig == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
                      WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
+  TLoadedImage image;
+  image.Metadata = ReadImageMetadata(dib.get(), path, fif);
   auto outOfMemory = [&] {
     return EImageLoad(TImageLoadError::OutOfMemory,
                       WithFreeImageMessage("Not enough memory to open the file " + Quoted(path)), widthOrig,
@@ -135,7 +114,6 @@ TLoadedImage LoadImageFile(const std::string& path) {
     if (!dib) throw outOfMemory();
   }
 
-  TLoadedImage image;
   image.WidthOrig = widthOrig;
   image.HeightOrig = heightOrig;
   image.SpotScale = WorkingScale(widthOrig, heightOrig);

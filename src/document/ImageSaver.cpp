@@ -1,0 +1,183 @@
+#include "document/ImageSaver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "document/FreeImageMessages.h"
+#include "platform/core/Files.h"
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// Source index of every target pixel of one axis for FreeImage's box filter when the axis does
+// not shrink, computed with FreeImage's own expressions: the contributions of target u are the
+// sources in [(int)(c - w + 0.5), (int)(c + w + 0.5)) with c = u / scale + 0.5 / scale and filter
+// width w = 0.5, each weighted 1 when |i + 0.5 - c| <= 0.5, else 0. False when some target pixel
+// would not be a plain copy of exactly one source pixel.
+bool BoxCopyIndexes(unsigned srcSize, unsigned dstSize, std::vector<unsigned>& index) {
+  const double scale = double(dstSize) / double(srcSize);
+  if (scale < 1.0) return false;
+  const double width = 0.5, offset = 0.5 / scale;
+  index.resize(dstSize);
+  for (unsigned u = 0; u < dstSize; ++u) {
+    const double center = double(u) / scale + offset;
+    const int left = std::max(0, int(center - width + 0.5));
+    const int right = std::min(int(center + width + 0.5), int(srcSize));
+    int taken = -1, count = 0;
+    for (int i = left; i < right; ++i)
+      if (std::fabs(double(i) + 0.5 - center) <= width) {
+        taken = i;
+        ++count;
+      }
+    if (count != 1) return false;
+    index[u] = unsigned(taken);
+  }
+  return true;
+}
+
+// The picture's bytes in the file format, encoded in memory.
+std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
+  struct TMemory {
+    FIMEMORY* Stream = FreeImage_OpenMemory();
+    ~TMemory() { FreeImage_CloseMemory(Stream); }
+  } memory;
+  if (!memory.Stream ||
+      !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format.Format), dib, memory.Stream, format.Flags))
+    return {};
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (!FreeImage_AcquireMemory(memory.Stream, &data, &size)) return {};
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// Writes bytes to a new file next to path and renames it over path; an existing file keeps its
+// permission bits. Throws ESaveImage naming path and the system's reason.
+void WriteReplacing(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".kosmara-" + std::to_string(::getpid()) + ".tmp";
+  const auto fail = [&](int err) {
+    throw ESaveImage("The picture could not be saved as " + Quoted(path) + ": " + std::strerror(err) + ".");
+  };
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail(errno);
+  int err = 0;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
+    err = errno;
+  for (size_t done = 0; err == 0 && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      err = n < 0 ? errno : EIO;
+    else
+      done += size_t(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    fail(err);
+  }
+}
+
+}  // namespace
+
+TSaveFormat SaveFormatFor(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  if (ext == ".BMP") return {FIF_BMP, 0};
+  if (ext == ".PBM") return {FIF_PBM, 0};
+  if (ext == ".PGM") return {FIF_PGM, 0};
+  if (ext == ".PNG") return {FIF_PNG, 0};
+  if (ext == ".PPM") return {FIF_PPM, 0};
+  if (ext == ".TGA") return {FIF_TARGA, 0};
+  if (ext == ".TIF") return {FIF_TIFF, 0};
+  return {FIF_JPEG, JPEG_QUALITYSUPERB};
+}
+
+TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer) {
+  TBitmap32 picture;
+  picture.SetSize(layer.Width(), layer.Height());
+  const TRect all = picture.BoundsRect();
+  base.DrawTo(picture, all, all);
+  layer.DrawTo(picture, 0, 0);
+  return picture;
+}
+
+TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap) {
+  if (bitmap.Empty()) return nullptr;
+  TFreeImageBitmap dib(FreeImage_Allocate(bitmap.Width(), bitmap.Height(), 32, 0, 0, 0));
+  if (!dib) return nullptr;
+  // FreeImage's 32-bit rows are contiguous, bottom row first: copy, then turn the right way up.
+  std::memcpy(FreeImage_GetBits(dib.get()), bitmap.Bits(), size_t(bitmap.Width()) * bitmap.Height() * 4);
+  FreeImage_FlipVertical(dib.get());
+  return dib;
+}
+
+TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
+  const unsigned srcW = FreeImage_GetWidth(dib), srcH = FreeImage_GetHeight(dib);
+  std::vector<unsigned> xs, ys;
+  if (FreeImage_GetBPP(dib) != 24 || FreeImage_GetImageType(dib) != FIT_BITMAP ||
+      !BoxCopyIndexes(srcW, width, xs) || !BoxCopyIndexes(srcH, height, ys))
+    return TFreeImageBitmap(FreeImage_Rescale(dib, int(width), int(height), FILTER_BOX));
+  TFreeImageBitmap out(FreeImage_Allocate(int(width), int(height), 24));
+  if (!out) return nullptr;
+  // Each target row is a copy of one source row widened by xs; equal neighbours share it.
+  const BYTE* previousSource = nullptr;
+  const BYTE* previousTarget = nullptr;
+  const size_t rowBytes = size_t(width) * 3;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* src = FreeImage_GetScanLine(dib, ys[y]);
+    BYTE* dst = FreeImage_GetScanLine(out.get(), y);
+    if (src == previousSource) {
+      std::memcpy(dst, previousTarget, rowBytes);
+    } else {
+      for (unsigned x = 0; x < width; ++x) std::memcpy(dst + 3 * size_t(x), src + 3 * size_t(xs[x]), 3);
+      previousSource = src;
+    }
+    previousTarget = dst;
+  }
+  return out;
+}
+
+TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request) {
+  PrepareFreeImage();
+  const TSaveFormat format = SaveFormatFor(fileName);
+  const auto refused = [&] {
+    return ESaveImage(WithFreeImageMessage("The picture could not be saved as " + Quoted(fileName)));
+  };
+  TFreeImageBitmap picture;
+  {
+    TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));
+    if (!dib32) {
+      if (request.Layer.Empty()) return TSaveResult::NothingToSave;
+      throw refused();
+    }
+    picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
+  }
+  if (!picture) throw refused();
+  if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
+      FreeImage_GetHeight(picture.get()) != request.HeightOrig)
+    picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+  if (!picture) throw refused();
+
+  AttachImageMetadata(request.Metadata, picture.get(), format.Format);
+  std::string bytes = Encode(picture.get(), format);
+  if (bytes.empty()) {
+    // An encoder may refuse metadata it cannot use (such as a colour profile it finds
+    // malformed); the picture itself matters more.
+    DetachImageMetadata(picture.get());
+    bytes = Encode(picture.get(), format);
+  }
+  if (bytes.empty()) throw refused();
+  WriteReplacing(fileName, bytes);
+  return TSaveResult::Saved;
+}
