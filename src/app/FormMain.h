@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ImageMetadata.h"
 #include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
@@ -28,8 +29,10 @@ class TCategoryButtons;
 class TFormAbout;
 class TFormOpacitySelect;
 class TGaugeBar;
+class THistoryFolder;
 class TImageList;
 class TImgView32;
+struct THistoryState;
 struct TLoadedImage;
 
 // The main window. It owns the whole edit state; its handlers gather the fields they need and
@@ -128,10 +131,14 @@ class TFormMain : public QMainWindow {
   bool FormMouseWheel(int delta);
   void ImgViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
+  // The end of a stroke: one history step, whichever button was released; only the left button
+  // records the current product as used.
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
-  // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
-  // it first, so that none of them ever sees half a stroke.
+  // Ends a stroke still in progress as its release would: paint in the drawing layer that no
+  // history step holds yet becomes one (the product is recorded unless the right button alone is
+  // held), and the release that follows makes no second step. Undo, redo, open, save and close
+  // call it first, so that none of them ever sees half a stroke.
   void EndStroke();
   void TimerPauseTimer();
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
@@ -154,8 +161,17 @@ class TFormMain : public QMainWindow {
   bool OpenImage(const std::string& FileName);
   void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
-  // Saves the retouched picture; true when it was written.
+  void ActionSaveImageExecute();
+  // Asks for a file name and saves the retouched picture; true when it was written.
   bool SaveImage();
+  // Saves the retouched picture as FileName (format by its extension, at the opened size); on
+  // failure an error naming the file is shown and isSaved stays as it was. True when written.
+  bool SaveImageAs(const std::string& FileName);
+  void ActionSaveSpotExecute();
+
+  // ---- Edit history ----
+  void ActionUndoExecute();
+  void ActionRedoExecute();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -173,9 +189,27 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
+  // The history's view of the edit state.
+  THistoryState HistoryState();
+  // True when the drawing layer holds paint that no history step holds yet.
+  bool HasUnrecordedPaint() const;
+  // Steps 2-10 of a stroke's end; byLeftButton records the current product.
+  void EndStrokeStep(bool byLeftButton);
+  // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
+  // written or read is reported and leaves counters, picture and enabling as they were.
+  void HistoryStep(bool forward);
+  // Undo, redo and the commands' enabling: undo exactly when iEditCount > 0, redo exactly when
+  // iEditCount < iEditMaxCount, the used-products page exactly when iEditMaxCount > 0.
+  void UpdateHistoryActions();
 
   // The product picture shown under the category list; the placeholder is drawn into it.
   TBitmap32 FProductPicture;
+  // This instance's own history folder (sTempPath), locked while the program runs.
+  std::unique_ptr<THistoryFolder> FHistoryFolder;
+  // EXIF block and colour profile of the opened file, kept by a save where the format allows.
+  TImageMetadata FImageMetadata;
+  // EndStroke has ended the stroke whose release is still to come.
+  bool FStrokeEndedEarly = false;
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;

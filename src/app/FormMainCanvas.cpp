@@ -91,12 +91,6 @@ void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState, int X, int Y) {
 
 void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCenter(TPoint{X, Y}); }
 
-// The end of a stroke is handled by the edit history.
-void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
-
-// With the painting work: a stroke still held ends here like a left-button release.
-void TFormMain::EndStroke() {}
-
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
   ImgView->BeginUpdate();
   FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());
