@@ -1,8 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/core/Bitmap32.h"
+#include "platform/core/Files.h"
 
 namespace {
 
@@ -49,3 +51,30 @@ void BM_DrawToOpaque(benchmark::State& state) { Draw(state, TDrawMode::dmOpaque,
 BENCHMARK(BM_DrawToBlend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawToBlendMaster128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawToOpaque)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// One history file of 1024 x 768 (3145782 bytes) written and read back in the private temporary
+// folder, where the history keeps them.
+void BM_SaveHistoryFile(benchmark::State& state) {
+  const TBitmap32 b = Source();
+  const std::string file = GetTempDirectory() + "kosmara_bench_history.bmp";
+  for (auto _ : state) b.SaveToFile(file);
+  DeleteFile(file);
+}
+
+void BM_LoadHistoryFile(benchmark::State& state) {
+  const std::string file = GetTempDirectory() + "kosmara_bench_history.bmp";
+  Source().SaveToFile(file);
+  TBitmap32 b;
+  for (auto _ : state) {
+    b.LoadFromFile(file);
+    benchmark::DoNotOptimize(b.Bits());
+  }
+  DeleteFile(file);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveHistoryFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHistoryFile)->Unit(benchmark::kMillisecond);

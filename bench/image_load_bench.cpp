@@ -1,7 +1,8 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
 // path against LoadImageFile, which must take at most 0.6 of the plain time (BM_FastToPlainRatio
-// measures both in turn and reports the ratio). "--peak-memory" instead opens the file once by each path and
-// prints the process's peak resident memory for each.
+// measures both in turn and reports the ratio), and how fast a file declaring a huge picture is
+// refused. "--peak-memory" instead opens the JPEG once by each path and prints the process's peak
+// resident memory for each.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -81,6 +82,33 @@ void BM_FastToPlainRatio(benchmark::State& state) {
   state.counters["ratio"] = double(fast.count()) / double(plain.count());
 }
 BENCHMARK(BM_FastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
+// A 54-byte BMP header declaring 60000 x 60000 pixels and no pixel data: refused from its header.
+// Decoding it took 52 s and gigabytes before the size limit.
+void BM_RefuseHugeDeclaredPicture(benchmark::State& state) {
+  char name[] = "/tmp/kosmara-bench-XXXXXX.bmp";
+  const int fd = mkstemps(name, 4);
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+  close(fd);
+  const auto le = [](uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char(v >> (8 * i));
+    return s;
+  };
+  std::ofstream(name, std::ios::binary) << "BM" + le(54, 4) + le(0, 4) + le(54, 4) + le(40, 4) +
+                                               le(60000, 4) + le(60000, 4) + le(1, 2) + le(24, 2) +
+                                               std::string(24, '\0');
+  for (auto _ : state) {
+    try {
+      LoadImageFile(name);
+      state.SkipWithError("the picture was not refused");
+    } catch (const EImageLoad& e) {
+      benchmark::DoNotOptimize(e.Kind());
+    }
+  }
+  std::remove(name);
+}
+BENCHMARK(BM_RefuseHugeDeclaredPicture)->Unit(benchmark::kMicrosecond);
 
 long PeakResidentKB() {
   std::ifstream status("/proc/self/status");

@@ -32,6 +32,7 @@ class TGaugeBar;
 class THistoryFolder;
 class TImageList;
 class TImgView32;
+class TInterfaceBA;
 struct THistoryState;
 struct TLoadedImage;
 
@@ -43,8 +44,9 @@ class TFormMain : public QMainWindow {
 
  public:
   // programFolder: where the settings, palette, language and help files lie (with a trailing
-  // '/'); the folder of the executable in the program. Runs FormCreate.
-  explicit TFormMain(const std::string& programFolder);
+  // '/'); the folder of the executable in the program. parameters: the command-line parameters
+  // after the program name, for the receive step. Runs FormCreate.
+  explicit TFormMain(const std::string& programFolder, std::vector<std::string> parameters = {});
   ~TFormMain() override;
 
   // ---- Controls (names are the language file's keys) ----
@@ -74,6 +76,8 @@ class TFormMain : public QMainWindow {
   TFormAbout* FormAbout = nullptr;
 
   // ---- Edit state ----
+  std::unique_ptr<TInterfaceBA> InterfaceBA;  // the exchange, only while the receive step runs
+  std::vector<std::string> slParameters;      // command-line parameters 1 .. n (host exchange)
   std::string sProgramFolder, sIniFileName, sPaletteFileName, sLangFileName, m_asHelpFile;
   std::unique_ptr<TMemIniFile> LangIni;
   std::unique_ptr<TBitmap32> Bmp32WORK, Bmp32ORIG;
@@ -114,6 +118,11 @@ class TFormMain : public QMainWindow {
   std::string MessageText(const std::string& key, const std::string& def) const;
   std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
   void TranslateComponents(QWidget* window);
+
+  // ---- Exchange ----
+  // The receive step, run once at the end of FormShow: with parameters on the command line,
+  // shows the host's client in the caption and opens image 0 of the exchange; a message names
+  // the file when it yields no record. Then the zoom slider goes to its maximum.
   void TimerInterFaceBATimer();
 
   // ---- Layout and control state ----
@@ -172,6 +181,11 @@ class TFormMain : public QMainWindow {
   // ---- Edit history ----
   void ActionUndoExecute();
   void ActionRedoExecute();
+
+  // ---- Report ----
+  // Writes the used-products page to the history folder and opens it with the desktop's viewer;
+  // a page that cannot be written is reported and not opened.
+  void ActionShowUsedProductsExecute();
 
  protected:
   void showEvent(QShowEvent* event) override;

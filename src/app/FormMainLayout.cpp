@@ -106,6 +106,7 @@ void TFormMain::CreateActions() {
   connect(ActionSaveSpot, &QAction::triggered, this, [this] { ActionSaveSpotExecute(); });
   connect(ActionQuit, &QAction::triggered, this, [this] { ActionQuitExecute(); });
   connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
+  connect(ActionShowUsedProducts, &QAction::triggered, this, [this] { ActionShowUsedProductsExecute(); });
   connect(ActionShowFormOpacitySelect, &QAction::triggered, this, [this] {
     if (!FormOpacitySelect) return;
     FormOpacitySelect->show();

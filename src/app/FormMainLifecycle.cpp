@@ -10,6 +10,7 @@
 #include "app/MainWindowRules.h"
 #include "document/HistoryFolder.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "exchange/InterfaceBA.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
@@ -20,7 +21,8 @@
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ImgView32.h"
 
-TFormMain::TFormMain(const std::string& programFolder) : sProgramFolder(programFolder) {
+TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> parameters)
+    : slParameters(std::move(parameters)), sProgramFolder(programFolder) {
   setObjectName("FormMain");
   setWindowTitle("Kosmara");
   QFont face = font();
@@ -42,6 +44,7 @@ void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* ab
   FormOpacitySelect = opacitySelect;
   FormAbout = about;
   FormOpacitySelect->OnOpacityChange = [this](uint8_t a) { SetDrawLayerOpacity(a); };
+  FormOpacitySelect->BindAnimationDirection(iAnimationDirectionSign);
 }
 
 void TFormMain::FormCreate() {
@@ -97,9 +100,6 @@ std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) co
 
 // Window texts from the language file arrive with the interface language work.
 void TFormMain::TranslateComponents(QWidget*) {}
-
-// The receive step for a host program's exchange file arrives with the exchange work.
-void TFormMain::TimerInterFaceBATimer() {}
 
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);

@@ -4,8 +4,8 @@
 #include "document/ui/FormOpacitySelect.h"
 #include "help/ui/FormAbout.h"
 
-TKosmaraWindows::TKosmaraWindows(const std::string& programFolder) {
-  FFormMain = std::make_unique<TFormMain>(programFolder);
+TKosmaraWindows::TKosmaraWindows(const std::string& programFolder, std::vector<std::string> parameters) {
+  FFormMain = std::make_unique<TFormMain>(programFolder, std::move(parameters));
   FFormOpacitySelect = std::make_unique<TFormOpacitySelect>(FFormMain.get());
   FFormAbout = std::make_unique<TFormAbout>(FFormMain.get());
   FFormMain->ConnectWindows(FFormOpacitySelect.get(), FFormAbout.get());

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFormMain;
 class TFormOpacitySelect;
@@ -11,7 +12,8 @@ class TFormAbout;
 // last.
 class TKosmaraWindows {
  public:
-  explicit TKosmaraWindows(const std::string& programFolder);
+  // parameters: the command-line parameters after the program name (see TFormMain).
+  explicit TKosmaraWindows(const std::string& programFolder, std::vector<std::string> parameters = {});
   ~TKosmaraWindows();
 
   TFormMain* FormMain() const { return FFormMain.get(); }

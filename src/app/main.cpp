@@ -1,9 +1,12 @@
 #include <QApplication>
+#include <QFile>
 #include <system_error>
+#include <vector>
 
 #include "app/ActionIcons.h"
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/QtServices.h"
@@ -15,9 +18,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(KOSMARA_VERSION);
   QApplication::setWindowIcon(ActionIcon(TActionIcon::ProgramIcon));
   InstallQtServices();
+  InstallExchangeQtDialogs();
+  // Parameters after the program name, as the file system names them (Qt's own options removed).
+  std::vector<std::string> parameters;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    parameters.push_back(QFile::encodeName(arguments[i]).toStdString());
   std::unique_ptr<TKosmaraWindows> windows;
   try {
-    windows = std::make_unique<TKosmaraWindows>(ProgramFolder());
+    windows = std::make_unique<TKosmaraWindows>(ProgramFolder(), std::move(parameters));
   } catch (const std::system_error& e) {
     Services().MessageDlg(std::string("Kosmara cannot start: ") + e.what(), TMsgDlgType::mtError, mbOK);
     return 1;

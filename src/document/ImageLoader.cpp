@@ -1,9 +1,14 @@
 #include "document/ImageLoader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <utility>
 
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageMessages.h"
@@ -47,6 +52,127 @@ void CopyRows(FIBITMAP* dib, TBitmap32& out) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// The size of the file and its first bytes, which hold every header the checks below read.
+struct TFileStart {
+  uint64_t Size = 0;
+  std::string Head;
+};
+
+constexpr size_t kHeadBytes = 4096;
+
+TFileStart ReadFileStart(const std::string& path) {
+  const auto unreadable = [&](const std::string& reason) {
+    return EImageLoad(TImageLoadError::Unreadable,
+                      "The file " + Quoted(path) + " cannot be read: " + reason + ".");
+  };
+  // Checked before opening: opening a pipe would wait for a writer.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw unreadable(errno != 0 ? std::strerror(errno) : "it cannot be opened");
+  TFileStart start;
+  start.Size = uint64_t(st.st_size);
+  start.Head.resize(kHeadBytes);
+  in.read(start.Head.data(), std::streamsize(kHeadBytes));
+  start.Head.resize(size_t(in.gcount()));
+  return start;
+}
+
+uint32_t Byte(const std::string& b, size_t at) { return static_cast<unsigned char>(b[at]); }
+uint32_t Le16(const std::string& b, size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
+uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+
+// The fewest bytes a file of format fif can have when its header declares w x h pixels of bpp
+// bits (bpp as FreeImage reads it from the header): the bytes before the pixel data that the
+// header declares, plus the pixels at their most compact (rows without padding, run-length data
+// in the longest runs the format allows). Nothing where no such bound holds: compressed data
+// (JPEG, PNG, TIFF, PNG inside an icon) and run-length BMP, whose skip and end codes may leave any
+// part of the picture unwritten.
+std::optional<uint64_t> MinimumFileBytes(FREE_IMAGE_FORMAT fif, const std::string& head, uint64_t w,
+                                         uint64_t h, unsigned bpp) {
+  const auto packed = [&](uint64_t bits) { return (w * bits + 7) / 8 * h; };
+  switch (fif) {
+    case FIF_BMP: {
+      if (head.size() < 34) return std::nullopt;
+      const uint32_t pixelsAt = Le32(head, 10), infoSize = Le32(head, 14);
+      // An OS/2 header of 12 bytes has no compression field; 0 is plain, 3 and 6 are bit fields.
+      const uint32_t compression = infoSize >= 20 ? Le32(head, 30) : 0;
+      if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;
+      return pixelsAt + packed(infoSize == 12 ? Le16(head, 24) : Le16(head, 28));
+    }
+    case FIF_TARGA: {
+      if (head.size() < 18) return std::nullopt;
+      const uint64_t pixelBytes = (Byte(head, 16) + 7) / 8;
+      const uint64_t colourMap = Byte(head, 1) == 1 ? uint64_t(Le16(head, 5)) * ((Byte(head, 7) + 7) / 8) : 0;
+      const uint64_t pixelsAt = 18 + Byte(head, 0) + colourMap;
+      const uint32_t type = Byte(head, 2);
+      if (type >= 1 && type <= 3) return pixelsAt + w * h * pixelBytes;
+      // A run-length packet is a count byte and one pixel that it repeats up to 128 times.
+      if (type >= 9 && type <= 11) return pixelsAt + (w * h + 127) / 128 * (1 + pixelBytes);
+      return std::nullopt;
+    }
+    case FIF_PCX: {
+      if (head.size() < 68) return std::nullopt;
+      // After the 128-byte header, runs of a count byte (up to 63) and the byte it repeats.
+      const uint64_t lineBytes = uint64_t(Le16(head, 66)) * Byte(head, 65);
+      return 128 + (lineBytes * h + 62) / 63 * 2;
+    }
+    case FIF_ICO: {
+      if (head.size() < 22) return std::nullopt;
+      const uint64_t imageAt = Le32(head, 18);  // of the first image, the one FreeImage loads
+      if (imageAt + 8 > head.size() || head.compare(imageAt, 8, "\x89PNG\r\n\x1A\n", 8) == 0)
+        return std::nullopt;
+      return imageAt + packed(bpp);
+    }
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+      // FreeImage names every PNM file by its first code; the magic number tells them apart.
+      if (head.size() < 2 || head[0] != 'P') return std::nullopt;
+      switch (head[1]) {
+        case '1':  // ASCII: at least one character per sample
+        case '2':
+          return w * h;
+        case '3':
+          return 3 * w * h;
+        case '4':  // raw: 1-bit pixels, 8- or 16-bit samples
+        case '5':
+        case '6':
+          return packed(bpp);
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The formats the open dialog offers, with the ASCII and the raw codes of PBM, PGM and PPM.
+bool IsOfferedImageFormat(int fif) {
+  switch (fif) {
+    case FIF_BMP:
+    case FIF_ICO:
+    case FIF_JPEG:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PCX:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PNG:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_TARGA:
+    case FIF_TIFF:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 EImageLoad::EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig,
@@ -83,33 +209,86 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
   outH = int(std::max<int64_t>(1, RoundHalfEven((long double)h * scale)));
 }
 
-TLoadedImage LoadImageFile(const std::string& path) {
+namespace {
+
+TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
+  const TFileStart start = ReadFileStart(path);
+  // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
+  // content or name claims them.
   const auto fif = FREE_IMAGE_FORMAT(DetectImageFormat(path));
-  if (fif == FIF_UNKNOWN)
+  if (!IsOfferedImageFormat(fif))
     throw EImageLoad(TImageLoadError::UnknownFormat,
                      "The file " + Quoted(path) + " is not in an image format that can be read.");
 
+  // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
+  uint32_t declaredW = 0, declaredH = 0;
+  unsigned declaredBpp = 0;
+  TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
+  {
+    TFreeImageBitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
+    if (header) {
+      declaredW = FreeImage_GetWidth(header.get());
+      declaredH = FreeImage_GetHeight(header.get());
+      declaredBpp = FreeImage_GetBPP(header.get());
+      metadata = ReadImageMetadata(header.get());
+    }
+  }
+  if (declaredW == 0 || declaredH == 0)
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
+  const std::string declared = std::to_string(declaredW) + " x " + std::to_string(declaredH);
+  if (uint64_t(declaredW) * declaredH > kMaxImagePixels)
+    throw EImageLoad(TImageLoadError::TooLarge,
+                     "The picture in the file " + Quoted(path) + " has " + declared +
+                         " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
+                         " megapixels cannot be opened.",
+                     declaredW, declaredH);
+  const std::optional<uint64_t> minimum =
+      MinimumFileBytes(fif, start.Head, declaredW, declaredH, declaredBpp);
+  if (minimum && start.Size < *minimum)
+    throw EImageLoad(TImageLoadError::Truncated,
+                     "The file " + Quoted(path) + " is too short for the " + declared +
+                         " pixels it declares; it may be damaged or cut off.",
+                     declaredW, declaredH);
+
+  PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
   TFreeImageBitmap dib(FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
+                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"), declaredW,
+                     declaredH);
   TLoadedImage image;
-  image.Metadata = ReadImageMetadata(dib.get(), path, fif);
+  image.Metadata = std::move(metadata);
   auto outOfMemory = [&] {
     return EImageLoad(TImageLoadError::OutOfMemory,
                       WithFreeImageMessage("Not enough memory to open the file " + Quoted(path)), widthOrig,
                       heightOrig);
   };
 
-  if (!IsDirectlyCopyable(dib.get())) {
-    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(dib.get());
-    if (type != FIT_BITMAP && type != FIT_RGB16 && type != FIT_RGBA16)
+  // 16-bit samples keep their high byte: grey through FreeImage's 8-bit conversion, colour
+  // through its 24- and 32-bit ones.
+  switch (FreeImage_GetImageType(dib.get())) {
+    case FIT_BITMAP:
+      break;
+    case FIT_UINT16:
+      dib.reset(FreeImage_ConvertTo8Bits(dib.get()));
+      break;
+    case FIT_RGB16:
+      dib.reset(FreeImage_ConvertTo24Bits(dib.get()));
+      break;
+    case FIT_RGBA16:
+      dib.reset(FreeImage_ConvertTo32Bits(dib.get()));
+      break;
+    default:
       throw EImageLoad(TImageLoadError::DecodeFailed,
                        "The file " + Quoted(path) + " holds a pixel format that cannot be shown.", widthOrig,
                        heightOrig);
+  }
+  if (!dib) throw outOfMemory();
+  if (!IsDirectlyCopyable(dib.get())) {
     dib.reset(FreeImage_ConvertTo32Bits(dib.get()));
     if (!dib) throw outOfMemory();
   }
@@ -117,7 +296,7 @@ TLoadedImage LoadImageFile(const std::string& path) {
   image.WidthOrig = widthOrig;
   image.HeightOrig = heightOrig;
   image.SpotScale = WorkingScale(widthOrig, heightOrig);
-  if (image.SpotScale <= 1.0) {
+  if (reduce && image.SpotScale <= 1.0) {
     int w, h;
     WorkingSize(widthOrig, heightOrig, image.SpotScale, w, h);
     dib.reset(FreeImage_Rescale(dib.get(), w, h, FILTER_BOX));
@@ -130,3 +309,9 @@ TLoadedImage LoadImageFile(const std::string& path) {
   }
   return image;
 }
+
+}  // namespace
+
+TLoadedImage LoadImageFile(const std::string& path) { return DecodeImageFile(path, true); }
+
+TLoadedImage LoadImageFileAsStored(const std::string& path) { return DecodeImageFile(path, false); }

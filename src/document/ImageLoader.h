@@ -10,10 +10,22 @@
 // Image files decoded through FreeImage into a working-size TBitmap32. Nothing here touches window
 // state: a caller decodes first and replaces its own state only when the load succeeded.
 
-enum class TImageLoadError { None, UnknownFormat, DecodeFailed, OutOfMemory };
+enum class TImageLoadError {
+  None,
+  Unreadable,
+  UnknownFormat,
+  TooLarge,
+  Truncated,
+  DecodeFailed,
+  OutOfMemory
+};
 
-// A load that failed. WidthOrig/HeightOrig hold the decoded size when decoding got that far
-// (0 x 0 when the decoder delivered nothing).
+// Largest picture that opens, in file pixels (width x height): the 32-bit working copy of a
+// picture at this limit takes 400 MB before it is reduced.
+constexpr uint64_t kMaxImagePixels = 100'000'000;
+
+// A load that failed. WidthOrig/HeightOrig hold the size the file declares when its header was
+// read (0 x 0 when the decoder delivered nothing).
 class EImageLoad : public std::runtime_error {
  public:
   EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig = 0,
@@ -61,7 +73,19 @@ double WorkingScale(uint32_t w, uint32_t h);
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
 // Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
-// box filter when WorkingScale <= 1 and returns the pixels. Throws EImageLoad: UnknownFormat when
-// DetectImageFormat gives -1, DecodeFailed when the decoder delivers no pixels or a format that
-// cannot become 32 bits, OutOfMemory when a bitmap cannot be allocated.
+// box filter when WorkingScale <= 1 and returns the pixels. 16-bit pictures keep the high byte of
+// every sample. Before any pixel is decoded the file must pass, in this order (each refusal
+// throws EImageLoad):
+// - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
+// - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
+//   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
+// - DecodeFailed: the header gives no size;
+// - TooLarge: the declared width x height is above kMaxImagePixels;
+// - Truncated: an uncompressed or run-length file (BMP, ICO with a bitmap inside, PBM, PCX, PGM,
+//   PPM, TGA) is shorter than its header plus the fewest bytes that can hold the declared pixels.
+// Afterwards DecodeFailed when the decoder delivers no pixels or a pixel type that cannot be
+// shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);
+// LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
+// they are (product pictures).
+TLoadedImage LoadImageFileAsStored(const std::string& path);

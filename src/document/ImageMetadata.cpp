@@ -48,18 +48,13 @@ std::string ProfileOf(FIBITMAP* dib) {
 
 }  // namespace
 
-TImageMetadata ReadImageMetadata(FIBITMAP* dib, const std::string& path, int format) {
+TImageMetadata ReadImageMetadata(FIBITMAP* dib) {
   TImageMetadata metadata;
   if (!dib) return metadata;
   FITAG* tag = nullptr;
   if (FreeImage_GetMetadata(FIMD_EXIF_RAW, dib, kExifRawKey, &tag) && tag && FreeImage_GetTagValue(tag))
     metadata.Exif.assign(static_cast<const char*>(FreeImage_GetTagValue(tag)), FreeImage_GetTagLength(tag));
   metadata.IccProfile = ProfileOf(dib);
-  if (metadata.IccProfile.empty() && format == FIF_JPEG) {
-    FIBITMAP* header = FreeImage_Load(FIF_JPEG, path.c_str(), FIF_LOAD_NOPIXELS);
-    metadata.IccProfile = ProfileOf(header);
-    if (header) FreeImage_Unload(header);
-  }
   return metadata;
 }
 

@@ -12,10 +12,8 @@ struct TImageMetadata {
   std::string IccProfile;
 };
 
-// The EXIF block and colour profile of dib, freshly loaded from the file at path in the given
-// FreeImage format. FreeImage's EXIF rotation of a JPEG drops the profile; it is then read from
-// the file's header.
-TImageMetadata ReadImageMetadata(FIBITMAP* dib, const std::string& path, int format);
+// The EXIF block and colour profile of a bitmap FreeImage loaded (the header alone will do).
+TImageMetadata ReadImageMetadata(FIBITMAP* dib);
 
 // exif with the orientation of its first image set to 1 (rows top to bottom, columns left to
 // right), for a picture that was already turned upright. A block without that tag, or one too

@@ -1,12 +1,7 @@
 #include "document/ImageSaver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -57,35 +52,6 @@ std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
   DWORD size = 0;
   if (!FreeImage_AcquireMemory(memory.Stream, &data, &size)) return {};
   return std::string(reinterpret_cast<const char*>(data), size);
-}
-
-// Writes bytes to a new file next to path and renames it over path; an existing file keeps its
-// permission bits. Throws ESaveImage naming path and the system's reason.
-void WriteReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".kosmara-" + std::to_string(::getpid()) + ".tmp";
-  const auto fail = [&](int err) {
-    throw ESaveImage("The picture could not be saved as " + Quoted(path) + ": " + std::strerror(err) + ".");
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno);
-  int err = 0;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, st.st_mode & 07777) != 0)
-    err = errno;
-  for (size_t done = 0; err == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      err = n < 0 ? errno : EIO;
-    else
-      done += size_t(n);
-  }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    fail(err);
-  }
 }
 
 }  // namespace
@@ -178,6 +144,11 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     bytes = Encode(picture.get(), format);
   }
   if (bytes.empty()) throw refused();
-  WriteReplacing(fileName, bytes);
+  try {
+    WriteFileAtomically(fileName, {bytes});
+  } catch (const EFileError& e) {
+    throw ESaveImage("The picture could not be saved as " + Quoted(fileName) + ": " +
+                     std::strerror(e.Error()) + ".");
+  }
   return TSaveResult::Saved;
 }

@@ -5,8 +5,8 @@
 // Text on a product colour is black when the mean of its red, green and blue bytes, in
 // floating point, is 128 or more, and white otherwise.
 inline bool UseBlackText(TColor c) {
-  const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  return (r + g + b) / 3.0 >= 128.0;
+  const TColor32 rgb = Color32FromWinColor(c);
+  return (RedComponent(rgb) + GreenComponent(rgb) + BlueComponent(rgb)) / 3.0 >= 128.0;
 }
 
 // Left edge, in glyph pixels, of a caption textWidth pixels wide on a 32-pixel product glyph:

@@ -10,7 +10,7 @@ int GetCategoryCount(const std::string& paletteFile) {
   int count = 0;
   for (const std::string& section : ini.ReadSections())
     count = std::max(count, ini.ReadInteger(section, "Category", 0));
-  return count;
+  return std::min(count, kMaxCategories);
 }
 
 std::vector<TPaletteItem> ReadPaletteItems(const std::string& paletteFile) {

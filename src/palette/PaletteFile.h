@@ -7,7 +7,11 @@
 // Reading the palette file (products), the [Spot] settings and the category captions. Every
 // function parses its file once per call; a missing file, section or key gives the defaults.
 
-// Highest "Category" (default 0) over all sections, at least 0.
+// Most categories a palette has: as many headers as a category panel can show. A product whose
+// "Category" is higher names no category, like one above the highest category in use.
+constexpr int kMaxCategories = 64;
+
+// Highest "Category" (default 0) over all sections, at least 0 and at most kMaxCategories.
 int GetCategoryCount(const std::string& paletteFile);
 
 // One product section as the category buttons need it.

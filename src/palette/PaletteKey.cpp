@@ -1,5 +1,7 @@
 #include "palette/PaletteKey.h"
 
+#include <strings.h>
+
 #include "palette/Utf16.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
@@ -41,8 +43,11 @@ std::u16string PaletteText(const TMemIniFile& ini) {
   std::string text;
   for (const std::string& section : ini.ReadSections()) {
     text += section;
+    // Names match without case, so "KEY=" in [Global] is where the check reads the key and the
+    // key tool writes it; it must stay out of the text it signs.
+    const bool global = strcasecmp(section.c_str(), "Global") == 0;
     for (const std::string& key : ini.ReadSection(section)) {
-      if (key == "Key") continue;
+      if (key == "Key" || (global && strcasecmp(key.c_str(), "Key") == 0)) continue;
       text += key;
       text += ini.ReadString(section, key, "");
     }

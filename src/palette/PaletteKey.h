@@ -20,8 +20,10 @@ std::string WordToHex(uint16_t w);     // four upper-case hex digits
 std::string CrcToHex(uint32_t value);  // eight upper-case hex digits, high word first
 
 // Canonical text of a palette file: for every section in file order its name, then for every
-// key in file order except one named exactly "Key" (case-sensitive) the key name and its value
-// as TIniFile::ReadString gives it; no separators. A missing file gives the empty text.
+// key in file order the key name and its value as TIniFile::ReadString gives it; no separators.
+// Left out is the entry that holds the key: in [Global] the one named "Key" in any letter case
+// (the one VerifyPaletteKey reads), in every other section any named exactly "Key". A missing
+// file gives the empty text.
 std::u16string BuildPaletteText(const std::string& paletteFile);
 
 // The key the palette file should carry for constant c.

@@ -1,5 +1,8 @@
 #include "palette/ProductPicture.h"
 
+#include <FreeImage.h>
+
+#include "document/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
@@ -7,7 +10,9 @@ TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, 
                                const TBitmap32& text) {
   TProductPicture result;
   if (FileExists(path)) {
-    result.Bitmap.LoadFromFile(path);
+    if (DetectImageFormat(path) != FIF_BMP)
+      throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
+    result.Bitmap = LoadImageFileAsStored(path).Bitmap;
     result.ControlHeight = result.Bitmap.Height();
   } else {
     result.ControlHeight = kProductPlaceholderHeight;

@@ -3,10 +3,12 @@
 #include <FreeImage.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -203,6 +205,24 @@ class TestFormMain : public QObject {
     QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(40));
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     QCOMPARE(compare->Opacity(), uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+  }
+
+  void comparisonAnimationTurnsInTheMainWindowAndStopsOnClose() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    TFormOpacitySelect* compare = windows->FormOpacitySelect();
+    compare->SetOpacity(5);
+    compare->TimerAnimationTimer();
+    QCOMPARE(f->iAnimationDirectionSign, 1);
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(1));
+    compare->TimerAnimationTimer();
+    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(11));
+
+    f->ActionShowFormOpacitySelect->trigger();
+    compare->CheckBoxAnimate->setChecked(true);
+    QVERIFY(compare->close());
+    QVERIFY(!compare->TimerAnimation->isActive());  // the view stops changing behind it
     QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
   }
 

@@ -1,50 +1,27 @@
 #include "document/ImageLoader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
+#include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
+// Names the kind in failure messages.
+static void PrintTo(TImageLoadError kind, std::ostream* os) {
+  static const char* const kNames[] = {"None",      "Unreadable",   "UnknownFormat", "TooLarge",
+                                       "Truncated", "DecodeFailed", "OutOfMemory"};
+  *os << kNames[int(kind)];
+}
+
 namespace {
-
-TFreeImageBitmap Portrait() {
-  TFreeImageBitmap dib(FreeImage_Load(FIF_PNG, (DataDir() + "portrait.png").c_str(), 0));
-  if (!dib) throw std::runtime_error("sample portrait missing");
-  return dib;
-}
-
-// The sample portrait (a real photograph) resampled to w x h, 24 bits.
-TFreeImageBitmap Photo(int w, int h) {
-  TFreeImageBitmap src = Portrait();
-  TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(src.get()));
-  return TFreeImageBitmap(FreeImage_Rescale(rgb.get(), w, h, FILTER_BICUBIC));
-}
-
-std::string Save(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const std::string& path, int flags = 0) {
-  if (!FreeImage_Save(fif, dib, path.c_str(), flags)) throw std::runtime_error("cannot save " + path);
-  return path;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void ExpectSameBitmap(const TBitmap32& expected, const TBitmap32& actual) {
-  ASSERT_EQ(expected.Width(), actual.Width());
-  ASSERT_EQ(expected.Height(), actual.Height());
-  for (int y = 0; y < expected.Height(); ++y)
-    for (int x = 0; x < expected.Width(); ++x)
-      if (expected.Pixel(x, y) != actual.Pixel(x, y))
-        FAIL() << "first difference at (" << x << ", " << y << "): expected " << std::hex
-               << expected.Pixel(x, y) << ", got " << actual.Pixel(x, y);
-}
 
 TImageLoadError ErrorOf(const std::string& path) {
   try {
@@ -54,15 +31,6 @@ TImageLoadError ErrorOf(const std::string& path) {
     return e.Kind();
   }
   return TImageLoadError::None;
-}
-
-// A 2 x 2 Targa with 15-bit pixels, bottom row first: FreeImage does not recognise such a file by
-// its content, only by its extension.
-std::string Targa15(const TSandbox& box, const std::string& name) {
-  const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 15, 0};
-  const unsigned char pixels[8] = {0xE0, 0x03, 0x1F, 0x00,   // bottom row: green, blue
-                                   0x00, 0x7C, 0xFF, 0x7F};  // top row: red, white
-  return box.Write(name, std::string((const char*)header, 18) + std::string((const char*)pixels, 8));
 }
 
 // ----- working scale and size ------------------------------------------------------------------
@@ -84,7 +52,7 @@ TEST_P(WorkingSizeTest, ScaleAndReducedBitmap) {
 
   TSandbox box;
   TFreeImageBitmap dib(FreeImage_Allocate(c.W, c.H, 24));
-  const std::string path = Save(dib.get(), FIF_BMP, box.File("pic.bmp"));
+  const std::string path = SavePicture(dib.get(), FIF_BMP, box.File("pic.bmp"));
   TLoadedImage image = LoadImageFile(path);
   EXPECT_EQ(c.W, image.WidthOrig);
   EXPECT_EQ(c.H, image.HeightOrig);
@@ -121,7 +89,7 @@ TEST(LoadImageFile, KeepsRowOrderAndAllFourBytes) {
   const TColor32 bottom[3] = {Color32(0, 0, 255, 255), Color32(10, 20, 30, 40), Color32(200, 100, 50, 7)};
   std::memcpy(FreeImage_GetScanLine(dib.get(), 1), top, sizeof top);
   std::memcpy(FreeImage_GetScanLine(dib.get(), 0), bottom, sizeof bottom);
-  TLoadedImage image = LoadImageFile(Save(dib.get(), FIF_PNG, box.File("alpha.png")));
+  TLoadedImage image = LoadImageFile(SavePicture(dib.get(), FIF_PNG, box.File("alpha.png")));
 
   ASSERT_EQ(3, image.Bitmap.Width());
   ASSERT_EQ(2, image.Bitmap.Height());
@@ -162,10 +130,10 @@ class FastPathTest : public ::testing::TestWithParam<TSourceCase> {};
 TEST_P(FastPathTest, EqualsPlainFreeImagePath) {
   const TSourceCase& c = GetParam();
   TSandbox box;
-  TFreeImageBitmap photo = Photo(c.W, c.H);
+  TFreeImageBitmap photo = SamplePhoto(c.W, c.H);
   TFreeImageBitmap dib = c.Make(photo.get());
   const std::string path =
-      Save(dib.get(), c.Format, box.File(std::string("pic") + c.Ext), c.Format == FIF_JPEG ? 90 : 0);
+      SavePicture(dib.get(), c.Format, box.File(std::string("pic") + c.Ext), c.Format == FIF_JPEG ? 90 : 0);
 
   TLoadedImage expected = LoadImageFileReference(path);
   TLoadedImage actual = LoadImageFile(path);
@@ -208,7 +176,7 @@ TEST_P(ExifOrientationTest, OpensUpright) {
       line[3 * x + 2] = x < 32 ? 255 : 0;  // red
     }
   }
-  const std::string plain = Bytes(Save(dib.get(), FIF_JPEG, box.File("plain.jpg"), 95));
+  const std::string plain = FileBytes(SavePicture(dib.get(), FIF_JPEG, box.File("plain.jpg"), 95));
   const std::string path = box.Write("rotated.jpg", WithOrientation(plain, GetParam().Orientation));
 
   TLoadedImage image = LoadImageFile(path);
@@ -233,16 +201,16 @@ INSTANTIATE_TEST_SUITE_P(Exif, ExifOrientationTest,
 
 TEST(DetectImageFormat, TargaKnownOnlyByExtension) {
   TSandbox box;
-  EXPECT_EQ(FIF_TARGA, DetectImageFormat(Targa15(box, "old.TgA")));
-  EXPECT_EQ(FIF_TARGA, DetectImageFormat(Targa15(box, "old.targa")));
-  EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(Targa15(box, "old.jpg")));
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.TgA", Targa15Bytes())));
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.targa", Targa15Bytes())));
+  EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(box.Write("old.jpg", Targa15Bytes())));
   EXPECT_EQ(FIF_CUT, DetectImageFormat(box.File("missing.cut")));
-  EXPECT_EQ(FIF_PNG, DetectImageFormat(Save(Portrait().get(), FIF_PNG, box.File("png.tga"))));
+  EXPECT_EQ(FIF_PNG, DetectImageFormat(SavePicture(SamplePortrait().get(), FIF_PNG, box.File("png.tga"))));
 }
 
 TEST(LoadImageFile, OpensTargaThroughItsExtension) {
   TSandbox box;
-  TLoadedImage image = LoadImageFile(Targa15(box, "old.tga"));
+  TLoadedImage image = LoadImageFile(box.Write("old.tga", Targa15Bytes()));
   ASSERT_EQ(2, image.Bitmap.Width());
   ASSERT_EQ(2, image.Bitmap.Height());
   EXPECT_EQ(Color32(255, 0, 0), image.Bitmap.Pixel(0, 0));
@@ -253,9 +221,9 @@ TEST(LoadImageFile, OpensTargaThroughItsExtension) {
 
 TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
   TSandbox box;
-  TFreeImageBitmap photo = Photo(300, 200);
-  const std::string jpeg = Bytes(Save(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
-  const std::string png = Bytes(Save(photo.get(), FIF_PNG, box.File("whole.png")));
+  TFreeImageBitmap photo = SamplePhoto(300, 200);
+  const std::string jpeg = FileBytes(SavePicture(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
+  const std::string png = FileBytes(SavePicture(photo.get(), FIF_PNG, box.File("whole.png")));
   std::string garbage(5000, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 2654435761u >> 13);
 
@@ -263,7 +231,7 @@ TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
     std::string Name, Content;
     TImageLoadError Expected;
   } cases[] = {
-      {"targa-named.jpg", Bytes(Targa15(box, "t.tga")), TImageLoadError::UnknownFormat},
+      {"targa-named.jpg", Targa15Bytes(), TImageLoadError::UnknownFormat},
       {"garbage.jpg", garbage, TImageLoadError::UnknownFormat},
       {"garbage.tga", garbage, TImageLoadError::DecodeFailed},
       {"empty.tga", "", TImageLoadError::DecodeFailed},
@@ -275,24 +243,351 @@ TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
 
 TEST(LoadImageFile, TruncatedJpegDecodesWhatIsThere) {
   TSandbox box;
-  TFreeImageBitmap photo = Photo(300, 200);
-  const std::string jpeg = Bytes(Save(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
+  TFreeImageBitmap photo = SamplePhoto(300, 200);
+  const std::string jpeg = FileBytes(SavePicture(photo.get(), FIF_JPEG, box.File("whole.jpg"), 90));
   TLoadedImage image = LoadImageFile(box.Write("half.jpg", jpeg.substr(0, jpeg.size() / 2)));
   EXPECT_EQ(300, image.Bitmap.Width());
   EXPECT_EQ(200, image.Bitmap.Height());
 }
 
-TEST(LoadImageFile, MissingFile) {
+TEST(LoadImageFile, MissingFileCannotBeRead) {
   TSandbox box;
-  EXPECT_EQ(TImageLoadError::UnknownFormat, ErrorOf(box.File("missing.jpg")));
+  for (const char* name : {"missing.jpg", "missing.tga"}) {
+    try {
+      LoadImageFile(box.File(name));
+      ADD_FAILURE() << name << ": no error";
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(TImageLoadError::Unreadable, e.Kind()) << name;
+      EXPECT_NE(std::string(e.what()).find("cannot be read"), std::string::npos) << e.what();
+      EXPECT_EQ(0u, e.WidthOrig());
+      EXPECT_EQ(0u, e.HeightOrig());
+    }
+  }
+}
+
+// Root reads every file whatever its permission bits; the test then takes the effective user id
+// of nobody for the load.
+TEST(LoadImageFile, FileWithoutReadPermissionCannotBeRead) {
+  TSandbox box;
+  const std::string path = SavePicture(Gradient(4, 4).get(), FIF_PNG, box.File("locked.png"));
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0));
+  ASSERT_EQ(0, ::chmod(box.Path().c_str(), 0711));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(0, ::seteuid(65534));
+  }
+  TImageLoadError kind = TImageLoadError::None;
+  std::string message;
   try {
-    LoadImageFile(box.File("missing.tga"));
+    LoadImageFile(path);
+  } catch (const EImageLoad& e) {
+    kind = e.Kind();
+    message = e.what();
+  }
+  if (root) {
+    ASSERT_EQ(0, ::seteuid(0));
+  }
+  EXPECT_EQ(TImageLoadError::Unreadable, kind);
+  EXPECT_EQ("The file \"" + path + "\" cannot be read: " + std::strerror(EACCES) + ".", message);
+}
+
+// ----- refused before decoding -----------------------------------------------------------------
+
+struct TRefusalCase {
+  const char* Name;
+  std::function<std::string(const TSandbox&)> Write;  // writes the file, returns its path
+  TImageLoadError Expected;
+  FREE_IMAGE_FORMAT Foreign = FIF_UNKNOWN;  // a format not offered: FreeImage tells it by content
+};
+
+void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.Name; }
+
+// A picture FreeImage writes.
+std::function<std::string(const TSandbox&)> Saved(const char* name, std::function<TFreeImageBitmap()> make,
+                                                  FREE_IMAGE_FORMAT fif, int flags = 0) {
+  return [=](const TSandbox& box) { return SavePicture(make().get(), fif, box.File(name), flags); };
+}
+
+// A picture FreeImage writes, cut to its first half.
+std::function<std::string(const TSandbox&)> HalfOf(const char* name, std::function<TFreeImageBitmap()> make,
+                                                   FREE_IMAGE_FORMAT fif) {
+  return [=](const TSandbox& box) {
+    const std::string whole =
+        FileBytes(SavePicture(make().get(), fif, box.File(std::string("whole-") + name)));
+    return box.Write(name, whole.substr(0, whole.size() / 2));
+  };
+}
+
+std::function<std::string(const TSandbox&)> Bytes(const char* name, std::function<std::string()> content) {
+  return [=](const TSandbox& box) { return box.Write(name, content()); };
+}
+
+TFreeImageBitmap RgbPicture() { return Gradient(37, 23); }
+TFreeImageBitmap GreyPicture() { return TFreeImageBitmap(FreeImage_ConvertToGreyscale(RgbPicture().get())); }
+TFreeImageBitmap MonoPicture() { return TFreeImageBitmap(FreeImage_Threshold(RgbPicture().get(), 40)); }
+TFreeImageBitmap PalettePicture() {
+  return TFreeImageBitmap(FreeImage_ColorQuantize(RgbPicture().get(), FIQ_WUQUANT));
+}
+TFreeImageBitmap IconPicture() { return Gradient(32, 32); }
+TFreeImageBitmap FloatPicture() { return TFreeImageBitmap(FreeImage_ConvertToRGBF(RgbPicture().get())); }
+
+// Run-length packets of 128 pixels of one colour, 128 bytes in all: the 146-byte Targa of the
+// fuzzing run with its header.
+std::string RunLengthTail() {
+  std::string packets;
+  for (int i = 0; i < 32; ++i) packets += std::string("\xFF\x10\x20\x30", 4);
+  return packets;
+}
+
+// The 62-byte PNG of the fuzzing run: IHDR, an IDAT of five bytes, IEND.
+std::string TinyPng(uint32_t w, uint32_t h) {
+  return PngStart(w, h) + PngChunk("IDAT", std::string("\x78\x9C\x63\x00\x00", 5)) + PngChunk("IEND", "");
+}
+
+std::string SgiHeader() {
+  std::string header(512, '\0');
+  const unsigned char start[12] = {0x01, 0xDA, 0, 1, 0, 2,
+                                   0,    8,    0, 8, 0, 1};  // magic, RLE, 1 byte, 2D, 8 x 8 x 1
+  header.replace(0, 12, reinterpret_cast<const char*>(start), 12);
+  header[19] = char(0xFF);  // maximum value
+  return header + std::string(64, '\0');
+}
+
+// Built by hand: FreeImage's PSD writer leaks.
+std::string PsdHeader() {
+  const unsigned char header[26] = {'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0,
+                                    0,   3,                                       // version 1, 3 channels
+                                    0,   8,   0,   0,   0, 8, 0, 8, 0, 8, 0, 3};  // 8 x 8, 8 bits, RGB
+  return std::string(reinterpret_cast<const char*>(header), 26) + std::string(12 + 8 * 8 * 3, '\0');
+}
+
+std::string PictHeader() {
+  return std::string(512, '\0') +
+         std::string("\x00\x40\x00\x00\x00\x00\x00\x08\x00\x08\x00\x11\x02\xFF\x0C\x00", 16) +
+         std::string(64, '\0');
+}
+
+class RefusalTest : public ::testing::TestWithParam<TRefusalCase> {};
+
+TEST_P(RefusalTest, ClearErrorBeforeAnyPixelIsDecoded) {
+  TSandbox box;
+  const std::string path = GetParam().Write(box);
+  if (GetParam().Foreign != FIF_UNKNOWN) {
+    EXPECT_EQ(GetParam().Foreign, DetectImageFormat(path));
+  }
+  EXPECT_EQ(GetParam().Expected, ErrorOf(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RefusalTest,
+    ::testing::Values(
+        // Sizes beyond the 100-megapixel limit, as the fuzzing run found them.
+        TRefusalCase{"Png62BytesClaiming60000x60000", Bytes("huge.png", [] { return TinyPng(60000, 60000); }),
+                     TImageLoadError::TooLarge},
+        TRefusalCase{"Bmp54ByteHeaderOf60000x60000",
+                     Bytes("huge.bmp", [] { return BmpHeader(60000, 60000, 24); }),
+                     TImageLoadError::TooLarge},
+        TRefusalCase{"Tga146BytesOfRunLengthFor13879x12854",
+                     Bytes("huge.tga", [] { return TargaHeader(10, 13879, 12854, 24) + RunLengthTail(); }),
+                     TImageLoadError::TooLarge},
+        TRefusalCase{"TopDownBmpOf10001x10000", Bytes("tall.bmp", [] { return BmpHeader(10001, -10000, 8); }),
+                     TImageLoadError::TooLarge},
+        // Within the limit, but too short for the pixels they declare.
+        TRefusalCase{"BmpHeaderOf10000x10000WithoutPixels",
+                     Bytes("empty.bmp", [] { return BmpHeader(10000, 10000, 8); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"BmpHeaderOf2000x2000WithoutPixels",
+                     Bytes("empty.bmp", [] { return BmpHeader(2000, 2000, 24); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"Tga146BytesOfRunLengthFor2000x2000",
+                     Bytes("short.tga", [] { return TargaHeader(10, 2000, 2000, 24) + RunLengthTail(); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"TgaOneByteShortOfItsPixels",
+                     Bytes("short.tga", [] { return TargaHeader(2, 3, 2, 24) + std::string(17, '\x40'); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"PcxHeaderOf2000x2000WithOneRun",
+                     Bytes("short.pcx", [] { return PcxHeader(2000, 2000) + "\xFF\x00"; }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"PgmAsciiHeaderOf2000x2000",
+                     Bytes("short.pgm", [] { return std::string("P2\n2000 2000\n255\n1 2 3\n"); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"BmpCutInHalf", HalfOf("half.bmp", RgbPicture, FIF_BMP), TImageLoadError::Truncated},
+        TRefusalCase{"TgaCutInHalf", HalfOf("half.tga", RgbPicture, FIF_TARGA), TImageLoadError::Truncated},
+        TRefusalCase{"IcoCutInHalf", HalfOf("half.ico", IconPicture, FIF_ICO), TImageLoadError::Truncated},
+        TRefusalCase{"PbmRawCutInHalf", HalfOf("half.pbm", MonoPicture, FIF_PBMRAW),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"PgmRawCutInHalf", HalfOf("half.pgm", GreyPicture, FIF_PGMRAW),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"PpmRawCutInHalf", HalfOf("half.ppm", RgbPicture, FIF_PPMRAW),
+                     TImageLoadError::Truncated},
+        // Formats the open dialog does not offer, whatever the file is called.
+        TRefusalCase{"GifNamedPng", Saved("gif.png", PalettePicture, FIF_GIF), TImageLoadError::UnknownFormat,
+                     FIF_GIF},
+        TRefusalCase{"PsdNamedTif", Bytes("psd.tif", PsdHeader), TImageLoadError::UnknownFormat, FIF_PSD},
+        TRefusalCase{"WebpNamedTga", Saved("webp.tga", RgbPicture, FIF_WEBP), TImageLoadError::UnknownFormat,
+                     FIF_WEBP},
+        TRefusalCase{"PictNamedPng", Bytes("pict.png", PictHeader), TImageLoadError::UnknownFormat, FIF_PICT},
+        TRefusalCase{"Exr", Saved("pic.exr", FloatPicture, FIF_EXR), TImageLoadError::UnknownFormat, FIF_EXR},
+        TRefusalCase{"Hdr", Saved("pic.hdr", FloatPicture, FIF_HDR), TImageLoadError::UnknownFormat, FIF_HDR},
+        TRefusalCase{"Sgi", Bytes("pic.sgi", SgiHeader), TImageLoadError::UnknownFormat, FIF_SGI},
+        TRefusalCase{"CutKnownOnlyByItsExtension", Bytes("pic.cut", [] { return std::string(64, '\x01'); }),
+                     TImageLoadError::UnknownFormat},
+        // Not a file to read.
+        TRefusalCase{"Folder", [](const TSandbox& box) { return box.Path() + "."; },
+                     TImageLoadError::Unreadable},
+        TRefusalCase{"DanglingLink",
+                     [](const TSandbox& box) {
+                       const std::string link = box.File("link.png");
+                       if (::symlink(box.File("gone.png").c_str(), link.c_str()) != 0)
+                         throw std::runtime_error("no link");
+                       return link;
+                     },
+                     TImageLoadError::Unreadable}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
+  TSandbox box;
+  const std::string path = box.Write("huge.png", TinyPng(60000, 60000));
+  try {
+    LoadImageFile(path);
     FAIL() << "no error";
   } catch (const EImageLoad& e) {
-    EXPECT_EQ(TImageLoadError::DecodeFailed, e.Kind());
-    EXPECT_EQ(0u, e.WidthOrig());
-    EXPECT_EQ(0u, e.HeightOrig());
+    EXPECT_EQ("The picture in the file \"" + path +
+                  "\" has 60000 x 60000 pixels; pictures of more than 100 megapixels cannot be opened.",
+              std::string(e.what()));
+    EXPECT_EQ(60000u, e.WidthOrig());
+    EXPECT_EQ(60000u, e.HeightOrig());
   }
+}
+
+// ----- every offered format --------------------------------------------------------------------
+
+struct TFormatCase {
+  const char* Name;
+  std::function<std::string(const TSandbox&)> Write;
+};
+
+void PrintTo(const TFormatCase& c, std::ostream* os) { *os << c.Name; }
+
+// A 3 x 2 run-length PCX with a 256-colour palette in which colour i is (i, 2i, 3i).
+std::string Pcx3x2() {
+  std::string palette;
+  for (int i = 0; i < 256; ++i) palette += {char(i), char(2 * i), char(3 * i)};
+  // Rows of 4 bytes (even); the second row is one run of 4 times colour 7.
+  return PcxHeader(3, 2) + std::string("\x01\x02\x03\x00", 4) + std::string("\xC4\x07", 2) + "\x0C" + palette;
+}
+
+// A 4 x 2 run-length BMP of two colours (FreeImage does not read its own run-length BMPs back).
+// endAtOnce: nothing but the end-of-bitmap code, which leaves every pixel at colour 0.
+std::string RunLengthBmp(bool endAtOnce) {
+  const std::string palette("\x10\x20\x30\x00\x40\x50\x60\x00", 8);
+  const std::string rows =
+      endAtOnce ? std::string("\x00\x01", 2) : std::string("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
+  return BmpHeader(4, 2, 8, 1, 2) + palette + rows;
+}
+
+class OfferedFormatTest : public ::testing::TestWithParam<TFormatCase> {};
+
+// The checks before decoding refuse none of the files that FreeImage writes in full.
+TEST_P(OfferedFormatTest, OpensLikeThePlainFreeImagePath) {
+  TSandbox box;
+  const std::string path = GetParam().Write(box);
+  TLoadedImage expected = LoadImageFileReference(path);
+  TLoadedImage actual = LoadImageFile(path);
+  ExpectSameBitmap(expected.Bitmap, actual.Bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, OfferedFormatTest,
+    ::testing::Values(
+        TFormatCase{"Bmp24", Saved("pic.bmp", RgbPicture, FIF_BMP)},
+        TFormatCase{"Bmp8RunLength", Bytes("pic.bmp", [] { return RunLengthBmp(false); })},
+        TFormatCase{"Bmp8RunLengthEndingAtOnce", Bytes("pic.bmp", [] { return RunLengthBmp(true); })},
+        TFormatCase{"Ico", Saved("pic.ico", IconPicture, FIF_ICO)},
+        TFormatCase{"Jpeg", Saved("pic.jpg", RgbPicture, FIF_JPEG)},
+        TFormatCase{"PbmAscii", Saved("pic.pbm", MonoPicture, FIF_PBM, PNM_SAVE_ASCII)},
+        TFormatCase{"PbmRaw", Saved("pic.pbm", MonoPicture, FIF_PBMRAW)},
+        TFormatCase{"Pcx", Bytes("pic.pcx", Pcx3x2)},
+        TFormatCase{"PgmAscii", Saved("pic.pgm", GreyPicture, FIF_PGM, PNM_SAVE_ASCII)},
+        TFormatCase{"PgmRaw", Saved("pic.pgm", GreyPicture, FIF_PGMRAW)},
+        TFormatCase{"Png", Saved("pic.png", RgbPicture, FIF_PNG)},
+        TFormatCase{"PpmAscii", Saved("pic.ppm", RgbPicture, FIF_PPM, PNM_SAVE_ASCII)},
+        TFormatCase{"PpmRaw", Saved("pic.ppm", RgbPicture, FIF_PPMRAW)},
+        TFormatCase{"TgaPlain", Saved("pic.tga", RgbPicture, FIF_TARGA)},
+        TFormatCase{"TgaRunLength", Saved("pic.tga", RgbPicture, FIF_TARGA, TARGA_SAVE_RLE)},
+        TFormatCase{"TgaExactlyItsPixels",
+                    Bytes("pic.tga", [] { return TargaHeader(2, 3, 2, 24) + std::string(18, '\x40'); })},
+        TFormatCase{"Tiff", Saved("pic.tif", RgbPicture, FIF_TIFF)}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LoadImageFile, PcxColoursFromItsPalette) {
+  TSandbox box;
+  TLoadedImage image = LoadImageFile(box.Write("pic.pcx", Pcx3x2()));
+  ASSERT_EQ(3, image.Bitmap.Width());
+  ASSERT_EQ(2, image.Bitmap.Height());
+  EXPECT_EQ(Color32(1, 2, 3), image.Bitmap.Pixel(0, 0));
+  EXPECT_EQ(Color32(3, 6, 9), image.Bitmap.Pixel(2, 0));
+  EXPECT_EQ(Color32(7, 14, 21), image.Bitmap.Pixel(1, 1));
+}
+
+// ----- 16-bit samples --------------------------------------------------------------------------
+
+struct TDeepCase {
+  const char* Name;
+  FREE_IMAGE_TYPE Type;
+  FREE_IMAGE_FORMAT Format;
+  const char* File;
+};
+
+void PrintTo(const TDeepCase& c, std::ostream* os) { *os << c.Name; }
+
+class SixteenBitTest : public ::testing::TestWithParam<TDeepCase> {};
+
+// Samples in a narrow range, so that a conversion stretching the picture's own range to 0-255
+// would show; each keeps its high byte.
+TEST_P(SixteenBitTest, KeepsTheHighByteOfEverySample) {
+  const TDeepCase& c = GetParam();
+  TFreeImageBitmap dib(FreeImage_AllocateT(c.Type, 3, 1));
+  BYTE* line = FreeImage_GetScanLine(dib.get(), 0);
+  const uint16_t grey[3] = {0x1000, 0x12FF, 0x2001};
+  const FIRGBA16 colour[3] = {
+      {0x1234, 0x18FF, 0x2001, 0xFFFF}, {0xFFFF, 0x0000, 0x8080, 0x7FFF}, {0x00FF, 0x0100, 0x4000, 0x0000}};
+  TColor32 expected[3];
+  for (int x = 0; x < 3; ++x) {
+    if (c.Type == FIT_UINT16) {
+      reinterpret_cast<uint16_t*>(line)[x] = grey[x];
+      expected[x] = Color32(grey[x] >> 8, grey[x] >> 8, grey[x] >> 8);
+    } else if (c.Type == FIT_RGB16) {
+      reinterpret_cast<FIRGB16*>(line)[x] = {colour[x].red, colour[x].green, colour[x].blue};
+      expected[x] = Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8);
+    } else {
+      reinterpret_cast<FIRGBA16*>(line)[x] = colour[x];
+      expected[x] =
+          Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8, colour[x].alpha >> 8);
+    }
+  }
+  TSandbox box;
+  TLoadedImage image = LoadImageFile(SavePicture(dib.get(), c.Format, box.File(c.File)));
+  ASSERT_EQ(3, image.Bitmap.Width());
+  ASSERT_EQ(1, image.Bitmap.Height());
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(expected[x], image.Bitmap.Pixel(x, 0)) << "x " << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deep, SixteenBitTest,
+                         ::testing::Values(TDeepCase{"GreyPng", FIT_UINT16, FIF_PNG, "grey.png"},
+                                           TDeepCase{"GreyTiff", FIT_UINT16, FIF_TIFF, "grey.tif"},
+                                           TDeepCase{"GreyPgm", FIT_UINT16, FIF_PGMRAW, "grey.pgm"},
+                                           TDeepCase{"RgbPng", FIT_RGB16, FIF_PNG, "rgb.png"},
+                                           TDeepCase{"RgbTiff", FIT_RGB16, FIF_TIFF, "rgb.tif"},
+                                           TDeepCase{"RgbPpm", FIT_RGB16, FIF_PPMRAW, "rgb.ppm"},
+                                           TDeepCase{"RgbaPng", FIT_RGBA16, FIF_PNG, "rgba.png"},
+                                           TDeepCase{"RgbaTiff", FIT_RGBA16, FIF_TIFF, "rgba.tif"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LoadImageFile, FloatingPointTiffIsRefused) {
+  TSandbox box;
+  EXPECT_EQ(TImageLoadError::DecodeFailed,
+            ErrorOf(SavePicture(FloatPicture().get(), FIF_TIFF, box.File("float.tif"))));
 }
 
 // ----- file facts ------------------------------------------------------------------------------

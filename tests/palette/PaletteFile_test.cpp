@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "palette/PaletteKey.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -18,6 +20,11 @@ TEST(GetCategoryCount, HighestCategoryOfAnySection) {
       {"gap and order", "[Global]\n[A]\nCategory=3\n[B]\nCategory=1\n", 3},
       {"hex value", "[Global]\n[A]\nCategory=$A\n", 10},
       {"not a number", "[Global]\n[A]\nCategory=two\n[B]\nCategory=2\n", 2},
+      {"at the limit", "[Global]\n[A]\nCategory=64\n", 64},
+      // Found by fuzzing: start-up spun and asked for 2 x 8 GiB of spot settings.
+      {"largest integer", "[Global]\n[A]\nCategory=$7FFFFFFF\n[B]\nCategory=2\n", 64},
+      {"colour pasted into Category", "[Global]\n[A]\nCategory=$00523F1A\n", 64},
+      {"one above the limit", "[Global]\n[A]\nCategory=65\n", 64},
   };
   TSandbox box;
   for (const auto& c : cases) EXPECT_EQ(GetCategoryCount(box.Write("p.ini", c.content)), c.count) << c.name;
@@ -144,6 +151,33 @@ TEST(BundledPalette, ProductsCategoriesAndCaptions) {
     EXPECT_GT(perCategory[i], 0) << i;
     EXPECT_NE(CategoryCaption(DataDir() + "KSLang.ini", i), "") << i;
   }
+}
+
+// The example palette of README.md, copied as it stands, is signed for the default build and
+// puts its product in the first category (comments written after the values once became part of
+// them, and the example had no category).
+TEST(ReadmePalette, CopiedAsItStandsLoadsItsProduct) {
+  const std::string readme = FileBytes(DataDir() + "../README.md");
+  const size_t start = readme.find("```ini\n");
+  ASSERT_NE(start, std::string::npos) << "no ini block in README.md";
+  const size_t end = readme.find("```", start + 7);
+  ASSERT_NE(end, std::string::npos);
+  TSandbox box;
+  const std::string palette = box.Write("KSPalette.ini", readme.substr(start + 7, end - start - 7));
+
+  EXPECT_EQ(VerifyPaletteKey(palette, 1577058305), TPaletteKeyState::Valid);
+  EXPECT_EQ(GetCategoryCount(palette), 1);
+  const std::vector<TPaletteItem> items = ReadPaletteItems(palette);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].Section, "Crimson Velvet");
+  EXPECT_EQ(items[0].Category, 0);
+  EXPECT_EQ(items[0].Color, 0x003A1EC4);
+  EXPECT_EQ(items[0].Caption, "CRIM");
+  const TProductSettings p = ReadProductSettings(palette, items[0].Section);
+  EXPECT_EQ(p.Alpha, 180);
+  EXPECT_EQ(p.Weight, 3);
+  EXPECT_EQ(p.Gloss, 0);
+  EXPECT_EQ(p.PicturePath, "products/lips_crimson_velvet.bmp");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "palette/Utf16.h"
+#include "platform/core/IniFile.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -138,6 +139,8 @@ TEST(VerifyPaletteKey, AcceptsOnlyTheUnchangedText) {
        TPaletteKeyState::Valid},
       {"lower-case key", WithKey(kPalette, lower), TPaletteKeyState::Corrupt},
       {"no key", Replace(signed_, "Key=" + kPaletteKey + "\n", ""), TPaletteKeyState::Corrupt},
+      {"KEY in [Global] holds the key", Replace(signed_, "Key=", "KEY="), TPaletteKeyState::Valid},
+      {"key in [Global] holds the key", Replace(signed_, "Key=", "key="), TPaletteKeyState::Valid},
   };
   TSandbox box;
   for (const auto& c : cases) {
@@ -148,6 +151,25 @@ TEST(VerifyPaletteKey, AcceptsOnlyTheUnchangedText) {
   EXPECT_EQ(VerifyPaletteKey(file, kDefaultConstant + 5), TPaletteKeyState::Corrupt) << "other constant";
   EXPECT_EQ(VerifyPaletteKey(box.File("missing.ini"), kDefaultConstant), TPaletteKeyState::Missing);
   EXPECT_EQ(VerifyPaletteKey(box.Path(), kDefaultConstant), TPaletteKeyState::Missing) << "a folder";
+}
+
+// What the key tool does: write the computed key through the INI service, then check it. A key
+// entry spelled in another letter case used to be signed along with the text and never passed.
+TEST(VerifyPaletteKey, SignedAsTheKeyToolSignsWhateverTheKeyEntrysCase) {
+  const struct {
+    const char* name;
+    std::string global;
+  } cases[] = {{"Key", "[Global]\nKey=0\n"},
+               {"KEY", "[Global]\nKEY=0\n"},
+               {"kEy after another entry", "[Global]\nVersion=2\nkEy=0\n"},
+               {"no key entry yet", "[Global]\n"},
+               {"section spelled GLOBAL", "[GLOBAL]\nKEY=0\n"}};
+  TSandbox box;
+  for (const auto& c : cases) {
+    const std::string file = box.Write("KSPalette.ini", c.global + "[Ruby]\nCategory=1\nKey=1\nKEY=2\n");
+    TIniFile(file).WriteString("Global", "Key", ComputePaletteKey(file, kDefaultConstant));
+    EXPECT_EQ(VerifyPaletteKey(file, kDefaultConstant), TPaletteKeyState::Valid) << c.name;
+  }
 }
 
 TEST(VerifyPaletteKey, BundledPaletteIsSignedForTheDefaultConstant) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -54,6 +56,8 @@ struct TPictureCase {
   TArt Expected;
 };
 
+void PrintTo(const TPictureCase& c, std::ostream* os) { *os << c.Name; }
+
 class ProductPictureTest : public ::testing::TestWithParam<TPictureCase> {};
 
 TEST_P(ProductPictureTest, Shows) {
@@ -71,12 +75,33 @@ std::string PictureFile(const TSandbox& sandbox) {
   return path;
 }
 
+// 8-bit BMPs of {"RRB", "BRR"}, colour 0 red and colour 1 blue, rows from the bottom: plain, and
+// run-length coded by hand (FreeImage does not read its own run-length BMPs back).
+std::string EightBitFile(const TSandbox& sandbox) {
+  TFreeImageBitmap dib(FreeImage_Allocate(3, 2, 8));
+  RGBQUAD* colours = FreeImage_GetPalette(dib.get());
+  colours[0] = RGBQUAD{0, 0, 255, 0};  // blue, green, red, reserved
+  colours[1] = RGBQUAD{255, 0, 0, 0};
+  const BYTE rows[2][3] = {{1, 0, 0}, {0, 0, 1}};
+  for (unsigned y = 0; y < 2; ++y) std::memcpy(FreeImage_GetScanLine(dib.get(), y), rows[y], 3);
+  return SavePicture(dib.get(), FIF_BMP, sandbox.File("lipstick8.bmp"));
+}
+
+std::string EightBitRunLengthFile(const TSandbox& sandbox) {
+  const std::string colours("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);
+  // Runs of (count, colour); 0 0 ends the first row, 0 1 the bitmap.
+  const std::string runs("\x01\x01\x02\x00\x00\x00\x02\x00\x01\x01\x00\x01", 12);
+  return sandbox.Write("lipstick8rle.bmp", BmpHeader(3, 2, 8, 1, 2) + colours + runs);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProductPictureTest,
     ::testing::Values(
         // Alpha does not count: the half-transparent red is the corner colour too.
         TPictureCase{
             "FileAtItsSizeCornerColourTransparent", PictureFile, {"BBBB"}, 237, {"g"}, 2, {"rrB", "Brr"}},
+        TPictureCase{"EightBitFile", EightBitFile, {"BBBB"}, 237, {"g"}, 2, {"rrB", "Brr"}},
+        TPictureCase{"EightBitRunLengthFile", EightBitRunLengthFile, {}, 237, {"g"}, 2, {"rrB", "Brr"}},
         TPictureCase{"NoFileAndNothingShownYet",
                      [](const TSandbox&) { return std::string(); },
                      {},
@@ -102,10 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(ProductPicture, UnreadableFileThrows) {
+// A photograph would be brought down to 1024 pixels wide; a product picture is shown as stored.
+TEST(ProductPicture, WidePictureKeepsItsSize) {
   TSandbox sandbox;
-  const std::string path = sandbox.Write("broken.bmp", "not a bitmap");
-  EXPECT_THROW(ProductPicture(path, TBitmap32(), 237, TBitmap32()), std::runtime_error);
+  const std::string path = SavePicture(Gradient(1500, 3).get(), FIF_BMP, sandbox.File("wide.bmp"));
+  const TProductPicture picture = ProductPicture(path, TBitmap32(), 237, TBitmap32());
+  EXPECT_EQ(1500, picture.Bitmap.Width());
+  EXPECT_EQ(3, picture.ControlHeight);
+}
+
+TEST(ProductPicture, FileThatIsNoReadableBitmapThrows) {
+  TSandbox sandbox;
+  TFreeImageBitmap png(FreeImage_Allocate(2, 2, 24));
+  for (const std::string& path :
+       {sandbox.Write("broken.bmp", "not a bitmap"), sandbox.Write("short.bmp", BmpHeader(64, 64, 24)),
+        SavePicture(png.get(), FIF_PNG, sandbox.File("picture.bmp"))})
+    EXPECT_THROW(ProductPicture(path, TBitmap32(), 237, TBitmap32()), std::runtime_error) << path;
 }
 
 }  // namespace

@@ -5,10 +5,11 @@
 #include <QPainter>
 
 #include "palette/GlyphRules.h"
+#include "platform/widgets/QtColor.h"
 
 QImage MakeProductGlyph(TColor color, const QString& caption) {
   QImage glyph(ProductGlyphWidth, ProductGlyphHeight, QImage::Format_ARGB32);
-  glyph.fill(QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+  glyph.fill(QColorFromWinColor(color));
 
   QFont font(QStringLiteral("Sans Serif"));
   font.setStyleHint(QFont::SansSerif);

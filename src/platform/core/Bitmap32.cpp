@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
+#include "platform/core/Files.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
@@ -109,6 +111,13 @@ std::vector<int> NearestMap(int64_t from, int64_t to, int64_t dstLo, int64_t dst
   return map;
 }
 
+// The part of a monotonic map that lies inside the source (entries >= 0).
+std::span<const int> InsideRun(const std::vector<int>& map) {
+  const auto first = std::find_if(map.begin(), map.end(), [](int v) { return v >= 0; });
+  const auto last = std::find_if(map.rbegin(), map.rend(), [](int v) { return v >= 0; }).base();
+  return first < last ? std::span<const int>(&*first, size_t(last - first)) : std::span<const int>();
+}
+
 [[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
   throw std::runtime_error(fileName + ": " + what);
 }
@@ -124,46 +133,6 @@ uint32_t Get32(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
-}
-
-class TFd {
- public:
-  explicit TFd(int fd) : FFd(fd) {}
-  ~TFd() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return FFd; }
-  int Release() { return std::exchange(FFd, -1); }
-
- private:
-  int FFd;
-};
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
-bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = ::pread(fd, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= size_t(n);
-    offset += n;
-  }
-  return true;
 }
 
 constexpr uint32_t kHeaderSize = 54;
@@ -211,15 +180,6 @@ void TBitmap32::Assign(const TBitmap32& src) {
   PenColor = src.PenColor;
 }
 
-TColor32 TBitmap32::PixelS(int x, int y) const {
-  if (unsigned(x) >= unsigned(FWidth) || unsigned(y) >= unsigned(FHeight)) return OuterColor;
-  return Pixel(x, y);
-}
-
-void TBitmap32::SetPixelS(int x, int y, TColor32 c) {
-  if (unsigned(x) < unsigned(FWidth) && unsigned(y) < unsigned(FHeight)) SetPixel(x, y, c);
-}
-
 void TBitmap32::Clear(TColor32 c) { std::fill(FBits.begin(), FBits.end(), c); }
 
 void TBitmap32::FillRectS(int x1, int y1, int x2, int y2, TColor32 c) {
@@ -265,17 +225,52 @@ void TBitmap32::DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRec
   if (x1 >= x2 || y1 >= y2) return;
   const std::vector<int> xs = NearestMap(x1, x2, dL, dW, sL, sW, FWidth);
   const std::vector<int> ys = NearestMap(y1, y2, dT, dH, sT, sH, FHeight);
-  // Runs of destination columns whose source column exists; gathered into a row, then drawn.
-  const auto first = std::find_if(xs.begin(), xs.end(), [](int v) { return v >= 0; });
-  if (first == xs.end()) return;
-  const auto last = std::find_if(xs.rbegin(), xs.rend(), [](int v) { return v >= 0; }).base();
-  const int64_t cx1 = x1 + (first - xs.begin()), n = last - first;
-  std::vector<TColor32> row(static_cast<size_t>(n));
-  for (size_t j = 0; j < ys.size(); ++j) {
-    if (ys[j] < 0) continue;
-    const TColor32* s = ScanLine(ys[j]);
-    for (int64_t i = 0; i < n; ++i) row[size_t(i)] = s[first[i]];
-    DrawRow(*this, row.data(), dst.ScanLine(int(y1 + int64_t(j))) + cx1, int(n));
+  // The maps are monotonic, so the destination pixels with a source pixel form one block.
+  const std::span<const int> columns = InsideRun(xs), rows = InsideRun(ys);
+  if (columns.empty() || rows.empty()) return;
+  DrawNearest(dst, int(x1 + (columns.data() - xs.data())), int(y1 + (rows.data() - ys.data())), columns,
+              rows);
+}
+
+void TBitmap32::DrawNearest(TBitmap32& dst, int dstX, int dstY, std::span<const int> columns,
+                            std::span<const int> rows) const {
+  const auto outside = [](std::span<const int> map, int size) {
+    return std::any_of(map.begin(), map.end(), [size](int v) { return unsigned(v) >= unsigned(size); });
+  };
+  if (outside(columns, FWidth) || outside(rows, FHeight))
+    throw std::out_of_range("DrawNearest: source index outside the bitmap");
+  if (&dst == this) {
+    TBitmap32 copy;
+    copy.Assign(*this);
+    copy.DrawNearest(dst, dstX, dstY, columns, rows);
+    return;
+  }
+  // Clip to the destination; 64-bit so that offsets near the int limits cannot overflow.
+  const int64_t i1 = std::max(int64_t(0), -int64_t(dstX));
+  const int64_t i2 = std::min(int64_t(columns.size()), int64_t(dst.FWidth) - dstX);
+  const int64_t j1 = std::max(int64_t(0), -int64_t(dstY));
+  const int64_t j2 = std::min(int64_t(rows.size()), int64_t(dst.FHeight) - dstY);
+  if (i1 >= i2 || j1 >= j2) return;
+  const int* col = columns.data() + i1;
+  const int n = int(i2 - i1);
+  // Columns one after the other (scale 1) are read in place; otherwise each source row is
+  // gathered once, and again only when the next destination row shows another one.
+  bool contiguous = true;
+  for (int i = 1; i < n && contiguous; ++i) contiguous = col[i] == col[0] + i;
+  std::vector<TColor32> gathered(contiguous ? 0 : size_t(n));
+  int gatheredRow = -1;
+  for (int64_t j = j1; j < j2; ++j) {
+    const TColor32* s = ScanLine(rows[size_t(j)]);
+    TColor32* d = dst.ScanLine(int(dstY + j)) + (dstX + i1);
+    if (contiguous) {
+      DrawRow(*this, s + col[0], d, n);
+      continue;
+    }
+    if (rows[size_t(j)] != gatheredRow) {
+      for (int i = 0; i < n; ++i) gathered[size_t(i)] = s[col[i]];
+      gatheredRow = rows[size_t(j)];
+    }
+    DrawRow(*this, gathered.data(), d, n);
   }
 }
 
@@ -336,18 +331,11 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
   Put16(h + 28, 32);
   Put32(h + 34, uint32_t(dataSize));
 
-  TFd fd(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) Fail(fileName, std::string("cannot create: ") + std::strerror(errno));
-  bool ok = WriteAll(fd.Get(), h, kHeaderSize) && WriteAll(fd.Get(), FBits.data(), size_t(dataSize));
-  int err = errno;
-  if (::close(fd.Release()) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(fileName.c_str());
-    Fail(fileName, std::string("cannot write: ") + std::strerror(err));
-  }
+  // History files live in the private temporary folder, where a link can only have been planted.
+  WriteFileAtomically(fileName,
+                      {std::string_view(reinterpret_cast<const char*>(h), kHeaderSize),
+                       std::string_view(reinterpret_cast<const char*>(FBits.data()), size_t(dataSize))},
+                      TLinkRule::Refuse);
 }
 
 void TBitmap32::LoadFromFile(const std::string& fileName) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,6 @@ class TBitmap32 {
   const TColor32* ScanLine(int y) const { return FBits.data() + size_t(y) * FWidth; }
   TColor32 Pixel(int x, int y) const { return FBits[size_t(y) * FWidth + x]; }
   void SetPixel(int x, int y, TColor32 c) { FBits[size_t(y) * FWidth + x] = c; }
-  // Clipped access: outside the bitmap reads OuterColor and writes nothing.
-  TColor32 PixelS(int x, int y) const;
-  void SetPixelS(int x, int y, TColor32 c);
 
   void Clear(TColor32 c);
   // Sets (does not blend) the pixels of (x1, y1)-(x2, y2), right/bottom exclusive, clipped.
@@ -60,6 +58,12 @@ class TBitmap32 {
   // (W = Fa, result alpha Ra as in MergePixel), the same result on an opaque destination.
   void DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const;
   void DrawTo(TBitmap32& dst, int dstX, int dstY) const;
+  // The nearest-neighbour step under DrawTo, for callers with their own mapping: destination
+  // pixel (dstX + i, dstY + j) shows source pixel (columns[i], rows[j]), combined as DrawTo
+  // does. Destination pixels outside dst are skipped. Throws std::out_of_range when an index
+  // lies outside this bitmap.
+  void DrawNearest(TBitmap32& dst, int dstX, int dstY, std::span<const int> columns,
+                   std::span<const int> rows) const;
 
   // Pen position in pixels (floating point).
   void MoveToF(float x, float y);
@@ -70,7 +74,8 @@ class TBitmap32 {
   void LineToXS(int32_t x, int32_t y);
 
   // 32-bit BMP, 54-byte header (negative height: rows top to bottom), blue, green, red, alpha per
-  // pixel. Does not follow a link at fileName. Throws std::runtime_error when writing fails.
+  // pixel, written through WriteFileAtomically. A link at fileName is refused, never followed.
+  // Throws std::runtime_error (EFileError when the file cannot be written).
   void SaveToFile(const std::string& fileName) const;
   // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit
   // pixels get alpha 255, 32-bit ones keep theirs); anything else throws std::runtime_error and

@@ -1,15 +1,19 @@
 #include "platform/core/Files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 std::string ProgramFolder() {
   std::error_code ec;
@@ -63,15 +67,16 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
-                                   bool includeFolders) {
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders,
+                                   TNameCase nameCase) {
+  const int flags = nameCase == TNameCase::Ignore ? FNM_CASEFOLD : 0;
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), 0) != 0) continue;
+    if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), flags) != 0) continue;
     if (!includeFolders && DirectoryExists(prefix + name)) continue;
     names.push_back(name);
   }
@@ -104,4 +109,109 @@ std::string ExtractFileExt(const std::string& path) {
   const std::string name = ExtractFileName(path);
   const size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+EFileError::EFileError(const std::string& action, const std::string& path, int error)
+    : std::runtime_error("cannot " + action + " " + path + ": " + std::strerror(error)),
+      FAction(action),
+      FError(error) {}
+
+TFd::~TFd() { Close(); }
+
+TFd::TFd(TFd&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+
+TFd& TFd::operator=(TFd&& other) noexcept {
+  if (this != &other) {
+    Close();
+    FFd = std::exchange(other.FFd, -1);
+  }
+  return *this;
+}
+
+int TFd::Close() {
+  if (FFd < 0) return 0;
+  // Linux releases the descriptor even when close fails, so it is never retried.
+  const int result = ::close(std::exchange(FFd, -1));
+  return result == 0 ? 0 : errno;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = 0;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+    offset += n;
+  }
+  return true;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) throw EFileError("read", path, errno);
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) throw EFileError("read", path, errno);
+  if (!S_ISREG(st.st_mode)) throw EFileError("read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  std::string data;
+  data.reserve(size_t(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+    if (n > 0)
+      data.append(buf, size_t(n));
+    else if (n == 0)
+      return data;
+    else if (errno != EINTR)
+      throw EFileError("read", path, errno);
+  }
+}
+
+void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
+                         TLinkRule links) {
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (links == TLinkRule::Refuse) throw EFileError("write", path, ELOOP);
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  // A hidden name next to the target, unique within this process and across processes.
+  static std::atomic<unsigned> counter{0};
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string temp = folder + "." + target.substr(folder.size()) + ".tmp" + std::to_string(::getpid()) +
+                           "-" + std::to_string(counter++);
+
+  TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.Valid()) throw EFileError("create", path, errno);
+  int err = exists && ::fchmod(fd.Get(), st.st_mode & 07777) != 0 ? errno : 0;
+  for (auto piece = pieces.begin(); err == 0 && piece != pieces.end(); ++piece)
+    if (!WriteAll(fd.Get(), piece->data(), piece->size())) err = errno;
+  if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+  const int closeErr = fd.Close();
+  if (err == 0) err = closeErr;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    throw EFileError("write", path, err);
+  }
 }

@@ -1,7 +1,12 @@
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Folder of the running executable, with a trailing '/'.
@@ -18,10 +23,16 @@ bool FileExists(const std::string& path);  // follows links; regular files only
 bool DirectoryExists(const std::string& path);
 // Creates the folder and missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
-// Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order.
+// How FindFiles compares letters.
+enum class TNameCase {
+  Exact,   // as this system names files
+  Ignore,  // without regard to case, as Windows does (letters beyond ASCII by the C library's locale)
+};
+// Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order; a
+// '\' in the pattern takes the next character literally, '[...]' is a character class.
 // Folders are included only when includeFolders is true.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
-                                   bool includeFolders = false);
+                                   bool includeFolders = false, TNameCase nameCase = TNameCase::Exact);
 bool DeleteFile(const std::string& path);
 bool RemoveDir(const std::string& path);
 // Size in bytes and modification time (seconds since the epoch); nothing when missing.
@@ -29,3 +40,58 @@ std::optional<uint64_t> FileSize(const std::string& path);
 std::optional<int64_t> FileModificationTime(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);  // with the dot, "" when none
+
+// A failed file operation; what() reads "cannot <action> <path>: <system reason>".
+class EFileError : public std::runtime_error {
+ public:
+  EFileError(const std::string& action, const std::string& path, int error);
+  const std::string& Action() const { return FAction; }
+  int Error() const { return FError; }  // the errno value
+
+ private:
+  std::string FAction;
+  int FError;
+};
+
+// Owns a file descriptor (negative: none) and closes it when it goes away.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) : FFd(fd) {}
+  ~TFd();
+  TFd(TFd&& other) noexcept;
+  TFd& operator=(TFd&& other) noexcept;
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+
+  int Get() const { return FFd; }
+  bool Valid() const { return FFd >= 0; }
+  // Closes now and reports the result, which a write may only show at this point: 0, or the
+  // errno value of a failed close.
+  int Close();
+
+ private:
+  int FFd;
+};
+
+// Loop over short transfers and EINTR; false on an error (errno set), or for a read when the
+// file ends first (errno 0).
+bool WriteAll(int fd, const void* data, size_t size);
+bool ReadAllAt(int fd, void* data, size_t size, off_t offset);
+
+// The whole content of a regular file. Throws EFileError with the system's reason: ENOENT when
+// it is missing, EISDIR for a folder, EINVAL for anything else that is not a regular file.
+std::string ReadWholeFile(const std::string& path);
+
+// What WriteFileAtomically does with a symbolic link at the path.
+enum class TLinkRule {
+  Follow,  // write the file the link points to (a dangling link is replaced by the file)
+  Refuse,  // throw EFileError with ELOOP
+};
+
+// Writes the pieces, one after the other, to a new file in the same folder, syncs it to disk and
+// renames it over path, so that readers see the old or the new content and a failure leaves the
+// old file whole. An existing file keeps its permission bits; a new one gets 0666 less the umask.
+// Throws EFileError (action "create" when the new file cannot be made, "write" otherwise); the
+// new file is removed then.
+void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
+                         TLinkRule links = TLinkRule::Follow);

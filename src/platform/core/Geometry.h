@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 
 // Integer point and rectangle; a rectangle's Right and Bottom are exclusive.
 struct TPoint {
@@ -19,3 +20,18 @@ struct TRect {
 };
 
 inline TRect MakeRect(int l, int t, int r, int b) { return TRect{l, t, r, b}; }
+
+// The area both rectangles cover; an empty TRect{} when they do not overlap.
+inline TRect IntersectRect(const TRect& a, const TRect& b) {
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+  return r.IsEmpty() ? TRect{} : r;
+}
+
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+inline TRect UnionRect(const TRect& a, const TRect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? TRect{} : b;
+  if (b.IsEmpty()) return a;
+  return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+               std::max(a.Bottom, b.Bottom)};
+}

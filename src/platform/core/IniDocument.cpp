@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/core/Utf8.h"
 
 namespace {
 
 constexpr size_t kMaxValueChars = 2047;
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Unicode code points of Windows-1252 bytes 0x80-0x9F; the five unassigned bytes map to the
 // control characters of the same number, as Windows does, so every byte has a character.
@@ -23,60 +27,17 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+// Names match without regard to ASCII case.
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string FoldName(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), FoldAscii);
+  return s;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
-// Length of the valid UTF-8 sequence at s[i], 0 when invalid (overlong forms, surrogates and
-// code points above U+10FFFF are invalid).
-size_t Utf8SequenceLength(const std::string& s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF)
-    n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else
-    return 0;
-  if (i + n > s.size()) return 0;
-  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
-  return n;
-}
-
-bool IsValidUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t n = Utf8SequenceLength(s, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 std::string Cp1252ToUtf8(const std::string& s) {
@@ -108,11 +69,12 @@ std::string ReadValue(const std::string& text) {
 
 TIniDocument::TIniDocument(const std::string& bytes) {
   size_t start = 0;
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+  if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
     FBom = true;
-    start = 3;
+    start = kBom.size();
   }
-  FAnsi = !IsValidUtf8(bytes.substr(start));
+  FAnsi = !IsValidUtf8(std::string_view(bytes).substr(start));
+  FLines.reserve(size_t(std::count(bytes.begin() + std::ptrdiff_t(start), bytes.end(), '\n')) + 1);
   while (start < bytes.size()) {
     TLine line;
     size_t nl = bytes.find('\n', start);
@@ -127,10 +89,12 @@ TIniDocument::TIniDocument(const std::string& bytes) {
     FLines.push_back(std::move(line));
     start = nl == std::string::npos ? bytes.size() : nl + 1;
   }
+  Reindex();
 }
 
 void TIniDocument::Parse(TLine& line) const {
-  const std::string text = FAnsi ? Cp1252ToUtf8(line.Raw) : line.Raw;
+  const std::string converted = FAnsi ? Cp1252ToUtf8(line.Raw) : std::string();
+  const std::string& text = FAnsi ? converted : line.Raw;
   line.Kind = TKind::Other;
   line.Name.clear();
   line.Value.clear();
@@ -152,62 +116,58 @@ void TIniDocument::Parse(TLine& line) const {
   line.Value = text.substr(eq + 1);
 }
 
-std::optional<std::string> TIniDocument::Value(const std::string& section, const std::string& key) const {
-  const std::string s = Trim(section), k = Trim(key);
-  bool inSection = false;
-  for (const TLine& line : FLines) {
-    if (line.Kind == TKind::Section)
-      inSection = SameName(line.Name, s);
-    else if (inSection && line.Kind == TKind::Key && SameName(line.Name, k))
-      return ReadValue(line.Value);
+void TIniDocument::Reindex() {
+  FSections.clear();
+  FSectionByName.clear();
+  TSection* current = nullptr;
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const TLine& line = FLines[i];
+    if (line.Kind == TKind::Section) {
+      const auto [it, added] = FSectionByName.try_emplace(FoldName(line.Name), FSections.size());
+      if (added) FSections.push_back(TSection{line.Name, {}, {}});
+      current = &FSections[it->second];
+    } else if (line.Kind == TKind::Key && current) {
+      if (current->KeyLineByName.try_emplace(FoldName(line.Name), i).second) current->KeyLines.push_back(i);
+    }
   }
-  return std::nullopt;
+}
+
+const TIniDocument::TSection* TIniDocument::FindSection(const std::string& name) const {
+  const auto it = FSectionByName.find(FoldName(Trim(name)));
+  return it == FSectionByName.end() ? nullptr : &FSections[it->second];
+}
+
+std::optional<std::string> TIniDocument::Value(const std::string& section, const std::string& key) const {
+  const TSection* s = FindSection(section);
+  if (!s) return std::nullopt;
+  const auto it = s->KeyLineByName.find(FoldName(Trim(key)));
+  if (it == s->KeyLineByName.end()) return std::nullopt;
+  return ReadValue(FLines[it->second].Value);
 }
 
 std::vector<std::string> TIniDocument::Sections() const {
   std::vector<std::string> names;
-  for (const TLine& line : FLines)
-    if (line.Kind == TKind::Section && std::none_of(names.begin(), names.end(), [&](const std::string& n) {
-          return SameName(n, line.Name);
-        }))
-      names.push_back(line.Name);
+  names.reserve(FSections.size());
+  for (const TSection& s : FSections) names.push_back(s.Name);
   return names;
 }
 
 std::vector<std::string> TIniDocument::Keys(const std::string& section) const {
-  const std::string s = Trim(section);
   std::vector<std::string> names;
-  bool inSection = false;
-  for (const TLine& line : FLines) {
-    if (line.Kind == TKind::Section)
-      inSection = SameName(line.Name, s);
-    else if (inSection && line.Kind == TKind::Key &&
-             std::none_of(names.begin(), names.end(),
-                          [&](const std::string& n) { return SameName(n, line.Name); }))
-      names.push_back(line.Name);
+  if (const TSection* s = FindSection(section)) {
+    names.reserve(s->KeyLines.size());
+    for (const size_t line : s->KeyLines) names.push_back(FLines[line].Name);
   }
   return names;
 }
 
-bool TIniDocument::HasSection(const std::string& section) const {
-  const std::string s = Trim(section);
-  return std::any_of(FLines.begin(), FLines.end(), [&](const TLine& line) {
-    return line.Kind == TKind::Section && SameName(line.Name, s);
-  });
-}
+bool TIniDocument::HasSection(const std::string& section) const { return FindSection(section) != nullptr; }
 
 std::optional<std::string> TIniDocument::Encode(const std::string& utf8) const {
   if (!FAnsi) return utf8;
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    const size_t n = Utf8SequenceLength(utf8, i);
-    if (n == 0) return std::nullopt;
-    char32_t cp = static_cast<unsigned char>(utf8[i]);
-    if (n > 1) {
-      cp &= 0xFF >> (n + 1);
-      for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    }
-    i += n;
+    const char32_t cp = NextCodePoint(utf8, i);
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
       out += char(cp);
       continue;
@@ -222,6 +182,17 @@ std::optional<std::string> TIniDocument::Encode(const std::string& utf8) const {
 void TIniDocument::MakeUtf8() {
   for (TLine& line : FLines) line.Raw = Cp1252ToUtf8(line.Raw);
   FAnsi = false;
+}
+
+void TIniDocument::KeepReadable() {
+  if (!FAnsi) return;
+  bool high = false;
+  for (const TLine& line : FLines) {
+    // A byte the next read cannot take for UTF-8 keeps the file Windows-1252 as it stands.
+    if (!IsValidUtf8(line.Raw)) return;
+    high = high || std::any_of(line.Raw.begin(), line.Raw.end(), [](char c) { return c & 0x80; });
+  }
+  if (high) MakeUtf8();
 }
 
 std::string TIniDocument::NewLineEnd() const {
@@ -243,16 +214,19 @@ void TIniDocument::InsertLine(size_t at, const std::string& utf8) {
 void TIniDocument::SetValue(const std::string& section, const std::string& key, const std::string& value) {
   const std::string s = Trim(section), k = Trim(key);
   const auto hasBreak = [](const std::string& t) { return t.find_first_of("\r\n") != std::string::npos; };
-  if (hasBreak(s) || hasBreak(k) || hasBreak(value) || k.empty() || k.find('=') != std::string::npos ||
-      s.find(']') != std::string::npos)
+  // A key line beginning with ";" is a comment and one beginning with "[" a section header (or
+  // nothing), so such a key could be written but never read.
+  if (!IsValidUtf8(s) || !IsValidUtf8(k) || !IsValidUtf8(value) || hasBreak(s) || hasBreak(k) ||
+      hasBreak(value) || k.empty() || k.front() == ';' || k.front() == '[' ||
+      k.find('=') != std::string::npos || s.find(']') != std::string::npos)
     throw std::invalid_argument("INI name or value cannot be written: [" + s + "] " + k);
   if (FAnsi && (!Encode(s) || !Encode(k) || !Encode(value))) MakeUtf8();
 
   // New keys go after the last key of the section's first occurrence.
   std::optional<size_t> sectionAt;
   size_t lastKeyAt = 0, occurrences = 0;
-  bool inSection = false;
-  for (size_t i = 0; i < FLines.size(); ++i) {
+  bool inSection = false, replaced = false;
+  for (size_t i = 0; i < FLines.size() && !replaced; ++i) {
     TLine& line = FLines[i];
     if (line.Kind == TKind::Section) {
       inSection = SameName(line.Name, s);
@@ -261,17 +235,20 @@ void TIniDocument::SetValue(const std::string& section, const std::string& key, 
       if (SameName(line.Name, k)) {
         line.Raw = line.Raw.substr(0, line.Raw.find('=') + 1) + *Encode(value);
         Parse(line);
-        return;
+        replaced = true;
+      } else if (occurrences == 1) {
+        lastKeyAt = i;
       }
-      if (occurrences == 1) lastKeyAt = i;
     }
   }
-  if (sectionAt) {
+  if (!replaced && sectionAt) {
     InsertLine(lastKeyAt + 1, k + "=" + value);
-  } else {
+  } else if (!replaced) {
     InsertLine(FLines.size(), "[" + s + "]");
     InsertLine(FLines.size(), k + "=" + value);
   }
+  KeepReadable();
+  Reindex();
 }
 
 bool TIniDocument::DeleteKey(const std::string& section, const std::string& key) {
@@ -288,11 +265,15 @@ bool TIniDocument::DeleteKey(const std::string& section, const std::string& key)
     kept.push_back(std::move(line));
   }
   FLines = std::move(kept);
+  if (deleted) {
+    KeepReadable();
+    Reindex();
+  }
   return deleted;
 }
 
 std::string TIniDocument::Bytes() const {
-  std::string out = FBom ? "\xEF\xBB\xBF" : "";
+  std::string out = FBom ? std::string(kBom) : "";
   for (const TLine& line : FLines) out += line.Raw + line.Eol;
   return out;
 }

@@ -1,15 +1,10 @@
 #include "platform/core/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/core/Files.h"
 #include "platform/core/IniDocument.h"
 
 namespace {
@@ -17,27 +12,12 @@ namespace {
 // The file's bytes; nothing when it does not exist. Other failures to read throw when strict
 // (a write must not replace a file it could not read) and count as missing otherwise.
 std::optional<std::string> ReadFileBytes(const std::string& fileName, bool strict) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  int err = errno;
-  std::optional<std::string> bytes;
-  if (fd >= 0) {
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      std::string data;
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0) data.append(buf, size_t(n));
-      if (n == 0) bytes = std::move(data);
-      err = errno;
-    } else {
-      err = EISDIR;
-    }
-    ::close(fd);
-    if (bytes) return bytes;
+  try {
+    return ReadWholeFile(fileName);
+  } catch (const EFileError& e) {
+    if (e.Error() == ENOENT || !strict) return std::nullopt;
+    throw EIniFileError("cannot read settings file " + fileName + ": " + std::strerror(e.Error()));
   }
-  if (err == ENOENT || !strict) return std::nullopt;
-  throw EIniFileError("cannot read settings file " + fileName + ": " + std::strerror(err));
 }
 
 TIniDocument LoadDocument(const std::string& fileName, bool strict) {
@@ -45,46 +25,12 @@ TIniDocument LoadDocument(const std::string& fileName, bool strict) {
   return bytes ? TIniDocument(*bytes) : TIniDocument();
 }
 
-// Writes bytes to a new file in the same folder and renames it over fileName, so that a
-// failed write leaves the old file as it was. A link is replaced at its target; an existing
-// file's permission bits are kept.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes) {
-  std::string target = fileName;
-  struct stat st;
-  if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  const size_t slash = target.rfind('/');
-  static std::atomic<unsigned> counter{0};
-  const std::string temp = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                           target.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp" +
-                           std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const auto fail = [&](const char* what, int err) {
-    throw EIniFileError(std::string("cannot ") + what + " settings file " + fileName + ": " +
-                        std::strerror(err));
-  };
-
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail("create", errno);
-  int err = 0;
-  if (exists && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-  for (size_t done = 0; err == 0 && done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += size_t(n);
-    else if (n < 0 && errno != EINTR)
-      err = errno;
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    fail("write", err);
+void WriteDocument(const std::string& fileName, const TIniDocument& doc) {
+  try {
+    WriteFileAtomically(fileName, {doc.Bytes()});
+  } catch (const EFileError& e) {
+    throw EIniFileError("cannot " + e.Action() + " settings file " + fileName + ": " +
+                        std::strerror(e.Error()));
   }
 }
 
@@ -146,7 +92,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
   } catch (const std::invalid_argument& e) {
     throw EIniFileError(FFileName + ": " + e.what());
   }
-  WriteFileAtomically(FFileName, doc.Bytes());
+  WriteDocument(FFileName, doc);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -155,7 +101,7 @@ void TIniFile::WriteInteger(const std::string& section, const std::string& key, 
 
 void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   TIniDocument doc = LoadDocument(FFileName, true);
-  if (doc.DeleteKey(section, key)) WriteFileAtomically(FFileName, doc.Bytes());
+  if (doc.DeleteKey(section, key)) WriteDocument(FFileName, doc);
 }
 
 std::vector<std::string> TIniFile::ReadSections() const { return LoadDocument(FFileName, false).Sections(); }

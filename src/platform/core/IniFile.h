@@ -29,8 +29,10 @@ class TIniFile {
   // Create file, section and key as needed; the rest of the file stays as it was, byte for byte.
   // The file is replaced through a new file in the same folder (a link is written at its target,
   // permission bits are kept), so a failed write leaves the old file whole. Throws EIniFileError
-  // when the write fails or when a name or value would not read back (a line break, an empty
-  // key, "=" in a key, "]" in a section name).
+  // when the write fails or when a name or value would not read back (text that is not UTF-8, a
+  // line break, an empty key, a key beginning with ";" or "[" or holding "=", "]" in a section
+  // name). A Windows-1252 file stays so unless a new text needs UTF-8 or the next read would
+  // take the changed file for UTF-8; then it is rewritten in UTF-8 with every value as it was.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   void WriteInteger(const std::string& section, const std::string& key, int value);
   void DeleteKey(const std::string& section, const std::string& key);

@@ -14,13 +14,9 @@
 #include <string>
 
 #include "platform/widgets/ImageList.h"
+#include "platform/widgets/QtColor.h"
 
 namespace {
-
-QColor ToQColor(TColor c) {
-  const TColor rgb = ColorToRGB(c);
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 QFont ListFont(int pixelSize, bool bold = false) {
   QFont font(QStringLiteral("Sans Serif"));
@@ -168,20 +164,20 @@ void TCategoryButtons::CategoryChanged(const TButtonCategory& category, bool rel
 }
 
 void TCategoryButtons::PaintHeader(QPainter& p, const TButtonCategory& category, const QRect& r) const {
-  const QColor color = ToQColor(category.Color());
+  const QColor color = QColorFromWinColor(category.Color());
   const QRect frame = r.adjusted(1, 1, -2, -2);
   if (category.GradientColor() == TButtonCategory::NoColor) {
     p.fillRect(frame, color);
   } else {
     QLinearGradient gradient(frame.topLeft(), frame.bottomLeft());
     gradient.setColorAt(0, color);
-    gradient.setColorAt(1, ToQColor(category.GradientColor()));
+    gradient.setColorAt(1, QColorFromWinColor(category.GradientColor()));
     p.fillRect(frame, gradient);
   }
   p.setPen(color.darker(140));
   p.drawRect(frame);
 
-  const QColor text = ToQColor(category.TextColor());
+  const QColor text = QColorFromWinColor(category.TextColor());
   const int cx = frame.left() + 9, cy = frame.center().y();
   const QPolygon arrow = category.Collapsed()
                              ? QPolygon({QPoint(cx - 2, cy - 4), QPoint(cx + 2, cy), QPoint(cx - 2, cy + 4)})
@@ -199,7 +195,7 @@ void TCategoryButtons::PaintHeader(QPainter& p, const TButtonCategory& category,
 
 void TCategoryButtons::PaintButton(QPainter& p, const TButtonItem& item, const QRect& r,
                                    bool selected) const {
-  const QColor face = ToQColor(selected ? SelectedButtonColor : RegularButtonColor);
+  const QColor face = QColorFromWinColor(selected ? SelectedButtonColor : RegularButtonColor);
   const QRect button = r.adjusted(1, 0, -2, -2);  // outline included: one pixel apart from its neighbours
   QLinearGradient gradient(button.topLeft(), button.bottomLeft());
   gradient.setColorAt(0, face.lighter(160));

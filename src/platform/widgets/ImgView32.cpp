@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Rounding.h"
-
 namespace {
 
 constexpr int kScrollBarExtent = 17;
@@ -56,6 +54,16 @@ bool ButtonOf(Qt::MouseButton button, TMouseButton& result) {
 
 TPoint PointOf(const QPointF& p) { return TPoint{int(std::floor(p.x())), int(std::floor(p.y()))}; }
 
+// Hands a press or release of the left, right or middle button to handler, in view pixels;
+// other buttons go on to the parent widget.
+void ReportButton(TImgView32* view, QMouseEvent* event, const TImgView32::TImgMouseEvent& handler,
+                  TShiftState extra = 0) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), button)) return event->ignore();
+  const TPoint p = PointOf(event->position());
+  if (handler) handler(view, button, ShiftOf(event->modifiers(), event->buttons()) | extra, p.X, p.Y);
+}
+
 // Smallest integer k with k * inv >= b, computed with the same double products as the view's
 // mapping so that it agrees with it exactly.
 int FirstOffsetReaching(double b, float inv) {
@@ -66,9 +74,24 @@ int FirstOffsetReaching(double b, float inv) {
   return int(k);
 }
 
-TRect Intersect(const TRect& a, const TRect& b) {
-  return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-               std::min(a.Bottom, b.Bottom)};
+// Source indices along one axis for the view pixels from..to-1 (clipped to the part that
+// shows the source): view pixel p lies at u = (p - origin) * inv and shows index
+// trunc((u - lo) * k) while lo <= u < hi. first receives the view pixel of the first index.
+std::vector<int> SourceIndices(int from, int to, int origin, double inv, float lo, float hi, double k,
+                               int size, int& first) {
+  std::vector<int> indices;
+  indices.reserve(size_t(std::max(to - from, 0)));
+  first = from;
+  for (int p = from; p < to; ++p) {
+    const double u = double(p - origin) * inv;
+    if (u < lo) {
+      first = p + 1;
+      continue;
+    }
+    if (u >= hi) break;
+    indices.push_back(std::min(int((u - lo) * k), size - 1));
+  }
+  return indices;
 }
 
 }  // namespace
@@ -126,12 +149,6 @@ TPoint TImgView32::ControlToBitmap(TPoint p) const {
   return TPoint{int(std::trunc(double(p.X - o.X) * inv)), int(std::trunc(double(p.Y - o.Y) * inv))};
 }
 
-TPoint TImgView32::BitmapToControl(TPoint p) const {
-  const TPoint o = Origin();
-  return TPoint{o.X + int(RoundHalfEven(double(p.X) * FScale)),
-                o.Y + int(RoundHalfEven(double(p.Y) * FScale))};
-}
-
 TRect TImgView32::BitmapToControl(const TRect& r) const {
   const float inv = 1.0f / FScale;
   const TPoint o = Origin();
@@ -180,58 +197,29 @@ void TImgView32::DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloa
                             const TRect& clip) const {
   if (src.Empty() || loc.Right <= loc.Left || loc.Bottom <= loc.Top) return;
   if (src.DrawMode == TDrawMode::dmBlend && src.MasterAlpha == 0) return;
-  const TRect c = Intersect(clip, buffer.BoundsRect());
+  const TRect c = IntersectRect(clip, buffer.BoundsRect());
   if (c.IsEmpty()) return;
 
-  // View pixel x lies at u = (x - o) * (1 / Scale) in picture coordinates (u = x when unscaled);
-  // it shows source column trunc((u - loc.Left) * srcWidth / loc.Width) when u is inside loc.
+  // Picture coordinates as ControlToBitmap has them (view pixels when unscaled); k turns them
+  // into source pixels of loc.
   const TPoint o = scaled ? Origin() : TPoint{};
   const double inv = scaled ? double(1.0f / FScale) : 1.0;
   const double kx = src.Width() / (double(loc.Right) - loc.Left);
   const double ky = src.Height() / (double(loc.Bottom) - loc.Top);
 
-  std::vector<int> columns;
-  columns.reserve(c.Width());
-  int first = c.Left;
-  for (int x = c.Left; x < c.Right; ++x) {
-    const double u = double(x - o.X) * inv;
-    if (u < loc.Left) {
-      first = x + 1;
-      continue;
-    }
-    if (u >= loc.Right) break;
-    columns.push_back(std::min(int((u - loc.Left) * kx), src.Width() - 1));
-  }
-  if (columns.empty()) return;
-  const int count = int(columns.size());
-  const int* col = columns.data();
-  const bool opaque = src.DrawMode == TDrawMode::dmOpaque;
-  const uint8_t master = src.MasterAlpha;
-
-  for (int y = c.Top; y < c.Bottom; ++y) {
-    const double v = double(y - o.Y) * inv;
-    if (v < loc.Top) continue;
-    if (v >= loc.Bottom) break;
-    const TColor32* s = src.ScanLine(std::min(int((v - loc.Top) * ky), src.Height() - 1));
-    TColor32* d = buffer.ScanLine(y) + first;
-    if (opaque) {
-      for (int i = 0; i < count; ++i) d[i] = s[col[i]];
-    } else {
-      for (int i = 0; i < count; ++i) {
-        const TColor32 f = s[col[i]];
-        const uint32_t a = f >> 24;
-        if (a == 0) continue;
-        d[i] = (a == 255 && master == 255) ? f : MergePixel(f, d[i], master);
-      }
-    }
-  }
+  int firstColumn = 0, firstRow = 0;
+  const std::vector<int> columns =
+      SourceIndices(c.Left, c.Right, o.X, inv, loc.Left, loc.Right, kx, src.Width(), firstColumn);
+  const std::vector<int> rows =
+      SourceIndices(c.Top, c.Bottom, o.Y, inv, loc.Top, loc.Bottom, ky, src.Height(), firstRow);
+  if (columns.empty() || rows.empty()) return;
+  src.DrawNearest(buffer, firstColumn, firstRow, columns, rows);
 }
 
 void TImgView32::RenderRects(std::span<const TRect> rects) {
-  FPaintRect = rects.front();
+  FPaintRect = TRect{};
   for (const TRect& r : rects) {
-    FPaintRect = TRect{std::min(FPaintRect.Left, r.Left), std::min(FPaintRect.Top, r.Top),
-                       std::max(FPaintRect.Right, r.Right), std::max(FPaintRect.Bottom, r.Bottom)};
+    FPaintRect = UnionRect(FPaintRect, r);
     FRenderedPixels += uint64_t(r.Width()) * r.Height();
   }
   FPainting = true;
@@ -279,19 +267,10 @@ void TImgView32::resizeEvent(QResizeEvent*) {
 
 void TImgView32::scrollContentsBy(int, int) { Changed(); }
 
-void TImgView32::mousePressEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseDown) OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
-}
+void TImgView32::mousePressEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseDown); }
 
 void TImgView32::mouseDoubleClickEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseDown)
-    OnMouseDown(this, button, ShiftOf(event->modifiers(), event->buttons()) | ssDouble, p.X, p.Y);
+  ReportButton(this, event, OnMouseDown, ssDouble);
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
@@ -299,12 +278,7 @@ void TImgView32::mouseMoveEvent(QMouseEvent* event) {
   if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
 }
 
-void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
-  TMouseButton button;
-  if (!ButtonOf(event->button(), button)) return event->ignore();
-  const TPoint p = PointOf(event->position());
-  if (OnMouseUp) OnMouseUp(this, button, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
-}
+void TImgView32::mouseReleaseEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseUp); }
 
 void TImgView32::wheelEvent(QWheelEvent* event) {
   const TPoint p = PointOf(event->position());

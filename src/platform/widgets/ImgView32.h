@@ -79,13 +79,10 @@ class TImgView32 : public QAbstractScrollArea {
     Changed();
     return result;
   }
-  int LayerCount() const { return int(FLayers.size()); }
 
   // View point to bitmap point: trunc((p - o) * (1 / Scale)) per axis, o = the picture's top-left
   // corner in the view, 1 / Scale held as a float, truncated toward zero (so -0.5 gives 0).
   TPoint ControlToBitmap(TPoint p) const;
-  // Bitmap point to the view point of its top-left corner: o + Round(p * Scale), ties to even.
-  TPoint BitmapToControl(TPoint p) const;
   // View rectangle covered by the given bitmap rectangle (whole view pixels, may reach outside
   // the viewport).
   TRect BitmapToControl(const TRect& r) const;
@@ -111,7 +108,8 @@ class TImgView32 : public QAbstractScrollArea {
   uint64_t RenderedPixels() const { return FRenderedPixels; }
 
   // Draws src into buffer over the view area of loc (bitmap pixels of the picture when scaled,
-  // view pixels otherwise), nearest-neighbour, by src's DrawMode and MasterAlpha, limited to clip.
+  // view pixels otherwise), limited to clip, through src.DrawNearest: so by src's draw mode,
+  // combine mode and master alpha. View pixel p shows the source pixel under ControlToBitmap(p).
   void DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloatRect& loc, bool scaled,
                   const TRect& clip) const;
 

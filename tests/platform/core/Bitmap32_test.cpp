@@ -148,6 +148,35 @@ TEST(Bitmap32, DrawToScalesByNearestNeighbour) {
   EXPECT_EQ(small.Pixel(2, 0), 0u);
 }
 
+// Maps in any order, repeated rows and columns, in both draw modes, cut at the destination's
+// top-left and right edges.
+TEST(Bitmap32, DrawNearestShowsTheMappedPixelsClipped) {
+  const int columns[] = {2, 0, 0, 1, 2, 1}, rows[] = {1, 1, 0};
+  for (const TDrawMode mode : {TDrawMode::dmOpaque, TDrawMode::dmBlend}) {
+    SCOPED_TRACE(mode == TDrawMode::dmOpaque ? "opaque" : "blend");
+    TBitmap32 src = Numbered(3, 2);
+    src.DrawMode = mode;
+    src.CombineMode = TCombineMode::cmMerge;
+    src.MasterAlpha = 200;
+    const TBitmap32 before = Numbered(4, 3);
+    TBitmap32 dst = before;
+    src.DrawNearest(dst, -1, -1, columns, rows);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) {
+        TColor32 expected = before.Pixel(x, y);
+        if (y + 1 < 3) {
+          const TColor32 f = src.Pixel(columns[x + 1], rows[y + 1]);
+          expected = mode == TDrawMode::dmOpaque ? f : MergePixel(f, expected, 200);
+        }
+        EXPECT_EQ(dst.Pixel(x, y), expected) << x << "," << y;
+      }
+  }
+  TBitmap32 dst = Filled(2, 2, 0);
+  const int outside[] = {3};
+  EXPECT_THROW(Numbered(3, 2).DrawNearest(dst, 0, 0, outside, rows), std::out_of_range);
+  EXPECT_THROW(Numbered(3, 2).DrawNearest(dst, 0, 0, columns, outside), std::out_of_range);
+}
+
 TEST(Bitmap32, FillRectSIsClippedAndExclusive) {
   struct {
     int x1, y1, x2, y2;

@@ -1,10 +1,12 @@
 #include "platform/core/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -118,6 +120,24 @@ TEST(Files, QueriesAndSearch) {
             std::vector<std::string>{"c.txt"});
 }
 
+TEST(Files, SearchWithoutCase) {
+  TSandbox box;
+  box.Write("Camera.ini", "");
+  box.Write("rec[1].INF", "");
+  box.Write("rec1.inf", "");
+  ASSERT_TRUE(ForceDirectories(box.File("CAMERA.INI")));
+  EXPECT_EQ(FindFiles(box.Path(), "camera.INI"), std::vector<std::string>{});
+  EXPECT_EQ(FindFiles(box.Path(), "camera.INI", false, TNameCase::Ignore),
+            std::vector<std::string>{"Camera.ini"});
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "camera.INI", true, TNameCase::Ignore)),
+            (std::vector<std::string>{"CAMERA.INI", "Camera.ini"}));
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "REC*.inf", false, TNameCase::Ignore)),
+            (std::vector<std::string>{"rec1.inf", "rec[1].INF"}));
+  // A quoted class character matches only itself.
+  EXPECT_EQ(FindFiles(box.Path(), "REC\\[1\\].inf", false, TNameCase::Ignore),
+            std::vector<std::string>{"rec[1].INF"});
+}
+
 TEST(Files, DeletingFilesAndFolders) {
   TSandbox box;
   box.Write("a", "keep");
@@ -157,4 +177,85 @@ TEST(Files, ProgramFolderHoldsTheExecutable) {
   EXPECT_EQ(folder.back(), '/');
   EXPECT_TRUE(DirectoryExists(folder));
   EXPECT_TRUE(FileExists(folder + "test_platform_core"));
+}
+
+TEST(Files, ReadWholeFileGivesBytesOrTheReason) {
+  TSandbox box;
+  const std::string bytes = std::string("a\0b\r\n", 5) + std::string(200000, 'x');
+  EXPECT_EQ(ReadWholeFile(box.Write("f", bytes)), bytes);
+  EXPECT_EQ(ReadWholeFile(box.Write("empty", "")), "");
+  struct {
+    std::string path;
+    int error;
+  } const failures[] = {{box.File("missing"), ENOENT}, {box.Path(), EISDIR}, {"/dev/null", EINVAL}};
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.path);
+    try {
+      ReadWholeFile(f.path);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(e.Error(), f.error);
+      EXPECT_NE(std::string(e.what()).find("cannot read " + f.path + ": "), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Files, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
+  TSandbox box;
+  const std::string file = box.Write("f", "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0604), 0);
+  WriteFileAtomically(file, {"new ", std::string_view("\0", 1), "bytes"});
+  EXPECT_EQ(box.Read("f"), std::string("new \0bytes", 10));
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+  ASSERT_EQ(::symlink(file.c_str(), box.File("link").c_str()), 0);
+  WriteFileAtomically(box.File("link"), {"through the link"});
+  EXPECT_EQ(box.Read("f"), "through the link");
+  ASSERT_EQ(::lstat(box.File("link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  ASSERT_TRUE(ForceDirectories(box.File("folder")));
+  struct {
+    const char* name;
+    std::string path;
+    TLinkRule links;
+    const char* action;
+    int error;
+  } const failures[] = {
+      {"link refused", box.File("link"), TLinkRule::Refuse, "write", ELOOP},
+      {"missing folder", box.File("none/f"), TLinkRule::Follow, "create", ENOENT},
+      {"a folder at the name", box.File("folder"), TLinkRule::Follow, "write", EISDIR},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    try {
+      WriteFileAtomically(f.path, {"x"}, f.links);
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(e.Action(), f.action);
+      EXPECT_EQ(e.Error(), f.error);
+    }
+  }
+  EXPECT_EQ(box.Read("f"), "through the link");
+  EXPECT_EQ(Sorted(FindFiles(box.Path(), "*", true)), (std::vector<std::string>{"f", "folder", "link"}));
+}
+
+TEST(Files, FdHolderClosesOnceAndMoves) {
+  TSandbox box;
+  TFd a(::open(box.Write("f", "abc").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(a.Valid());
+  const int raw = a.Get();
+  char c[3];
+  ASSERT_TRUE(ReadAllAt(raw, c, 3, 0));
+  EXPECT_FALSE(ReadAllAt(raw, c, 3, 1));  // the file ends first
+  EXPECT_EQ(errno, 0);
+  TFd b(std::move(a));
+  EXPECT_FALSE(a.Valid());
+  EXPECT_EQ(b.Get(), raw);
+  EXPECT_EQ(b.Close(), 0);
+  EXPECT_FALSE(b.Valid());
+  EXPECT_EQ(b.Close(), 0);  // nothing left to close
+  EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
 }

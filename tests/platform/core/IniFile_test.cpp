@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <map>
 #include <tuple>
 
 #include "platform/core/Files.h"
@@ -176,6 +178,63 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
   }
 }
 
+// Every value of the file, by lower-case section and key name.
+std::map<std::pair<std::string, std::string>, std::string> AllValues(const std::string& file) {
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::map<std::pair<std::string, std::string>, std::string> values;
+  const TMemIniFile ini(file);
+  for (const std::string& section : ini.ReadSections())
+    for (const std::string& key : ini.ReadSection(section))
+      values[{lower(section), lower(key)}] = ini.ReadString(section, key, "");
+  return values;
+}
+
+// Faults of a Windows-1252 file whose encoding was decided again after a write: the bytes of
+// other lines, unchanged, passed for UTF-8 and read differently ("Ã©" became "é", a key vanished).
+TEST(IniFile, WriteToWindows1252FileChangesOnlyTheWrittenValue) {
+  struct {
+    const char* name;
+    std::string before;
+    std::function<void(TIniFile&)> write;
+    std::string key;  // the value written, or "" for a delete
+    std::string value;
+    std::string after;  // the expected bytes when the file stays Windows-1252, else ""
+  } const cases[] = {
+      {"Windows-1252 only through the written line", "[S]\nname=Ren\xE9\nother=\xC3\xA9t\xC3\xA9\n",
+       [](TIniFile& f) { f.WriteString("S", "name", "Rene"); }, "name", "Rene", ""},
+      {"key named in Windows-1252 kept", "[S]\nk=\xE9\n\xC3\xA9=1\n",
+       [](TIniFile& f) { f.WriteString("S", "k", "x"); }, "k", "x", ""},
+      {"written value that would pass for UTF-8", "[S]\nk=\xE9\n",
+       [](TIniFile& f) { f.WriteString("S", "k", "Ã©"); }, "k", "Ã©", ""},
+      {"delete of the only Windows-1252 line", "[S]\nk=\xE9\nother=\xC3\xA9\n",
+       [](TIniFile& f) { f.DeleteKey("S", "k"); }, "", "", ""},
+      {"still not UTF-8: other lines byte for byte", "[S]\nk=\xE9\nother=\xC3\xA9\n",
+       [](TIniFile& f) { f.WriteString("S", "n", "\xC3\xA0"); }, "n", "à",
+       "[S]\nk=\xE9\nother=\xC3\xA9\nn=\xE0\n"},
+      {"plain ASCII afterwards", "[S]\nk=\xE9\nother=plain\n",
+       [](TIniFile& f) { f.WriteString("S", "k", "e"); }, "k", "e", "[S]\nk=e\nother=plain\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSandbox box;
+    const std::string file = box.Write("t.ini", c.before);
+    auto expected = AllValues(file);
+    if (c.key.empty())
+      expected.erase({"s", "k"});
+    else
+      expected[{"s", c.key}] = c.value;
+    TIniFile ini(file);
+    c.write(ini);
+    EXPECT_EQ(AllValues(file), expected);
+    if (!c.after.empty()) {
+      EXPECT_EQ(box.Read("t.ini"), c.after);
+    }
+  }
+}
+
 TEST(IniFile, WriteKeepsPermissionsAndLinks) {
   TSandbox box;
   const std::string target = box.Write("real.ini", "[S]\nk=1\n");
@@ -203,7 +262,11 @@ TEST(IniFile, FailedWritesRaiseAndLeaveNoTrace) {
                          {"S", "a=b", "1"},
                          {"S", "", "1"},
                          {"S]", "k", "1"},
-                         {"S", "k", "1\r2"}}) {
+                         {"S", "k", "1\r2"},
+                         {"S", ";k", "1"},
+                         {"S", "[x]", "1"},
+                         {"S", " [x", "1"},
+                         {"S", "k", "caf\xE9"}}) {
     SCOPED_TRACE(std::string(s) + "/" + k + "/" + v);
     EXPECT_THROW(TIniFile(file).WriteString(s, k, v), EIniFileError);
   }

@@ -189,6 +189,35 @@ class TImgView32Test : public QObject {
     QCOMPARE(View->Buffer().Pixel(38, 30), kBack);
   }
 
+  // The layer's combine mode counts where the picture under it is not opaque: merge weighs the
+  // layer colour by Fa * 255 / Ra, blend by Fa alone.
+  void layerCombineModeIsHonoured_data() {
+    QTest::addColumn<bool>("merge");
+    QTest::addColumn<TColor32>("expected");
+    QTest::newRow("merge") << true << Color32(85, 0, 170, 192);
+    QTest::newRow("blend") << false << Color32(127, 0, 128, 192);
+  }
+
+  void layerCombineModeIsHonoured() {
+    QFETCH(bool, merge);
+    QFETCH(TColor32, expected);
+    View->Bitmap.SetSize(4, 4);
+    View->Bitmap.Clear(Color32(255, 0, 0, 128));  // copied with its alpha: opaque draw mode
+    View->SetScale(3);
+    View->BitmapChanged();
+    auto* draw = View->AddLayer<TBitmapLayer>();
+    draw->Bitmap.SetSize(4, 4);
+    draw->Bitmap.Clear(Color32(0, 0, 255, 128));
+    draw->Bitmap.DrawMode = TDrawMode::dmBlend;
+    draw->Bitmap.CombineMode = merge ? TCombineMode::cmMerge : TCombineMode::cmBlend;
+    draw->Location = {0, 0, 4, 4};
+    draw->Scaled = true;
+    RenderAll();
+    const TRect shown = View->GetBitmapRect();
+    QCOMPARE(View->Buffer().Pixel(shown.Left, shown.Top), expected);
+    QCOMPARE(View->Buffer().Pixel(shown.Right - 1, shown.Bottom - 1), expected);
+  }
+
   void changedRectRendersOnlyThatRect() {
     FillNumbered(View->Bitmap, 100, 80);
     View->BitmapChanged();

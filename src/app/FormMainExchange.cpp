@@ -1,0 +1,39 @@
+// Main window: the receive step for a host program's exchange at start-up.
+#include <QScopeGuard>
+#include <QTimer>
+
+#include "app/FormMain.h"
+#include "exchange/ExchangePaths.h"
+#include "exchange/InterfaceBA.h"
+#include "platform/core/Services.h"
+#include "platform/widgets/GaugeBar.h"
+
+void TFormMain::TimerInterFaceBATimer() {
+  TimerInterFaceBA->stop();
+  if (!slParameters.empty()) {
+    InterfaceBA =
+        std::make_unique<TInterfaceBA>(miReceive, TExchangeEnvironment{sProgramFolder, slParameters});
+    // The exchange lives only inside this step, whichever way it is left.
+    const auto release = qScopeGuard([this] { InterfaceBA.reset(); });
+    if (InterfaceBA->Read()) {
+      const structImage image = InterfaceBA->GetImage(0);
+      const structSubject subject = InterfaceBA->GetSubject(0);
+      if (!subject.FirstName.empty())
+        setWindowTitle(windowTitle() + QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
+                                                              " *" + subject.BirthDate + "]"));
+      // Mouse actions do nothing until OpenImage attaches the painting handlers; sImageFileName
+      // is set by OpenImage once the picture is open.
+      AttachCanvasHandlers(false);
+      OpenImage(LocalPath(image.FileName));
+    } else {
+      const std::string& given = slParameters.front();
+      const std::string text =
+          FindFileNoCase(given)
+              ? MessageText("ExchangeWithoutImage",
+                            "The file given on the command line names no picture to open:")
+              : MessageText("ExchangeFileMissing", "The file given on the command line does not exist:");
+      Services().MessageDlg(text + "\n\"" + given + "\"", TMsgDlgType::mtWarning, mbOK);
+    }
+  }
+  GaugeBarZoom->SetPosition(GaugeBarZoom->Max());
+}

@@ -1,0 +1,29 @@
+// Main window: the used-products page.
+#include "app/FormMain.h"
+#include "document/UsedProductsReport.h"
+#include "palette/PaletteFile.h"
+#include "platform/core/Files.h"
+#include "platform/core/Services.h"
+#include "platform/widgets/ButtonCategory.h"
+#include "platform/widgets/CategoryButtons.h"
+
+void TFormMain::ActionShowUsedProductsExecute() {
+  std::vector<std::string> captions;
+  const int count = GetCategoryCount(sPaletteFileName);
+  for (int i = 0; i < count; ++i)
+    captions.push_back(i < CategoryButtons->CategoryCount()
+                           ? CategoryButtons->Category(i)->Caption().toStdString()
+                           : std::string());
+  const std::string page = UsedProductsPage(HistoryRecord, iEditMaxCount, captions);
+
+  // Written through a new file that replaces the old page only when complete.
+  const std::string fileName = UsedProductsFileName(sTempPath);
+  try {
+    WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(std::string("The list of used products was not written: ") + e.what() + ".",
+                          TMsgDlgType::mtError, mbOK);
+    return;
+  }
+  Services().ShellOpen(fileName);
+}

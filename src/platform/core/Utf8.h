@@ -1,0 +1,18 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// UTF-8 decoding shared by the INI files, the palette key and the language file. A sequence is
+// well-formed when it is the shortest form of a code point up to U+10FFFF that is not a
+// surrogate; anything else is ill-formed.
+
+// Length in bytes (1 to 4) of the well-formed sequence starting at text[i], 0 when none starts
+// there (also when it is cut off by the end of text). i must be less than text.size().
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+bool IsValidUtf8(std::string_view text);
+// The code point starting at text[i]; i moves past it. A byte that does not start a well-formed
+// sequence gives U+FFFD and moves i by one byte.
+char32_t NextCodePoint(std::string_view text, size_t& i);
+// Appends cp, a code point up to U+10FFFF, as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);

@@ -1,0 +1,164 @@
+// The receive step at start-up: a host program's exchange on the command line names the client
+// shown in the caption and the picture opened for retouching.
+#include <QLabel>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+class TestReceiveMode : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+
+  // Starts the program with these command-line parameters and shows the main window.
+  TFormMain* Start(std::vector<std::string> parameters) {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
+    windows->FormMain()->show();
+    QCoreApplication::processEvents();
+    return windows->FormMain();
+  }
+  std::string Picture(const std::string& name, int w, int h) const {
+    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
+  }
+  static QStringList Texts(const TServiceRecorder& recorder) {
+    QStringList texts;
+    for (const TRecordedMessage& m : recorder.Messages) texts << QString::fromStdString(m.Text);
+    return texts;
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+  }
+  void cleanup() {
+    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void withoutParametersOnlyTheZoomMoves() {
+    TFormMain* f = Start({});
+    QCOMPARE(f->windowTitle(), QString("Kosmara"));
+    QCOMPARE(f->sImageFileName, std::string());
+    QVERIFY(!f->ImgView->OnMouseDown);
+    QCOMPARE(f->GaugeBarZoom->Position(), 80);
+    QVERIFY(!f->InterfaceBA);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void captionAndImage_data() {
+    QTest::addColumn<QByteArray>("subject");  // bytes as the host wrote them
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("C [F N *B]") << QByteArray("Name=Lindqvist\nFirstname=Maren\nBirthdate=14.03.1987\n")
+                                << "Kosmara [Maren Lindqvist *14.03.1987]";
+    QTest::newRow("C [F  *] for a first name alone")
+        << QByteArray("FirstName=Maren\n") << "Kosmara [Maren  *]";
+    QTest::newRow("empty first name leaves the caption")
+        << QByteArray("Name=Lindqvist\nFirstName=\nBirthDate=1987\n") << "Kosmara";
+    QTest::newRow("caption in UTF-8 from a Windows-1252 file")
+        << QByteArray("Name=M\xFCller\nFirstName=J\xFCrgen\nBirthDate=1.2.1960\n")
+        << "Kosmara [J\u00FCrgen M\u00FCller *1.2.1960]";
+  }
+
+  void captionAndImage() {
+    QFETCH(QByteArray, subject);
+    QFETCH(QString, caption);
+    const std::string picture = Picture("client.bmp", 40, 30);
+    const std::string exchange =
+        folder->Write("client.ini", "[General]\r\nCount=1\r\n[Subject0]\r\n" + subject.toStdString() +
+                                        "[Image0]\r\nImage=" + picture + "\r\n");
+    TFormMain* f = Start({exchange});
+    QCOMPARE(f->windowTitle(), caption);
+    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
+    QVERIFY(f->ImgView->OnMouseDown && f->ImgView->OnMouseMove && f->ImgView->OnMouseUp);
+    QCOMPARE(f->GaugeBarZoom->Position(), 80);
+    QVERIFY(!f->InterfaceBA);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void onlyImageZeroOfSeveralIsOpened() {
+    // Image 1 is no picture (opening it would say so); image 2 has another size. The Windows
+    // separators of image 0's path are read as folder separators.
+    const std::string first = Picture("first.bmp", 40, 30);
+    folder->Write("broken.bmp", "not a picture");
+    const std::string third = Picture("third.bmp", 50, 60);
+    std::string windowsPath = first;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    const std::string exchange = folder->Write(
+        "three.ini", "[General]\nCount=3\n[Subject0]\nFirstName=A\n[Image0]\nImage=" + windowsPath +
+                         "\n[Subject1]\nFirstName=B\n[Image1]\nImage=" + folder->File("broken.bmp") +
+                         "\n[Subject2]\nFirstName=C\n[Image2]\nImage=" + third + "\n");
+    TFormMain* f = Start({exchange});
+    QCOMPARE(f->windowTitle(), QString("Kosmara [A  *]"));
+    QCOMPARE(f->sImageFileName, first);
+    QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
+    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
+    QVERIFY(services->Messages.empty());
+  }
+
+  void recordFilesNameTheClient() {
+    const std::string picture = Picture("station.bmp", 40, 30);
+    const std::string record =
+        folder->Write("1.inf", "[RecordData]\nfilename=" + picture +
+                                   "\nName=Okafor\nVorname=Ada\nGeburtsdatum=02.02.1990\n");
+    TFormMain* f = Start({record, folder->Write("2.inf", "[RecordData]\nfilename=other.bmp\n")});
+    QCOMPARE(f->windowTitle(), QString("Kosmara [Ada Okafor *02.02.1990]"));
+    QCOMPARE(f->sImageFileName, picture);
+  }
+
+  void missingPictureIsReportedByTheOpen() {
+    const std::string exchange =
+        folder->Write("client.ini", "[General]\nCount=1\n[Subject0]\nFirstName=F\n[Image0]\nImage=" +
+                                        folder->File("gone.bmp"));
+    TFormMain* f = Start({exchange});
+    QCOMPARE(f->windowTitle(), QString("Kosmara [F  *]"));
+    QCOMPARE(services->Messages.size(), size_t(1));  // the open's own message
+    QVERIFY(Texts(*services).first().contains("gone.bmp"));
+    QCOMPARE(f->sImageFileName, std::string());  // no picture is open
+    QVERIFY(!f->ImgView->OnMouseDown);
+    QCOMPARE(f->GaugeBarZoom->Position(), 80);
+    QVERIFY(!f->InterfaceBA);
+  }
+
+  void noRecordSaysWhichFile_data() {
+    QTest::addColumn<QString>("content");  // empty: the file does not exist
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QString() << "The file given on the command line does not exist:";
+    QTest::newRow("exchange without records")
+        << "[General]\nCount=0\n[Subject0]\nFirstName=F\n[Image0]\nImage=x.bmp\n"
+        << "The file given on the command line names no picture to open:";
+    QTest::newRow("negative count") << "[General]\nCount=-1\n"
+                                    << "The file given on the command line names no picture to open:";
+  }
+
+  void noRecordSaysWhichFile() {
+    QFETCH(QString, content);
+    QFETCH(QString, message);
+    const std::string path =
+        content.isEmpty() ? folder->File("nowhere.ini") : folder->Write("empty.ini", content.toStdString());
+    TFormMain* f = Start({path});
+    QCOMPARE(Texts(*services), QStringList{message + "\n\"" + QString::fromStdString(path) + "\""});
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+    QCOMPARE(f->windowTitle(), QString("Kosmara"));
+    QCOMPARE(f->sImageFileName, std::string());
+    QVERIFY(!f->ImgView->OnMouseDown);
+    QCOMPARE(f->GaugeBarZoom->Position(), 80);
+    QVERIFY(!f->InterfaceBA);
+  }
+};
+
+QTEST_MAIN(TestReceiveMode)
+#include "tst_ReceiveMode.moc"

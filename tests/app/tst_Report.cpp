@@ -1,0 +1,98 @@
+// The main window's used-products page: what is listed, where it is written, how it is opened,
+// and a page that cannot be written.
+#include <QAction>
+#include <QtTest>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "document/UsedProductsReport.h"
+#include "platform/core/Files.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+class TestReport : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+
+  // The bundled palette and the sample portrait, with strokes recorded as the stroke end records
+  // them: products given as (category, item) of the button list, one per stroke.
+  TFormMain* Painted(const std::vector<std::pair<int, int>>& strokes) {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    TFormMain* f = windows->FormMain();
+    f->show();
+    if (!f->OpenImage(DataDir() + "portrait.png")) return nullptr;
+    for (const auto& [category, item] : strokes) {
+      f->CategoryButtons->SelectItem(category, item);
+      f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+      ++f->iEditCount;
+      ++f->iEditMaxCount;
+      f->AddHistoryRecord();
+    }
+    f->UpdateControls(true);
+    return f;
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+  }
+  void cleanup() {
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void pageWrittenToTheHistoryFolderAndOpened() {
+    // Eyeliner first, then two lipsticks, the first of them twice.
+    TFormMain* f = Painted({{3, 0}, {0, 0}, {0, 1}, {0, 0}});
+    QVERIFY(f);
+    const std::string page = f->sTempPath + "KOSMtmpBMPhtml.html";
+    QVERIFY(f->ActionShowUsedProducts->isEnabled());
+    f->ActionShowUsedProducts->trigger();
+
+    QVERIFY(services->Messages.empty());
+    QCOMPARE(services->Opened, (std::vector<std::string>{page}));
+    const std::string rows =
+        "<TR><TD><B>Lips</B></TD><TD></TD></TR>\r\n"
+        "<TR>\r\n<TD>Velvet Matte Lipstick Crimson</TD>\r\n<TD BGCOLOR=\"#C41E3A\" WIDTH=75></TD>\r\n"
+        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n"
+        "<TR>\r\n<TD>Satin Lipstick Rosewood</TD>\r\n<TD BGCOLOR=\"#9E4C52\" WIDTH=75></TD>\r\n"
+        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n"
+        "<TR><TD><B>Eyeliner &amp; brows</B></TD><TD></TD></TR>\r\n"
+        "<TR>\r\n<TD>Precision Liquid Eyeliner Jet Black</TD>\r\n<TD BGCOLOR=\"#141416\" WIDTH=75></TD>\r\n"
+        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n";
+    QCOMPARE(FileBytes(page), "<HTML>\r\n<BODY>\r\n<H1>Kosmara</H1>\r\n<TABLE BORDER=1 WIDTH=50%>\r\n" +
+                                  rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
+
+    // Two strokes undone: the page is written again over the old one and still lists them.
+    f->iEditCount = 2;
+    f->MenuShowUsedProducts->trigger();  // the hidden menu entry runs the same command
+    QCOMPARE(services->Opened.size(), size_t(2));
+    QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
+    QCOMPARE(FindFiles(f->sTempPath, "*").size(), size_t(1));  // no temporary file left beside it
+
+    f->ClearTempFiles();  // goes with the history
+    QVERIFY(!FileExists(page));
+  }
+
+  void pageThatCannotBeWrittenIsReported() {
+    TFormMain* f = Painted({{0, 0}});
+    QVERIFY(f);
+    f->sTempPath = folder->File("gone/");
+    f->ActionShowUsedProductsExecute();
+    QVERIFY(services->Opened.empty());
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QVERIFY(services->Messages[0].Text.find(folder->File("gone/KOSMtmpBMPhtml.html")) != std::string::npos);
+  }
+};
+
+QTEST_MAIN(TestReport)
+#include "tst_Report.moc"
