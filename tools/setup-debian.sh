@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kosmara builds and runs with, when any is missing. Idempotent.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libjpeg-dev libchm-dev libgtest-dev libgmock-dev
   libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do

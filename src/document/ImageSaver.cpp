@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "document/FreeImageMessages.h"
+#include "document/JpegEncoder.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -39,19 +43,83 @@ bool BoxCopyIndexes(unsigned srcSize, unsigned dstSize, std::vector<unsigned>& i
   return true;
 }
 
-// The picture's bytes in the file format, encoded in memory.
+// A growing byte buffer FreeImage writes a file into, seeks included (TIFF seeks back).
+class TByteSink {
+ public:
+  explicit TByteSink(size_t expected) { FBytes.reserve(expected); }
+  std::string Take() { return std::move(FBytes); }
+
+  static FreeImageIO Io() {
+    FreeImageIO io{};
+    io.write_proc = [](void* data, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+      auto* sink = static_cast<TByteSink*>(handle);
+      const size_t n = size_t(size) * count;
+      if (sink->FPosition + n > sink->FBytes.size()) sink->FBytes.resize(sink->FPosition + n);
+      std::memcpy(sink->FBytes.data() + sink->FPosition, data, n);
+      sink->FPosition += n;
+      return count;
+    };
+    io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+      auto* sink = static_cast<TByteSink*>(handle);
+      const long base = origin == SEEK_SET   ? 0
+                        : origin == SEEK_CUR ? long(sink->FPosition)
+                                             : long(sink->FBytes.size());
+      if (base + offset < 0) return -1;
+      sink->FPosition = size_t(base + offset);
+      return 0;
+    };
+    io.tell_proc = [](fi_handle handle) -> long { return long(static_cast<TByteSink*>(handle)->FPosition); };
+    io.read_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+    return io;
+  }
+
+ private:
+  std::string FBytes;
+  size_t FPosition = 0;
+};
+
+// The picture's bytes in the file format, encoded in memory; empty when FreeImage refuses.
 std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
-  struct TMemory {
-    FIMEMORY* Stream = FreeImage_OpenMemory();
-    ~TMemory() { FreeImage_CloseMemory(Stream); }
-  } memory;
-  if (!memory.Stream ||
-      !FreeImage_SaveToMemory(FREE_IMAGE_FORMAT(format.Format), dib, memory.Stream, format.Flags))
-    return {};
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (!FreeImage_AcquireMemory(memory.Stream, &data, &size)) return {};
-  return std::string(reinterpret_cast<const char*>(data), size);
+  // Room for an uncompressed picture; pages that are never written cost nothing.
+  TByteSink sink(size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) + 65536);
+  FreeImageIO io = TByteSink::Io();
+  if (!FreeImage_SaveToHandle(FREE_IMAGE_FORMAT(format.Format), dib, &io, &sink, format.Flags)) return {};
+  return sink.Take();
+}
+
+// The picture enlarged to width x height by FreeImage's box filter and written as a JPEG, one row
+// at a time, so that the picture at the opened size never exists whole: the bytes are those of
+// FreeImage_Rescale and FreeImage_Save. Empty with libjpeg's reason when encoding fails.
+std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
+                             const TImageMetadata& metadata, std::string& error) {
+  std::vector<unsigned> xs, ys;
+  TFreeImageBitmap resized;
+  FIBITMAP* source = picture;
+  if (!BoxCopyIndexes(FreeImage_GetWidth(picture), width, xs) ||
+      !BoxCopyIndexes(FreeImage_GetHeight(picture), height, ys)) {
+    resized = RescaleBox(picture, width, height);
+    if (!resized) return {};
+    source = resized.get();
+    BoxCopyIndexes(width, width, xs);
+    BoxCopyIndexes(height, height, ys);
+  }
+  std::vector<uint8_t> row(size_t(width) * 3);
+  unsigned built = UINT_MAX;
+  TJpegPicture jpeg;
+  jpeg.Width = width;
+  jpeg.Height = height;
+  jpeg.DotsPerMeterX = FreeImage_GetDotsPerMeterX(source);
+  jpeg.DotsPerMeterY = FreeImage_GetDotsPerMeterY(source);
+  jpeg.Row = [&](unsigned y) -> const uint8_t* {
+    const unsigned line = ys[height - 1 - y];  // FreeImage counts scan lines from the bottom
+    if (line != built) {
+      const BYTE* src = FreeImage_GetScanLine(source, int(line));
+      for (unsigned x = 0; x < width; ++x) std::memcpy(&row[3 * size_t(x)], src + 3 * size_t(xs[x]), 3);
+      built = line;
+    }
+    return row.data();
+  };
+  return EncodeJpeg(jpeg, metadata, &error);
 }
 
 }  // namespace
@@ -117,8 +185,9 @@ TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
 TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request) {
   PrepareFreeImage();
   const TSaveFormat format = SaveFormatFor(fileName);
-  const auto refused = [&] {
-    return ESaveImage(WithFreeImageMessage("The picture could not be saved as " + Quoted(fileName)));
+  const auto refused = [&](const std::string& reason = {}) {
+    const std::string text = "The picture could not be saved as " + Quoted(fileName);
+    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
   };
   TFreeImageBitmap picture;
   {
@@ -130,25 +199,31 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
   }
   if (!picture) throw refused();
-  if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
-      FreeImage_GetHeight(picture.get()) != request.HeightOrig)
-    picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
-  if (!picture) throw refused();
 
-  AttachImageMetadata(request.Metadata, picture.get(), format.Format);
-  std::string bytes = Encode(picture.get(), format);
-  if (bytes.empty()) {
-    // An encoder may refuse metadata it cannot use (such as a colour profile it finds
-    // malformed); the picture itself matters more.
-    DetachImageMetadata(picture.get());
+  std::string bytes;
+  if (format.Format == FIF_JPEG) {
+    std::string reason;
+    bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason);
+    if (bytes.empty()) throw refused(reason);
+  } else {
+    if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
+        FreeImage_GetHeight(picture.get()) != request.HeightOrig)
+      picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+    if (!picture) throw refused();
+    AttachImageMetadata(request.Metadata, picture.get(), format.Format);
     bytes = Encode(picture.get(), format);
+    if (bytes.empty()) {
+      // An encoder may refuse metadata it cannot use (such as a colour profile it finds
+      // malformed); the picture itself matters more.
+      DetachImageMetadata(picture.get());
+      bytes = Encode(picture.get(), format);
+    }
+    if (bytes.empty()) throw refused();
   }
-  if (bytes.empty()) throw refused();
   try {
     WriteFileAtomically(fileName, {bytes});
   } catch (const EFileError& e) {
-    throw ESaveImage("The picture could not be saved as " + Quoted(fileName) + ": " +
-                     std::strerror(e.Error()) + ".");
+    throw refused(std::strerror(e.Error()));
   }
   return TSaveResult::Saved;
 }

@@ -215,14 +215,22 @@ TEST(SaveImageFile, TransparencyIsDroppedNotBlended) {
 
 TEST(SaveImageFile, SameBytesAsThePlainFreeImagePath) {
   TSandbox box;
-  TPictures p(1024, 683, 5);
-  p.Layer.MasterAlpha = 180;
-  for (const char* name : {"a.jpg", "a.png"}) {
-    const uint32_t h = std::string(name) == "a.jpg" ? 2000 : 683, w = h == 683 ? 1024 : 3000;
-    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, w, h, kNoMetadata)));
-    ASSERT_TRUE(
-        SaveImageFileReference(box.File(std::string("plain-") + name), Request(p, w, h, kNoMetadata)));
-    EXPECT_TRUE(Bytes(box.File(name)) == Bytes(box.File(std::string("plain-") + name))) << name;
+  const struct {
+    const char* Name;
+    int W, H;               // working size
+    uint32_t OrigW, OrigH;  // opened size
+  } cases[] = {
+      {"reduced.jpg", 1024, 683, 3000, 2000}, {"kept.jpg", 800, 600, 800, 600}, {"odd.jpg", 7, 5, 13, 11},
+      {"shrunk.jpg", 64, 48, 40, 30},  // not a case the program meets: FreeImage rescales
+      {"reduced.png", 102, 68, 300, 200},     {"kept.tif", 80, 60, 80, 60},
+  };
+  for (const auto& c : cases) {
+    TPictures p(c.W, c.H, 5);
+    p.Layer.MasterAlpha = 180;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, c.OrigW, c.OrigH, kNoMetadata)));
+    const std::string plain = box.File(std::string("plain-") + c.Name);
+    ASSERT_TRUE(SaveImageFileReference(plain, Request(p, c.OrigW, c.OrigH, kNoMetadata)));
+    EXPECT_TRUE(Bytes(box.File(c.Name)) == Bytes(plain)) << c.Name;
   }
 }
 
@@ -358,6 +366,15 @@ TEST_F(SavedMetadata, JpegKeepsExifWithOrientationOneAndTheProfile) {
   EXPECT_EQ(Profile, IccOf(back.get()));
   EXPECT_EQ(32u, FreeImage_GetWidth(back.get()));
   EXPECT_EQ(64u, FreeImage_GetHeight(back.get()));
+}
+
+TEST_F(SavedMetadata, JpegHasTheBytesFreeImageWritesWithTheSameMetadata) {
+  const std::string saved = Bytes(Save("out.jpg"));
+  TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(Pictures.Base, Pictures.Layer));
+  TFreeImageBitmap picture(FreeImage_ConvertTo24Bits(dib32.get()));
+  AttachImageMetadata(Image.Metadata, picture.get(), FIF_JPEG);
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, picture.get(), Box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
+  EXPECT_TRUE(saved == Bytes(Box.File("plain.jpg")));
 }
 
 TEST_F(SavedMetadata, TiffAndPngKeepTheProfile) {
