@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kosmara builds and runs with, when any is missing. Idempotent.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libjpeg-dev libchm-dev libgtest-dev libgmock-dev
-  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool)
+packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev fp-utils
+  libjpeg-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/ImageMetadata.h"
+#include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
@@ -23,16 +24,19 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TApplicationEvents;
 class TBitmapLayer;
 class TBrushLayer;
 class TCategoryButtons;
 class TFormAbout;
+class TFormHelp;
 class TFormOpacitySelect;
 class TGaugeBar;
 class THistoryFolder;
 class TImageList;
 class TImgView32;
 class TInterfaceBA;
+class TToolBarButton;
 struct THistoryState;
 struct TLoadedImage;
 
@@ -52,7 +56,7 @@ class TFormMain : public QMainWindow {
   // ---- Controls (names are the language file's keys) ----
   QFrame* CoolBar1;
   QToolBar* ToolBar1;
-  QToolButton *ToolButtonOpen, *ToolButtonSave, *ToolButtonUndo, *ToolButtonRedo;
+  TToolBarButton *ToolButtonOpen, *ToolButtonSave, *ToolButtonUndo, *ToolButtonRedo;
   QWidget *PanelZoom, *PanelSpotSize, *PanelSpotIntensity;
   TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
   QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
@@ -67,9 +71,17 @@ class TFormMain : public QMainWindow {
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
       *MenuAbout, *MenuShowUsedProducts;
+  // Menu entries that show an action (MenuUndo and MenuRedo with captions of their own).
+  QAction *MenuOpen, *MenuSave, *MenuExit, *MenuUndo, *MenuRedo, *MenuOpacitySettings, *MenuSaveSpot,
+      *MenuHilfe, *MenuContextHelp;
+  // Named parts without texts of their own: the action list, the tool-bar and menu image lists
+  // (the images come with the actions); ApplicationEvents1 below takes the application's events.
+  QObject *ActionList1, *ImageList1, *ImageList2;
   std::unique_ptr<TImageList> ImageListButtonColors;
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
+  TApplicationEvents* ApplicationEvents1;
+  TFormHelp* FormHelp = nullptr;  // the help window, made on the first help request
 
   // The other two windows, met only through their own small interfaces (ConnectWindows).
   TFormOpacitySelect* FormOpacitySelect = nullptr;
@@ -91,7 +103,7 @@ class TFormMain : public QMainWindow {
   int iSpotAlpha = 128;
   int iSpotWeight = 0;
   int iGloss = 0;
-  std::vector<std::vector<uint8_t>> aGlossMatrix;  // [x][y]
+  TGlossMatrix aGlossMatrix;  // [x][y], the picture's size
   bool isWheel = false;
   bool lHelpMode = false;
   std::vector<THistoryRecord> HistoryRecord;
@@ -116,8 +128,23 @@ class TFormMain : public QMainWindow {
   [[noreturn]] void FatalStartupStop();
   // Text of key in [Messages] of the language file, def when missing.
   std::string MessageText(const std::string& key, const std::string& def) const;
+  // The language file name in the program folder read into memory; nothing when there is none.
   std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
-  void TranslateComponents(QWidget* window);
+  // Applies the window texts of langIni to each window of the list (absent ones are skipped):
+  // its caption, then the captions, hints and multi-line box lines of every component it owns,
+  // in the order of the object tree. Windows of their own inside a window (other than its menus)
+  // are not walked: they are translated as windows of their own.
+  static void TranslateComponents(const std::vector<QWidget*>& windows, const TMemIniFile& langIni);
+  // Sets property "Caption" or "Hint" of component to text when text is not empty and the
+  // component has such a text; otherwise does nothing. A label that shows a picture has no
+  // caption.
+  static void SetTextProperty(QObject* component, const std::string& property, const std::string& text);
+  // The version stamped into the program file FileName, formatted with Fmt (see FileVersion.h).
+  static std::string Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt);
+
+  // ---- About ----
+  // Shows the About box without making it modal.
+  void MenuAboutClick();
 
   // ---- Exchange ----
   // The receive step, run once at the end of FormShow: with parameters on the command line,
@@ -144,6 +171,15 @@ class TFormMain : public QMainWindow {
   // records the current product as used.
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
+  // One spot at the pointer (X, Y in view pixels) into the drawing layer: toward the product
+  // colour (Paint) or back toward the photograph; repaints only the view area of the spot's square.
+  void PaintSpotAt(int X, int Y, bool Paint);
+  // "[" and "]": the spot-size slider steps down or up by its large step, through the slider so
+  // that the stored size follows; the outline stays where it is. Nothing while it is disabled.
+  void StepSpotSize(int steps);
+  // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
+  // work again at the comparison window's opacity. The edit state does not change.
+  void ShowOriginal(bool show);
   // Ends a stroke still in progress as its release would: paint in the drawing layer that no
   // history step holds yet becomes one (the product is recorded unless the right button alone is
   // held), and the release that follows makes no second step. Undo, redo, open, save and close
@@ -187,11 +223,35 @@ class TFormMain : public QMainWindow {
   // a page that cannot be written is reported and not opened.
   void ActionShowUsedProductsExecute();
 
+  // ---- Help ----
+  // Connects the help actions and the application-wide hook; part of the creation.
+  void CreateHelp();
+  // Shows the help file's table of contents with its first topic.
+  void ActionHelpExecute();
+  // Starts the what's-this mode: the next left press anywhere in the program ends it (see
+  // ApplicationEvents1Message).
+  void ActionContextHelpExecute();
+  // The application-wide hook: in the what's-this mode a left press ends the mode; on a direct
+  // child control of this window (tool bar band, image view, splitter, product panel, status bar;
+  // the point taken in this window's coordinates whichever window got the press) it opens that
+  // control's topic, or topic 1000, and returns true so that the press goes no further.
+  bool ApplicationEvents1Message(QObject* receiver, QEvent* event);
+  // A help request raised for the program: context requests (command 1, or 8 for a pop-up) open
+  // the topic numbered data and return true (the platform's own help must not run); any other
+  // command returns false.
+  bool ApplicationEvents1Help(uint16_t Command, intptr_t Data);
+  // Opens the topic with the context number from m_asHelpFile; a missing or unreadable help file
+  // is reported through the message service and no window is shown.
+  void HtmlHelpContext(uint32_t context);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateActions();
@@ -203,6 +263,9 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
+  // The help window with m_asHelpFile freshly read, or null after the message saying why not.
+  TFormHelp* OpenHelpWindow();
+  void EndHelpMode();
   // The history's view of the edit state.
   THistoryState HistoryState();
   // True when the drawing layer holds paint that no history step holds yet.
@@ -227,4 +290,5 @@ class TFormMain : public QMainWindow {
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
+  bool FOriginalShown = false;  // "\" is held
 };

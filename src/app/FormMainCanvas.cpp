@@ -1,10 +1,14 @@
-// Main window: painting objects, brush outline size, sliders, wheel, pointer and view background.
+// Main window: painting objects, brush outline size, sliders, wheel, pointer, spots, keys and
+// view background.
 #include <QCursor>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "document/ui/FormOpacitySelect.h"
 #include "paint/CanvasStripes.h"
+#include "paint/Spot.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
@@ -85,16 +89,92 @@ void TFormMain::AttachCanvasHandlers(bool active) {
   };
 }
 
-void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState, int X, int Y) {
-  BrushLayer->SetCenter(TPoint{X, Y});
+// A press acts as a move: the button pressed is not consulted, only what the shift state holds.
+void TFormMain::ImgViewMouseDown(TMouseButton, TShiftState Shift, int X, int Y) {
+  ImgViewMouseMove(Shift, X, Y);
 }
 
-void TFormMain::ImgViewMouseMove(TShiftState, int X, int Y) { BrushLayer->SetCenter(TPoint{X, Y}); }
+// A spot only with exactly one button held: a key, a second button or the double-click flag
+// suppresses it.
+void TFormMain::ImgViewMouseMove(TShiftState Shift, int X, int Y) {
+  BrushLayer->SetCenter(TPoint{X, Y});
+  if (Shift == ssLeft)
+    PaintSpotAt(X, Y, true);
+  else if (Shift == ssRight)
+    PaintSpotAt(X, Y, false);
+}
+
+void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
+  const size_t category = static_cast<size_t>(iCurrentCategoryIndex);
+  const bool hasCategory = iCurrentCategoryIndex >= 0 && category < aiIntensity.size();
+  if (Paint && !hasCategory) return;  // a palette without categories has no product to lay
+  TSpotParams p;
+  p.Center = ImgView->ControlToBitmap(TPoint{X, Y});
+  p.Radius = SpotRadius(BrushLayer->Radius(), ImgView->Scale());
+  p.Paint = Paint;
+  p.Color = Color32FromWinColor(clCurrentColor);
+  p.SpotAlpha = static_cast<uint8_t>(iSpotAlpha & 0xFF);
+  p.Weight = static_cast<uint8_t>(iSpotWeight & 0xFF);
+  p.Intensity = (Paint ? aiIntensity[category] : GaugeBarSpotIntensity->Position()) / 100.0;
+  p.Gloss = iGloss;
+  p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
+  const TSpotResult result = PaintSpot(p, DrawLayer->Bitmap, *Bmp32ORIG, aGlossMatrix);
+  if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
+}
 
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
   ImgView->BeginUpdate();
   FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());
   ImgView->EndUpdate();
+}
+
+void TFormMain::StepSpotSize(int steps) {
+  if (!GaugeBarSpotSize->isEnabled()) return;
+  // The slider's handler puts the outline in the middle of the view; a key leaves it under the pointer.
+  const TPoint centre = BrushLayer->Center();
+  GaugeBarSpotSize->SetPosition(GaugeBarSpotSize->Position() + steps * GaugeBarSpotSize->LargeChange);
+  BrushLayer->SetCenter(centre);
+}
+
+void TFormMain::ShowOriginal(bool show) {
+  if (show == FOriginalShown) return;
+  FOriginalShown = show;
+  DrawLayer->SetVisible(!show);
+  // A hidden layer takes no opacity from the comparison window, so it takes the present one back.
+  if (!show && FormOpacitySelect) SetDrawLayerOpacity(FormOpacitySelect->Opacity());
+}
+
+// Keys that no control used reach the window. Auto-repeat sends a held "\" as press and release
+// pairs; only the first press and the last release count.
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  switch (plain ? event->key() : 0) {
+    case Qt::Key_BracketLeft:
+      StepSpotSize(-1);
+      break;
+    case Qt::Key_BracketRight:
+      StepSpotSize(1);
+      break;
+    case Qt::Key_Backslash:
+      if (!event->isAutoRepeat()) ShowOriginal(true);
+      break;
+    default:
+      QMainWindow::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void TFormMain::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Backslash) return QMainWindow::keyReleaseEvent(event);
+  if (!event->isAutoRepeat()) ShowOriginal(false);
+  event->accept();
+}
+
+// A window that loses the focus never hears the release of a held key.
+void TFormMain::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowOriginal(false);
+  QMainWindow::changeEvent(event);
 }
 
 void TFormMain::TimerPauseTimer() {

@@ -73,7 +73,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   FImageMetadata = std::move(image.Metadata);
   LoadImageFile(image);
 
-  aGlossMatrix.assign(DrawLayer->Bitmap.Width(), std::vector<uint8_t>(DrawLayer->Bitmap.Height(), 0));
+  aGlossMatrix.SetSize(DrawLayer->Bitmap.Width(), DrawLayer->Bitmap.Height());
   if (!CategoryButtons->SelectedItem().Valid() && CategoryButtons->CategoryCount() > 0 &&
       CategoryButtons->Category(0)->ItemCount() > 0) {
     CategoryButtons->SelectItem(0, 0);

@@ -54,8 +54,7 @@ void TFormMain::EndStrokeStep(bool byLeftButton) {
     return;
   }
   if (end == THistory::TStrokeEnd::Recorded && byLeftButton) AddHistoryRecord();
-  if (iGloss > 0)
-    for (std::vector<uint8_t>& column : aGlossMatrix) std::fill(column.begin(), column.end(), uint8_t(0));
+  if (iGloss > 0) aGlossMatrix.Clear();
   UpdateHistoryActions();
   if (end == THistory::TStrokeEnd::Recorded && iEditCount == THistory::kMaxSteps)
     Services().MessageDlg(MessageText("HistoryFull",

@@ -16,7 +16,9 @@
 #include "app/ActionIcons.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "app/ToolBarButton.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -32,7 +34,6 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, in
                     std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
   auto* a = new QAction(caption, owner);
   a->setObjectName(name);
-  a->setToolTip(caption);
   a->setProperty("helpContext", helpContext);
   if (icon) a->setIcon(ActionIcon(*icon));
   if (!shortcut.isEmpty()) a->setShortcut(shortcut);
@@ -66,9 +67,38 @@ const char* const kSaveFilter =
     "*.pbm|Portable Graymap (*.pgm)|*.pgm|Portable Network Graphics (*.png)|*.png|Portable Pixelmap (*.ppm)|"
     "*.ppm|Truevision Targa (*.tga)|*.tga|Tagged Image File Format (*.tif)|*.tif";
 
+// A menu entry of its own that shows an action: it follows the action's caption (unless it has
+// a caption of its own), image, shortcut, enabled and visible state, and triggers the action.
+// A caption given to the entry itself (by the language file) stays until the action's caption
+// changes. The shortcut is only shown: it works through the action.
+QAction* LinkMenuEntry(QObject* owner, const char* name, QAction* action, const QString& ownCaption = {}) {
+  auto* entry = new QAction(ownCaption.isEmpty() ? action->text() : ownCaption, owner);
+  entry->setObjectName(name);
+  entry->setProperty("helpContext", action->property("helpContext"));
+  auto follow = [entry, action, own = !ownCaption.isEmpty(), seen = action->text()]() mutable {
+    if (!own && action->text() != seen) entry->setText(action->text());
+    seen = action->text();
+    entry->setIcon(action->icon());
+    entry->setShortcut(action->shortcut());
+    entry->setEnabled(action->isEnabled());
+    entry->setVisible(action->isVisible());
+  };
+  entry->setShortcutContext(Qt::WidgetShortcut);
+  follow();
+  QObject::connect(action, &QAction::changed, entry, follow);
+  QObject::connect(entry, &QAction::triggered, action, &QAction::trigger);
+  return entry;
+}
+
 }  // namespace
 
 void TFormMain::CreateActions() {
+  ActionList1 = new QObject(this);
+  ActionList1->setObjectName("ActionList1");
+  ImageList1 = new QObject(this);  // the tool-bar images come with the actions (ActionIcons)
+  ImageList1->setObjectName("ImageList1");
+  ImageList2 = new QObject(this);
+  ImageList2->setObjectName("ImageList2");
   ActionOpenImage =
       MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, QKeySequence("Ctrl+O"));
   ActionSaveImage =
@@ -112,9 +142,7 @@ void TFormMain::CreateActions() {
     FormOpacitySelect->show();
     FormOpacitySelect->raise();
   });
-  connect(MenuAbout, &QAction::triggered, this, [this] {
-    if (FormAbout) FormAbout->show();
-  });
+  connect(MenuAbout, &QAction::triggered, this, [this] { MenuAboutClick(); });
 }
 
 void TFormMain::CreateMenus() {
@@ -126,20 +154,29 @@ void TFormMain::CreateMenus() {
     return m;
   };
   MenuFile = addMenu("MenuFile", "File");
-  MenuFile->addAction(ActionOpenImage);
-  MenuFile->addAction(ActionSaveImage);
+  MenuOpen = LinkMenuEntry(this, "MenuOpen", ActionOpenImage);
+  MenuSave = LinkMenuEntry(this, "MenuSave", ActionSaveImage);
+  MenuExit = LinkMenuEntry(this, "MenuExit", ActionQuit);
+  MenuFile->addAction(MenuOpen);
+  MenuFile->addAction(MenuSave);
   MenuFile->addSeparator()->setObjectName("N4");
-  MenuFile->addAction(ActionQuit);
+  MenuFile->addAction(MenuExit);
   MenuEdit = addMenu("MenuEdit", "Edit");
-  MenuEdit->addAction(ActionUndo);
-  MenuEdit->addAction(ActionRedo);
+  MenuUndo = LinkMenuEntry(this, "MenuUndo", ActionUndo, "Undo");
+  MenuRedo = LinkMenuEntry(this, "MenuRedo", ActionRedo, "Redo");
+  MenuEdit->addAction(MenuUndo);
+  MenuEdit->addAction(MenuRedo);
   ools1 = addMenu("ools1", "Extras");
-  ools1->addAction(ActionShowFormOpacitySelect);
-  ools1->addAction(ActionSaveSpot);
+  MenuOpacitySettings = LinkMenuEntry(this, "MenuOpacitySettings", ActionShowFormOpacitySelect);
+  MenuSaveSpot = LinkMenuEntry(this, "MenuSaveSpot", ActionSaveSpot);
+  ools1->addAction(MenuOpacitySettings);
+  ools1->addAction(MenuSaveSpot);
   ools1->addAction(MenuShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
-  MenuHelp->addAction(ActionHelp);
-  MenuHelp->addAction(ActionContextHelp);
+  MenuHilfe = LinkMenuEntry(this, "MenuHilfe", ActionHelp);
+  MenuContextHelp = LinkMenuEntry(this, "MenuContextHelp", ActionContextHelp);
+  MenuHelp->addAction(MenuHilfe);
+  MenuHelp->addAction(MenuContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");
   MenuHelp->addAction(MenuAbout);
 }
@@ -178,13 +215,14 @@ void TFormMain::CreateToolBar() {
   coolLayout->addWidget(ToolBar1);
 
   auto addButton = [&](const char* name, QAction* action) {
-    auto* b = new QToolButton;
+    auto* b = new TToolBarButton(font());
     b->setObjectName(name);
     b->setDefaultAction(action);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(24, 24));
     b->setFixedSize(75, 44);
     ToolBar1->addWidget(b);
+    b->FitCaption();
     return b;
   };
   ToolButtonOpen = addButton("ToolButtonOpen", ActionOpenImage);
@@ -315,6 +353,16 @@ void TFormMain::CreateDialogsAndTimers() {
   TimerInterFaceBA = new QTimer(this);
   TimerInterFaceBA->setObjectName("TimerInterFaceBA");
   TimerInterFaceBA->setInterval(500);
+}
+
+void TFormMain::MenuAboutClick() {
+  if (!FormAbout) return;
+  FormAbout->show();
+  FormAbout->raise();
+}
+
+std::string TFormMain::Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt) {
+  return ::Sto_GetFmtFileVersion(FileName, Fmt);
 }
 
 void TFormMain::UpdateControls(bool pImgLoaded) {

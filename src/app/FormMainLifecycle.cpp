@@ -35,6 +35,7 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   CreateStatusBar();
   CreateWorkArea();
   CreateDialogsAndTimers();
+  CreateHelp();
   FormCreate();
 }
 
@@ -98,9 +99,6 @@ std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) co
   return std::make_unique<TMemIniFile>(path);
 }
 
-// Window texts from the language file arrive with the interface language work.
-void TFormMain::TranslateComponents(QWidget*) {}
-
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown && !event->spontaneous()) {
@@ -112,9 +110,9 @@ void TFormMain::showEvent(QShowEvent* event) {
 void TFormMain::FormShow() {
   LangIni = OpenLangFile("KSLang.ini");
   if (LangIni) {
-    TranslateComponents(this);
-    TranslateComponents(FormOpacitySelect);
-    TranslateComponents(FormAbout);
+    TranslateComponents({this}, *LangIni);
+    TranslateComponents({FormOpacitySelect}, *LangIni);
+    TranslateComponents({FormAbout}, *LangIni);
   }
   sLangFileName = sProgramFolder + "KSLang.ini";
 

@@ -1,5 +1,8 @@
 #include "app/KosmaraWindows.h"
 
+#include <QLabel>
+
+#include "app/ActionIcons.h"
 #include "app/FormMain.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "help/ui/FormAbout.h"
@@ -8,6 +11,7 @@ TKosmaraWindows::TKosmaraWindows(const std::string& programFolder, std::vector<s
   FFormMain = std::make_unique<TFormMain>(programFolder, std::move(parameters));
   FFormOpacitySelect = std::make_unique<TFormOpacitySelect>(FFormMain.get());
   FFormAbout = std::make_unique<TFormAbout>(FFormMain.get());
+  FFormAbout->ProgramIcon->setPixmap(ActionIcon(TActionIcon::ProgramIcon).pixmap(56, 56));
   FFormMain->ConnectWindows(FFormOpacitySelect.get(), FFormAbout.get());
 }
 

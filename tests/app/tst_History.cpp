@@ -129,7 +129,8 @@ class TestHistory : public QObject {
     QVERIFY(f->ActionRedo->isEnabled());
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
-    QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
+    QCOMPARE(services->Messages.back().Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
   }
 
   void rightButtonStrokeIsOneStepWithoutProduct() {
@@ -231,12 +232,12 @@ class TestHistory : public QObject {
 
   void glossMarksAreClearedOnlyForGlossProducts() {
     f->iGloss = 0;
-    f->aGlossMatrix[3][4] = 1;
+    f->aGlossMatrix(3, 4) = 1;
     Stroke();
-    QCOMPARE(int(f->aGlossMatrix[3][4]), 1);
+    QCOMPARE(int(f->aGlossMatrix(3, 4)), 1);
     f->iGloss = 20;
     Stroke();
-    QCOMPARE(int(f->aGlossMatrix[3][4]), 0);
+    QCOMPARE(int(f->aGlossMatrix(3, 4)), 0);
   }
 
   void openingClearsTheHistoryFilesOfThisInstanceOnly() {

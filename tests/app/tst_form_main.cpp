@@ -109,6 +109,7 @@ class TestFormMain : public QObject {
   }
 
   void freeSpaceWarningBoundary() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     services->FreeBytes = 155716209;
     Start(false);
     QVERIFY(services->Messages.empty());
@@ -136,6 +137,7 @@ class TestFormMain : public QObject {
   }
 
   void closeWithUnsavedStrokesAsks() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
     f->isEdited = true;
     f->isSaved = false;
@@ -256,8 +258,8 @@ class TestFormMain : public QObject {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
-    QCOMPARE(int(f->aGlossMatrix.size()), workW);
-    QCOMPARE(int(f->aGlossMatrix[0].size()), workH);
+    QCOMPARE(f->aGlossMatrix.Width(), workW);
+    QCOMPARE(f->aGlossMatrix.Height(), workH);
     QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
@@ -303,6 +305,7 @@ class TestFormMain : public QObject {
   }
 
   void failedOpenKeepsThePreviousPicture() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     const std::string history = f->sTempPath + "KOSMtmpBMP0.bmp";
@@ -364,6 +367,7 @@ class TestFormMain : public QObject {
   }
 
   void paletteFaultsStopTheProgram() {
+    DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     QFETCH(QString, change);
     QFETCH(QString, message);
     const std::string path = folder->File("KSPalette.ini");

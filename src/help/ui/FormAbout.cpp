@@ -1,17 +1,173 @@
 #include "help/ui/FormAbout.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <FreeImage.h>
 
-TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTextDocument>
+
+#include "help/FileVersion.h"
+#include "platform/core/Services.h"
+
+namespace {
+
+// The maker and the distributor are placeholders: fictitious firms with reserved ".example"
+// addresses.
+const char* const kTradeName = "Fabula\u00ae Kosmara";
+const char* const kMaker = "Fabula Software Ltd. (fictitious), 1 Example Lane, Nowhere";
+const char* const kMakerWeb = "Internet: http://www.fabula-beauty.example";
+const char* const kDistributor = "Imaginary Trading Co. (fictitious), 2 Sample Road, Nowhere";
+const char* const kDistributorWeb = "http://www.imaginary-cosmetics.example";
+const char* const kQtCredit = "This software uses the Qt library (https://www.qt.io)";
+
+// A label placed at left, top that takes the width its text needs (at least width) and the
+// given height.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                  int height) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
+  return l;
+}
+
+void MakeLink(QLabel* l) {
+  l->setCursor(Qt::PointingHandCursor);
+  QPalette pal = l->palette();
+  pal.setColor(QPalette::WindowText, Qt::blue);
+  l->setPalette(pal);
+  QFont f = l->font();
+  f.setUnderline(true);
+  l->setFont(f);
+}
+
+}  // namespace
+
+TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), sExecutableName("/proc/self/exe") {
   setObjectName("FormAbout");
   setWindowTitle("About");
+  setModal(false);
   setFixedSize(428, 379);
-  auto* name = new QLabel("Kosmara", this);
-  name->setObjectName("ProductName");
-  name->setGeometry(88, 8, 200, 20);
-  auto* ok = new QPushButton("Ok", this);
-  ok->setObjectName("ButtonOk");
-  ok->setGeometry(174, 338, 75, 25);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  QFont face = font();
+  face.setPixelSize(11);
+  setFont(face);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(8, 8, 401, 188);
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  QPalette black = Panel1->palette();
+  black.setColor(QPalette::WindowText, Qt::black);
+  Panel1->setPalette(black);
+  Panel2 = new QFrame(Panel1);
+  Panel2->setObjectName("Panel2");
+  Panel2->setGeometry(8, 8, 65, 65);
+  Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  ProgramIcon = new QLabel(Panel2);
+  ProgramIcon->setObjectName("ProgramIcon");
+  ProgramIcon->setGeometry(4, 4, 56, 56);
+  ProgramIcon->setAlignment(Qt::AlignCenter);
+
+  ProductName = MakeLabel(Panel1, "ProductName", QString::fromUtf8(kTradeName), 88, 8, 161, 20);
+  QFont bold = ProductName->font();
+  bold.setBold(true);
+  bold.setPixelSize(16);
+  ProductName->setFont(bold);
+  ProductName->resize(std::max(161, ProductName->sizeHint().width()), 20);
+  QPalette blue = ProductName->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  ProductName->setPalette(blue);
+  LabelBuildText = MakeLabel(Panel1, "LabelBuildText", "Build", 88, 33, 23, 13);
+  LabelBuild = MakeLabel(Panel1, "LabelBuild", "0.0.0.0", 126, 33, 39, 13);
+  Copyright = MakeLabel(Panel1, "Copyright", kMaker, 8, 80, 194, 13);
+  LabelWWWOrvex = MakeLabel(Panel1, "LabelWWWOrvex", kMakerWeb, 8, 96, 141, 13);
+  MakeLink(LabelWWWOrvex);
+  LabelDistText = MakeLabel(Panel1, "LabelDistText", "Distribution: ", 8, 130, 58, 13);
+  LabelDist = MakeLabel(Panel1, "LabelDist", kDistributor, 8, 146, 194, 13);
+  LabelWWWDist = MakeLabel(Panel1, "LabelWWWDist", kDistributorWeb, 8, 162, 99, 13);
+  MakeLink(LabelWWWDist);
+  for (QLabel* l : {LabelWWWOrvex, LabelWWWDist}) l->installEventFilter(this);
+
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setGeometry(8, 202, 401, 79);
+  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  MemoCredits = new QPlainTextEdit(this);
+  MemoCredits->setObjectName("MemoCredits");
+  MemoCredits->setGeometry(16, 210, 385, 61);
+  MemoCredits->setFrameShape(QFrame::NoFrame);
+  MemoCredits->setEnabled(false);
+  MemoCredits->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  ButtonOk = new QPushButton("Ok", this);
+  ButtonOk->setObjectName("ButtonOk");
+  ButtonOk->setGeometry(174, 338, 75, 25);
+  connect(ButtonOk, &QPushButton::clicked, this, [this] { ButtonOkClick(); });
 }
+
+void TFormAbout::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
+    FormShow();
+  }
+  QDialog::showEvent(event);
+}
+
+void TFormAbout::FormShow() {
+  LabelBuild->setText(QString::fromStdString(Sto_GetFmtFileVersion(sExecutableName, "%d.%d.%d.%d")));
+  LabelBuild->adjustSize();
+  MemoCredits->clear();
+  MemoCredits->appendPlainText(QString::fromUtf8(FreeImage_GetCopyrightMessage()));
+  MemoCredits->appendPlainText(QString());
+  MemoCredits->appendPlainText(kQtCredit);
+  FitCredits();
+}
+
+void TFormAbout::FitCredits() {
+  QFont f = font();
+  for (int px = f.pixelSize(); px >= 7; --px) {
+    f.setPixelSize(px);
+    MemoCredits->setFont(f);
+    if (CreditsShownWhole()) break;
+  }
+  MemoCredits->moveCursor(QTextCursor::Start);
+}
+
+bool TFormAbout::CreditsShownWhole() const {
+  const int margin = int(MemoCredits->document()->documentMargin());
+  const QRect box = MemoCredits->contentsRect().adjusted(margin, margin, -margin, -margin);
+  const QFontMetrics metrics(MemoCredits->font());
+  int height = 0;
+  for (const QString& line : MemoCredits->toPlainText().split('\n'))
+    height += line.isEmpty()
+                  ? metrics.lineSpacing()
+                  : metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, line).height();
+  return height <= box.height();
+}
+
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == LabelWWWOrvex) LabelWWWOrvexClick();
+    if (watched == LabelWWWDist) LabelWWWDistClick();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormAbout::LabelWWWOrvexClick() { OpenLink(LabelWWWOrvex->text().toStdString()); }
+
+void TFormAbout::LabelWWWDistClick() { OpenLink(LabelWWWDist->text().toStdString()); }
+
+void TFormAbout::OpenLink(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const size_t at = trimmed.find("http://");
+  if (at == std::string::npos) return;
+  Services().ShellOpen(trimmed.substr(at));
+}
+
+void TFormAbout::ButtonOkClick() { hide(); }

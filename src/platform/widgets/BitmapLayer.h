@@ -23,6 +23,10 @@ class TBitmapLayer : public TCustomLayer {
   TFloatRect Location;
   bool Scaled = false;
 
+  // Reports the view area that shows rect (pixels of Bitmap, right/bottom exclusive) as changed,
+  // rounded outward to whole view pixels; an empty rect reports nothing.
+  void BitmapAreaChanged(const TRect& rect);
+
  protected:
   void DrawInto(TBitmap32& buffer, std::span<const TRect> rects) override;
 };

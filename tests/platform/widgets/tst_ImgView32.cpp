@@ -233,6 +233,24 @@ class TImgView32Test : public QObject {
     QCOMPARE(View->Buffer().Pixel(70, 60), Numbered(70, 60));
   }
 
+  // A rectangle of a layer's bitmap goes through Location to picture pixels, then to the view
+  // pixels showing them; nothing for an empty rectangle.
+  void bitmapAreaChangedRendersTheViewPixelsShowingIt() {
+    FillNumbered(View->Bitmap, 20, 20);
+    View->SetScale(2);
+    View->BitmapChanged();  // 40 x 40 view pixels from (30, 20)
+    auto* layer = View->AddLayer<TBitmapLayer>();
+    layer->Bitmap.SetSize(10, 10);
+    layer->Location = {0, 0, 20, 20};  // each layer pixel covers 2 x 2 picture pixels
+    layer->Scaled = true;
+    RenderAll();
+    const uint64_t before = View->RenderedPixels();
+    layer->BitmapAreaChanged(TRect{2, 3, 4, 5});  // picture (4, 6) to (8, 10): view (38, 32) to (46, 40)
+    layer->BitmapAreaChanged(TRect{5, 5, 5, 9});
+    QCoreApplication::processEvents();
+    QCOMPARE(View->RenderedPixels() - before, uint64_t(8 * 8));
+  }
+
   void changesWaitForEndUpdate() {
     RenderAll();
     const uint64_t before = View->RenderedPixels();

@@ -1,0 +1,117 @@
+// One make-up spot through the main window, as a pointer move paints it: TFormMain::PaintSpotAt
+// (gathering, the kernel, the change report) and the repaint of the view that follows.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "paint/SamplePortrait.h"
+#include "palette/PaletteKey.h"
+#include "platform/core/IniFile.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "canvas_bench";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+}
+
+// A program folder of its own (bundled palette signed for this build, language file, the sample
+// portrait at 1024 x 768) with TMPDIR below it, so that no settings or history files of a real
+// run are touched. Removed afterwards.
+class TBenchFolder {
+ public:
+  TBenchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kosmara-canvas-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    FPath = pattern + "/";
+    const std::string data = std::string(KOSMARA_DATA_DIR) + "/";
+    fs::copy_file(data + "KSLang.ini", FPath + "KSLang.ini");
+    fs::copy_file(data + "KSPalette.ini", FPath + "KSPalette.ini");
+    TIniFile(FPath + "KSPalette.ini")
+        .WriteString("Global", "Key", ComputePaletteKey(FPath + "KSPalette.ini", KOSMARA_PALETTE_CONSTANT));
+    SamplePortrait(data + "portrait.png").SaveToFile(FPath + "portrait.bmp");
+    fs::create_directory(FPath + "tmp");
+    if (const char* old = std::getenv("TMPDIR")) FOldTmpDir = old;
+    setenv("TMPDIR", (FPath + "tmp").c_str(), 1);
+  }
+  ~TBenchFolder() {
+    if (FOldTmpDir)
+      setenv("TMPDIR", FOldTmpDir->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    fs::remove_all(FPath);
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+  std::optional<std::string> FOldTmpDir;
+};
+
+// Spots of radius 150 (spot size 300) along a stroke of 20 pointer positions 6 view pixels apart
+// over the face (bitmap pixels near (450, 300)); every 20 spots the drawing layer starts afresh
+// (outside the timing). range(0) is the zoom position. The counter "rendered" is the number of view
+// pixels rendered per spot: the spot's square only (300 x 300 at zoom 0, about 600 x 600 at zoom 30).
+void BM_SpotAndRepaint150(benchmark::State& state) {
+  EnsureApp();
+  TBenchFolder folder;
+  {
+    TKosmaraWindows windows(folder.Path());
+    TFormMain& f = *windows.FormMain();
+    f.show();
+    QCoreApplication::processEvents();
+    if (!f.OpenImage(folder.Path() + "portrait.bmp")) {
+      state.SkipWithError("the portrait did not open");
+      return;
+    }
+    // A lipstick-like product without gloss: weight 3, alpha 170, intensity 50.
+    f.clCurrentColor = 0x003A1EC4;
+    f.iSpotAlpha = 170;
+    f.iSpotWeight = 3;
+    f.iGloss = 0;
+    f.GaugeBarSpotIntensity->SetPosition(50);
+    f.GaugeBarSpotSize->SetPosition(300);
+    const bool zoomed = state.range(0) != 0;
+    f.GaugeBarZoom->SetPosition(int(state.range(0)));
+    f.ImgView->horizontalScrollBar()->setValue(zoomed ? 560 : 0);
+    f.ImgView->verticalScrollBar()->setValue(zoomed ? 330 : 0);
+    QCoreApplication::processEvents();
+    const int x0 = zoomed ? 340 : 400, y0 = zoomed ? 330 : 300;
+
+    const uint64_t before = f.ImgView->RenderedPixels();
+    int i = 0;
+    for (auto _ : state) {
+      f.PaintSpotAt(x0 + 6 * i, y0 + (i % 5), true);
+      QCoreApplication::processEvents();
+      if (++i == 20) {
+        state.PauseTiming();
+        i = 0;
+        f.DrawLayer->Bitmap.AssignPixels(*f.Bmp32ORIG);
+        state.ResumeTiming();
+      }
+    }
+    state.counters["rendered"] =
+        benchmark::Counter(double(f.ImgView->RenderedPixels() - before), benchmark::Counter::kAvgIterations);
+    f.hide();
+  }
+}
+BENCHMARK(BM_SpotAndRepaint150)->ArgName("zoom")->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,22 @@
+// Context numbers of the help topics; the program asks for these numbers.
+#define IDH_PRODUCT_PICTURE 102
+#define IDH_ZOOM_SPOT_SIZE 104
+#define IDH_INTENSITY 105
+#define IDH_STATUS_BAR 106
+#define IDH_COMPARE_OPACITY 200
+#define IDH_COMPARE_ORIGINAL 201
+#define IDH_COMPARE_CURRENT 202
+#define IDH_COMPARE_ANIMATE 203
+#define IDH_IMAGE_VIEW 300
+#define IDH_PRODUCTS 400
+#define IDH_TOOL_BAR 500
+#define IDH_GENERAL 1000
+#define IDH_OPEN_SAVE 1010
+#define IDH_UNDO_REDO 1030
+#define IDH_QUIT 1040
+#define IDH_PALETTE 1070
+#define IDH_COMPARE 1080
+#define IDH_SPOT_SETTINGS 1090
+#define IDH_HELP 1100
+#define IDH_CONTEXT_HELP 1110
+#define IDH_USED_PRODUCTS 1120

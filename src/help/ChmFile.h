@@ -1,0 +1,59 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Read access to a compiled HTML help file (.chm). Paths inside the file are absolute and
+// case-sensitive, with '/' as separator ("/topics/open.html").
+class TChmFile {
+ public:
+  TChmFile();
+  ~TChmFile();
+  TChmFile(const TChmFile&) = delete;
+  TChmFile& operator=(const TChmFile&) = delete;
+
+  // Opens fileName and checks that its system entry can be read. False, with Error() naming the
+  // reason, for a missing file, a folder, or a file that is no compiled help file or is
+  // damaged; a file opened before is closed in any case.
+  bool Open(const std::string& fileName);
+  bool IsOpen() const { return FHandle != nullptr; }
+  const std::string& Error() const { return FError; }
+
+  // Every file stored in the help file (folders and the compiler's internal entries left out),
+  // in the file's own order.
+  std::vector<std::string> ListFiles() const;
+  // Whole content of the file at path; nothing when it is missing, unreadable or larger than
+  // kMaxFileSize.
+  std::optional<std::string> ReadFile(const std::string& path) const;
+
+  // From the system entry: the table of contents ("/Kosmara.hhc") and the topic shown first.
+  // Empty when the help file names none; the contents fall back to its first *.hhc file.
+  std::string ContentsFile() const;
+  std::string DefaultTopic() const;
+
+  // Path of the topic that the context map gives for the context number; nothing when the
+  // number is not mapped or its topic is not stored. A fragment ("page.html#part") is kept.
+  std::optional<std::string> TopicOfContext(uint32_t context) const;
+
+  static constexpr uint64_t kMaxFileSize = 64u << 20;
+
+ private:
+  struct TSystemEntry {
+    uint16_t Code;
+    std::string Data;
+  };
+  // The stored path that a context-map string names: the string itself with a leading '/', else
+  // the longest of its tails that is stored (some compilers write the path of the source file).
+  std::optional<std::string> StoredPath(const std::string& name) const;
+  bool Exists(const std::string& path) const;
+  // False when the file ends before its stored data does.
+  bool Complete() const;
+  std::string SystemText(uint16_t code) const;
+  void Close();
+
+  struct chmFile* FHandle = nullptr;
+  std::vector<TSystemEntry> FSystem;
+  std::string FError;
+};

@@ -1,0 +1,136 @@
+// The About box: controls and places, build text from the program's stamp, credits refilled on
+// every showing, the web links and the non-modal showing from the main window.
+#include <FreeImage.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "help/ui/FormAbout.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+class TestAbout : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TServiceRecorder> services;
+
+ private slots:
+  void init() { services = std::make_unique<TServiceRecorder>(); }
+  void cleanup() { services.reset(); }
+
+  void controlsInTheirPlaces() {
+    TFormAbout about;
+    QCOMPARE(about.objectName(), QString("FormAbout"));
+    QCOMPARE(about.windowTitle(), QString("About"));
+    QCOMPARE(about.size(), QSize(428, 379));
+    const struct {
+      const char* name;
+      QRect place;
+    } places[] = {
+        {"Panel1", {8, 8, 401, 188}},  {"Panel2", {8, 8, 65, 65}},          {"ProgramIcon", {4, 4, 56, 56}},
+        {"Bevel1", {8, 202, 401, 79}}, {"MemoCredits", {16, 210, 385, 61}}, {"ButtonOk", {174, 338, 75, 25}},
+    };
+    for (const auto& p : places) {
+      auto* w = about.findChild<QWidget*>(p.name);
+      QVERIFY2(w, p.name);
+      QCOMPARE(w->geometry(), p.place);
+    }
+    // Labels take the width their text needs from their place on.
+    const struct {
+      const char* name;
+      QPoint at;
+    } labels[] = {{"ProductName", {88, 8}}, {"LabelBuildText", {88, 33}}, {"LabelBuild", {126, 33}},
+                  {"Copyright", {8, 80}},   {"LabelWWWOrvex", {8, 96}},   {"LabelDistText", {8, 130}},
+                  {"LabelDist", {8, 146}},  {"LabelWWWDist", {8, 162}}};
+    for (const auto& l : labels) {
+      auto* w = about.findChild<QLabel*>(l.name);
+      QVERIFY2(w && w->parentWidget() == about.Panel1, l.name);
+      QCOMPARE(w->pos(), l.at);
+      QVERIFY2(w->width() >= w->sizeHint().width(), l.name);
+      QVERIFY2(w->geometry().right() < about.Panel1->contentsRect().right(), l.name);
+    }
+    QVERIFY(about.ProductName->text().endsWith("Kosmara"));
+    QVERIFY(about.LabelWWWOrvex->text().startsWith("Internet: http://"));
+    QVERIFY(about.LabelWWWDist->text().startsWith("http://"));
+    QVERIFY(!about.MemoCredits->isEnabled());
+    QCOMPARE(about.ButtonOk->text(), QString("Ok"));
+  }
+
+  void showingFillsBuildAndCredits() {
+    TFormAbout about;
+    about.sExecutableName = std::string(KOSMARA_BIN_DIR) + "/kosmara";
+    about.show();
+    QCOMPARE(about.LabelBuild->text(), QString(KOSMARA_VERSION) + ".0");
+    about.hide();
+    about.sExecutableName = "/proc/self/exe";  // this test program carries no stamp
+    about.show();
+    QCOMPARE(about.LabelBuild->text(), QString());
+    const QStringList lines = about.MemoCredits->toPlainText().split('\n');
+    QCOMPARE(lines, (QStringList{QString::fromUtf8(FreeImage_GetCopyrightMessage()), QString(),
+                                 "This software uses the Qt library (https://www.qt.io)"}));
+    QVERIFY(about.CreditsShownWhole());
+  }
+
+  void openLink_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("after a word") << "Internet: http://www.fabula.example"
+                                  << "http://www.fabula.example";
+    QTest::newRow("blanks around") << "  http://a.example/x  "
+                                   << "http://a.example/x";
+    QTest::newRow("capitals") << "HTTP://A.EXAMPLE" << QString();
+    QTest::newRow("no scheme") << "www.a.example" << QString();
+    QTest::newRow("https only") << "https://a.example" << QString();
+    QTest::newRow("blanks only") << "   " << QString();
+  }
+  void openLink() {
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+    TFormAbout about;
+    about.OpenLink(text.toStdString());
+    if (opened.isEmpty())
+      QVERIFY(services->Opened.empty());
+    else
+      QCOMPARE(services->Opened, std::vector<std::string>{opened.toStdString()});
+  }
+
+  void clickingTheLinksOpensTheirAddresses() {
+    TFormAbout about;
+    about.show();
+    QTest::mouseClick(about.LabelWWWOrvex, Qt::LeftButton);
+    QTest::mouseClick(about.LabelWWWDist, Qt::LeftButton);
+    QTest::mouseClick(about.Copyright, Qt::LeftButton);
+    QCOMPARE(services->Opened.size(), size_t(2));
+    QVERIFY(about.LabelWWWOrvex->text().endsWith(QString::fromStdString(services->Opened[0])));
+    QCOMPARE(QString::fromStdString(services->Opened[1]), about.LabelWWWDist->text());
+  }
+
+  void shownFromTheMainWindowWithoutBeingModal() {
+    TProgramFolder folder;
+    TKosmaraWindows windows(folder.Path());
+    TFormMain* f = windows.FormMain();
+    f->show();
+    f->MenuAbout->trigger();
+    TFormAbout* about = windows.FormAbout();
+    QVERIFY(about->isVisible());
+    QVERIFY(!about->isModal());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(f->isEnabled());
+    QTest::mouseClick(about->ButtonOk, Qt::LeftButton);
+    QVERIFY(!about->isVisible());
+    f->MenuAbout->trigger();
+    QVERIFY(about->isVisible());
+    QCOMPARE(about->MemoCredits->toPlainText().split('\n').size(), 3);
+    QVERIFY(!about->ProgramIcon->pixmap().isNull());
+    about->hide();
+    f->close();
+  }
+};
+
+QTEST_MAIN(TestAbout)
+#include "tst_About.moc"

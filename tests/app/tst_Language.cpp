@@ -1,0 +1,251 @@
+// The interface language file applied to the three windows, the menu entries and named parts it
+// addresses, the tool-bar captions in every language, and the message texts read per call.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "app/ToolBarButton.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "help/ui/FormAbout.h"
+#include "platform/core/Files.h"
+#include "platform/core/IniFile.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+namespace {
+
+// Every named text of the three windows after the start: captions of actions, menus, buttons
+// and labels without a picture.
+std::vector<std::pair<QString, QString>> Captions(const TKosmaraWindows& w) {
+  std::vector<std::pair<QString, QString>> out;
+  for (QWidget* window :
+       std::initializer_list<QWidget*>{w.FormMain(), w.FormOpacitySelect(), w.FormAbout()}) {
+    out.emplace_back(window->objectName(), window->windowTitle());
+    for (QAction* a : window->findChildren<QAction*>())
+      if (!a->objectName().isEmpty() && !a->objectName().startsWith("qt_") && !a->isSeparator())
+        out.emplace_back(a->objectName(), a->text());
+    for (QMenu* m : window->findChildren<QMenu*>())
+      if (!m->objectName().isEmpty()) out.emplace_back(m->objectName(), m->title());
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+      if (!b->objectName().isEmpty() && !b->objectName().startsWith("qt_") && b->window() == window)
+        out.emplace_back(b->objectName(), b->text());
+  }
+  return out;
+}
+
+}  // namespace
+
+class TestLanguage : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+
+  TFormMain* Start() {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    windows->FormMain()->show();
+    QCoreApplication::processEvents();
+    return windows->FormMain();
+  }
+  void UseLanguage(const std::string& source) {
+    std::filesystem::copy_file(source, folder->File("KSLang.ini"),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+  }
+  void cleanup() {
+    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void everyNamedPartExists() {
+    TFormMain* f = Start();
+    for (const char* name :
+         {"MenuOpen", "MenuSave", "MenuExit", "MenuUndo", "MenuRedo", "MenuOpacitySettings", "MenuSaveSpot",
+          "MenuHilfe", "MenuContextHelp", "ActionList1", "ImageList1", "ImageList2", "ApplicationEvents1"})
+      QVERIFY2(f->findChild<QObject*>(name), name);
+    const QList<QAction*> edit = f->MenuEdit->actions();
+    QCOMPARE(edit, (QList<QAction*>{f->MenuUndo, f->MenuRedo}));
+    QCOMPARE(f->MenuOpen->text(), QString("Open image"));
+  }
+
+  void menuEntriesFollowTheirActions() {
+    TFormMain* f = Start();
+    QVERIFY(!f->MenuUndo->isEnabled());
+    f->ActionUndo->setEnabled(true);
+    QVERIFY(f->MenuUndo->isEnabled());
+    f->ActionUndo->setText("Something else");
+    QCOMPARE(f->MenuUndo->text(), QString("Undo"));  // a caption of its own
+    f->ActionOpenImage->setText("Open");
+    QCOMPARE(f->MenuOpen->text(), QString("Open"));
+    QCOMPARE(f->MenuOpen->shortcut(), QKeySequence("Ctrl+O"));
+    QSignalSpy help(f->ActionHelp, &QAction::triggered);
+    f->MenuHilfe->trigger();
+    QCOMPARE(help.count(), 1);
+    // The entry shows the shortcut; the key still reaches the action alone.
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f, Qt::Key_F1);
+    QCOMPARE(help.count(), 2);
+  }
+
+  void withoutALanguageFileTheBuiltInTextsStand() {
+    DeleteFile(folder->File("KSLang.ini"));
+    TFormMain* f = Start();
+    QVERIFY(!f->LangIni);
+    QCOMPARE(f->ActionRedo->text(), QString("ActionRedo"));
+    QCOMPARE(f->MenuUndo->text(), QString("Undo"));
+    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
+    QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Ok"));
+  }
+
+  void windowTextsFromTheFile() {
+    folder->Write("KSLang.ini",
+                  "[formmain]\n"
+                  "formmain.caption=Main window\n"
+                  "FormMain.ActionOpenImage.Caption=\n"
+                  "FormMain.ActionOpenImage.Hint=Opens a photograph\n"
+                  "FORMMAIN.ACTIONREDO.CAPTION=Redo it\n"
+                  "FormMain.MenuUndo.Caption=Take back\n"
+                  "FormMain.NoSuchComponent.Caption=nothing\n"
+                  "FormMain.CoolBar1.Caption=a frame has no caption\n"
+                  "FormMain.LabelZoom.Caption=Magnify\n"
+                  "FormMain.GaugeBarZoom.Hint=Zoom hint\n"
+                  "FormMain.FormOpacitySelect.Caption=not a component of the main window\n"
+                  "[FormOpacitySelect]\n"
+                  "FormOpacitySelect.CheckBoxAnimate.Caption=Animate\n"
+                  "FormMain.CheckBoxAnimate.Caption=wrong window\n"
+                  "[FormAbout]\n"
+                  "FormAbout.Caption=About it\n"
+                  "FormAbout.ButtonOk.Caption=Close\n");
+    TFormMain* f = Start();
+    QVERIFY(f->LangIni);
+    QCOMPARE(f->windowTitle(), QString("Main window"));
+    QCOMPARE(f->ActionOpenImage->text(), QString("Open image"));
+    QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
+    QCOMPARE(f->ActionOpenImage->toolTip(), QString("Opens a photograph"));
+    QCOMPARE(f->ActionRedo->text(), QString("Redo it"));
+    QCOMPARE(f->ToolButtonRedo->text(), QString("Redo it"));
+    QCOMPARE(f->MenuRedo->text(), QString("Redo"));
+    QCOMPARE(f->MenuUndo->text(), QString("Take back"));
+    QCOMPARE(f->LabelZoom->text(), QString("Magnify"));
+    QCOMPARE(f->findChild<QWidget*>("GaugeBarZoom")->toolTip(), QString("Zoom hint"));
+    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
+    QCOMPARE(windows->FormOpacitySelect()->CheckBoxAnimate->text(), QString("Animate"));
+    QCOMPARE(windows->FormAbout()->windowTitle(), QString("About it"));
+    QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Close"));
+    QVERIFY(f->close());
+    QVERIFY(!f->LangIni);  // kept from the first show to the close
+  }
+
+  void multiLineBoxLines() {
+    QWidget window;
+    window.setObjectName("FormTest");
+    auto* memo = new QPlainTextEdit("one\ntwo\nthree\nfour", &window);
+    memo->setObjectName("Memo1");
+    TSandbox box;
+    const TMemIniFile ini(box.Write("KSLang.ini",
+                                    "[FormTest]\n"
+                                    "FormTest.Memo1.lines[0]=\n"
+                                    "FormTest.Memo1.lines[1]=fsdef\n"
+                                    "FormTest.Memo1.lines[3]=Four\n"
+                                    "FormTest.Memo1.lines[4]=beyond the last line\n"));
+    TFormMain::TranslateComponents({&window, nullptr}, ini);
+    QCOMPARE(memo->toPlainText(), QString("\ntwo\nthree\nFour"));
+  }
+
+  void labelsWithAPictureAndUnknownPropertiesStay() {
+    QLabel picture;
+    picture.setPixmap(QPixmap(4, 4));
+    TFormMain::SetTextProperty(&picture, "Caption", "text");
+    QVERIFY(picture.text().isEmpty());
+    QLabel label("old");
+    TFormMain::SetTextProperty(&label, "Caption", "");
+    TFormMain::SetTextProperty(&label, "Width", "12");
+    QCOMPARE(label.text(), QString("old"));
+    TFormMain::SetTextProperty(nullptr, "Caption", "x");
+  }
+
+  void bundledLanguagesReplaceEveryPlaceholder_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("English") << "KSLang.ini"
+                             << "Undo";
+    QTest::newRow("German") << "lang/KSLang-de.ini"
+                            << "Rückgängig";
+  }
+  void bundledLanguagesReplaceEveryPlaceholder() {
+    QFETCH(QString, file);
+    QFETCH(QString, undo);
+    UseLanguage(DataDir() + file.toStdString());
+    Start();
+    for (const auto& [name, text] : Captions(*windows)) {
+      QVERIFY2(!text.isEmpty() || name.startsWith("StatusPanel"), qPrintable(name));
+      QVERIFY2(!text.startsWith("Action"), qPrintable(name + ": " + text));
+    }
+    QCOMPARE(windows->FormMain()->MenuUndo->text(), undo);
+    for (TToolBarButton* b : windows->FormMain()->findChildren<TToolBarButton*>())
+      QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
+  }
+
+  void germanFileHasEveryKeyOfTheEnglishOne() {
+    const TIniFile english(DataDir() + "KSLang.ini");
+    const TIniFile german(DataDir() + "lang/KSLang-de.ini");
+    QCOMPARE(german.ReadSections(), english.ReadSections());
+    for (const std::string& section : english.ReadSections()) {
+      QCOMPARE(german.ReadSection(section), english.ReadSection(section));
+      for (const std::string& key : english.ReadSection(section))
+        QVERIFY2(!german.ReadString(section, key, "").empty(), key.c_str());
+    }
+    for (const char* key : {"ConfirmClose", "NoPalette", "PaletteCorrupt", "NoDiskSpace", "TheFile",
+                            "InvalidFormat", "ExchangeWithoutImage", "ExchangeFileMissing"}) {
+      const std::string text = english.ReadString("Messages", key, "");
+      QVERIFY2(!text.empty() && text != key && text.find("OM167") == std::string::npos, key);
+    }
+  }
+
+  void toolBarCaptionsAreNeverCut() {
+    DeleteFile(folder->File("KSLang.ini"));
+    TFormMain* f = Start();
+    QCOMPARE(f->ToolButtonUndo->text(), QString("Undo changes"));
+    for (TToolBarButton* b : {f->ToolButtonOpen, f->ToolButtonSave, f->ToolButtonUndo, f->ToolButtonRedo})
+      QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
+    f->ActionUndo->setText("Undo the changes");
+    QVERIFY(f->ToolButtonUndo->CaptionShownWhole());
+    QVERIFY(f->ToolButtonUndo->font().pixelSize() < f->font().pixelSize());
+    f->ActionUndo->setText("Undo");
+    QCOMPARE(f->ToolButtonUndo->font().pixelSize(), f->font().pixelSize());
+  }
+
+  void messagesAreReadWhenShown() {
+    folder->Write("KSLang.ini", "[Messages]\nNoDiskSpace=Low\n");
+    TFormMain* f = Start();
+    f->isEdited = true;
+    services->Answers = {TModalResult::mrCancel, TModalResult::mrCancel};
+    QVERIFY(!f->close());
+    QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
+    folder->Write("KSLang.ini", "[messages]\nconfirmclose=Save first?\n");
+    QVERIFY(!f->close());
+    QCOMPARE(services->Messages.back().Text, std::string("Save first?"));
+    f->isEdited = false;
+  }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_Language.moc"
