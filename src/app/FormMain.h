@@ -270,7 +270,8 @@ class TFormMain : public QMainWindow {
   THistoryState HistoryState();
   // True when the drawing layer holds paint that no history step holds yet.
   bool HasUnrecordedPaint() const;
-  // Steps 2-10 of a stroke's end; byLeftButton records the current product.
+  // What the end of a stroke does: the history step, the current product recorded when
+  // byLeftButton, a gloss product's marks cleared, the commands enabled.
   void EndStrokeStep(bool byLeftButton);
   // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
   // written or read is reported and leaves counters, picture and enabling as they were.

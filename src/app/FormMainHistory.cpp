@@ -1,7 +1,6 @@
 // Main window: the end of a stroke, undo and redo, and the history files.
 #include <QAction>
 #include <QGuiApplication>
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
