@@ -2,7 +2,7 @@
 # Installs the Debian packages Kosmara builds and runs with, when any is missing. Idempotent.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev fp-utils
-  libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool
+  libjpeg-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool
   appstream desktop-file-utils dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 # the File menu, then checks that the window appeared, a history file was written, the saved
 # picture has the portrait's size and the settings file holds [FormMain]. A screenshot of the
 # painted portrait is left where the second argument says.
-#   usage: tools/smoke.sh [--no-history] <folder with kosmara and its data, e.g. build/bin> [screenshot.png]
+#   usage: tools/smoke.sh <folder with kosmara and its data, e.g. build/bin> [screenshot.png]
 # Every wait has a time limit; the whole run is cut off after 90 seconds.
 set -euo pipefail
 
@@ -13,14 +13,9 @@ if [ -z "${KOSMARA_SMOKE_DISPLAY:-}" ]; then
   exec timeout -k 5 90 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
 fi
 
-with_history=1
-if [ "${1:-}" = "--no-history" ]; then
-  with_history=0  # a build without the edit history and saving: window, stroke, close and settings only
-  shift
-fi
 unset QT_QPA_PLATFORM  # the test run's offscreen platform must not hide the window from X
 source_dir=$(cd "$1" && pwd)
-shot=${2:-}
+shot=${2:+$(realpath -m "$2")}
 grab="$source_dir/kosmara-screen-grab"
 work=$(mktemp -d)
 pid=""
@@ -45,7 +40,7 @@ for extra in Kosmara.chm lang products; do
   [ -e "$source_dir/$extra" ] && cp -r "$source_dir/$extra" "$prog/"
 done
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
-history_dir="$work/tmp/kosmara-$(id -u)/Kosmara"
+history_files="$work/tmp/kosmara-$(id -u)/history-*/*"  # this instance's history folder
 
 # The sample exchange names portrait.png without a folder: it is taken from the current folder.
 cd "$prog"
@@ -56,6 +51,8 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Kosmara.*Lindqvi
   fail "the window did not appear"
 log "window $window appeared"
 sleep 1
+# Without a window manager nothing moves the keyboard focus: the script gives it.
+xdotool windowfocus --sync "$window"
 eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 
 # The receive step zooms in fully; six notches of the wheel show the face large (the window has
@@ -63,7 +60,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"  # X, Y, WIDTH, HEIGHT
 xdotool mousemove "$((X + WIDTH * 2 / 5))" "$((Y + HEIGHT / 2))" click --repeat 6 --delay 30 5
 sleep 0.3
 lips_x=$((X + 352))
-xdotool key --window "$window" bracketleft bracketleft  # a smaller spot
+xdotool key bracketleft bracketleft  # a smaller spot
 lips_y=$((Y + 296))
 xdotool mousemove "$((lips_x - 24))" "$lips_y"
 xdotool mousedown 1
@@ -75,33 +72,38 @@ xdotool mouseup 1
 sleep 0.5
 [ -n "$shot" ] && { "$grab" "$shot" "$X" "$Y" "$WIDTH" "$HEIGHT" || fail "no screenshot"; log "screenshot $shot"; }
 
-if [ "$with_history" = 1 ]; then
-  for _ in $(seq 50); do
-    [ -n "$(ls -A "$history_dir" 2>/dev/null)" ] && break
-    sleep 0.1
-  done
-  [ -n "$(ls -A "$history_dir" 2>/dev/null)" ] || fail "no history file in $history_dir"
-  log "history file written"
+for _ in $(seq 50); do
+  compgen -G "$history_files" >/dev/null && break
+  sleep 0.1
+done
+compgen -G "$history_files" >/dev/null || fail "no history file at $history_files"
+log "history file written"
 
-  xdotool key --window "$window" ctrl+z
-  sleep 0.3
+xdotool key ctrl+z
+sleep 0.3
 
-  # Ctrl+S opens the save dialog; its name field takes the path.
-  saved="$work/out/saved.png"
-  xdotool key --window "$window" ctrl+s
-  sleep 1
-  xdotool type --delay 5 "$saved"
-  xdotool key Return
-  for _ in $(seq 100); do
-    [ -s "$saved" ] && break
-    sleep 0.1
-  done
-  [ -s "$saved" ] || fail "the picture was not saved"
-  png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
-  [ "$(png_size "$saved")" = "$(png_size "$prog/portrait.png")" ] ||
-    fail "saved picture is $(png_size "$saved"), the portrait $(png_size "$prog/portrait.png")"
-  log "saved picture at the portrait's size $(png_size "$saved")"
-fi
+# Ctrl+S opens the save dialog, the program's second visible window; its name field takes the path.
+saved="$work/out/saved.png"
+xdotool key ctrl+s
+dialog=""
+for _ in $(seq 50); do
+  dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name "." 2>/dev/null | grep -vx "$window" | tail -1) && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "Ctrl+S showed no save dialog"
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$saved"
+xdotool key Return
+for _ in $(seq 100); do
+  [ -s "$saved" ] && break
+  sleep 0.1
+done
+[ -s "$saved" ] || fail "the picture was not saved"
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+[ "$(png_size "$saved")" = "$(png_size "$prog/portrait.png")" ] ||
+  fail "saved picture is $(png_size "$saved"), the portrait $(png_size "$prog/portrait.png")"
+log "saved picture at the portrait's size $(png_size "$saved")"
 
 # File > Quit: the menu opened by a click on its title, its last entry chosen from the end.
 xdotool mousemove "$((X + 20))" "$((Y + 10))" click 1

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
@@ -35,10 +36,12 @@ class TFormAbout;
 class TFormHelp;
 class TFormOpacitySelect;
 class TGaugeBar;
+class THistoryFolder;
 class TImageList;
 class TImgView32;
 class TInterfaceBA;
 class TToolBarButton;
+struct THistoryState;
 struct TLoadedImage;
 
 // The main window. It owns the whole edit state; its handlers gather the fields they need and
@@ -172,6 +175,8 @@ class TFormMain : public QMainWindow {
   bool FormMouseWheel(int delta);
   void ImgViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
+  // The end of a stroke: one history step, whichever button was released; only the left button
+  // records the current product as used.
   void ImgViewMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewPaintStage(TBitmap32& Buffer, int StageNum);
   // One spot at the pointer (X, Y in view pixels) into the drawing layer: toward the product
@@ -183,8 +188,10 @@ class TFormMain : public QMainWindow {
   // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
   // work again at the comparison window's opacity. The edit state does not change.
   void ShowOriginal(bool show);
-  // Ends a stroke still in progress as its release would. Undo, redo, open, save and close call
-  // it first, so that none of them ever sees half a stroke.
+  // Ends a stroke still in progress as its release would: paint in the drawing layer that no
+  // history step holds yet becomes one (the product is recorded unless the right button alone is
+  // held), and the release that follows makes no second step. Undo, redo, open, save and close
+  // call it first, so that none of them ever sees half a stroke.
   void EndStroke();
   void TimerPauseTimer();
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
@@ -207,8 +214,17 @@ class TFormMain : public QMainWindow {
   bool OpenImage(const std::string& FileName);
   void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
-  // Saves the retouched picture; true when it was written.
+  void ActionSaveImageExecute();
+  // Asks for a file name and saves the retouched picture; true when it was written.
   bool SaveImage();
+  // Saves the retouched picture as FileName (format by its extension, at the opened size); on
+  // failure an error naming the file is shown and isSaved stays as it was. True when written.
+  bool SaveImageAs(const std::string& FileName);
+  void ActionSaveSpotExecute();
+
+  // ---- Edit history ----
+  void ActionUndoExecute();
+  void ActionRedoExecute();
 
   // ---- Desktop ----
   // A picture dropped from a file manager opens as through File > Open, after the close question
@@ -267,9 +283,28 @@ class TFormMain : public QMainWindow {
   // The help window with m_asHelpFile freshly read, or null after the message saying why not.
   TFormHelp* OpenHelpWindow();
   void EndHelpMode();
+  // The history's view of the edit state.
+  THistoryState HistoryState();
+  // True when the drawing layer holds paint that no history step holds yet.
+  bool HasUnrecordedPaint() const;
+  // What the end of a stroke does: the history step, the current product recorded when
+  // byLeftButton, a gloss product's marks cleared, the commands enabled.
+  void EndStrokeStep(bool byLeftButton);
+  // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
+  // written or read is reported and leaves counters, picture and enabling as they were.
+  void HistoryStep(bool forward);
+  // Undo, redo and the commands' enabling: undo exactly when iEditCount > 0, redo exactly when
+  // iEditCount < iEditMaxCount, the used-products page exactly when iEditMaxCount > 0.
+  void UpdateHistoryActions();
 
   // The product picture shown under the category list; the placeholder is drawn into it.
   TBitmap32 FProductPicture;
+  // This instance's own history folder (sTempPath), locked while the program runs.
+  std::unique_ptr<THistoryFolder> FHistoryFolder;
+  // EXIF block and colour profile of the opened file, kept by a save where the format allows.
+  TImageMetadata FImageMetadata;
+  // EndStroke has ended the stroke whose release is still to come.
+  bool FStrokeEndedEarly = false;
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;

@@ -122,12 +122,6 @@ void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
   if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
 }
 
-// The end of a stroke is handled by the edit history.
-void TFormMain::ImgViewMouseUp(TMouseButton, TShiftState, int, int) {}
-
-// With the painting work: a stroke still held ends here like a left-button release.
-void TFormMain::EndStroke() {}
-
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {
   ImgView->BeginUpdate();
   FillCanvasStripes(Buffer, ImgView->GetViewportRect(), ImgView->width(), ImgView->PaintRect());

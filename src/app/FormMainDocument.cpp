@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QTimer>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "document/ImageLoader.h"
+#include "document/ImageSaver.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "platform/core/Files.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -55,6 +57,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
 
   iEditCount = 0;
   iEditMaxCount = 0;
+  FStrokeEndedEarly = false;
   ClearTempFiles();
   slTempFileList.clear();
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
@@ -67,6 +70,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
                                                     QLocale::ShortFormat)
                                : QString("Invalid file date"));
   StatusPanels[2]->setText(QString("%1 KB").arg(facts.SizeKB));
+  FImageMetadata = std::move(image.Metadata);
   LoadImageFile(image);
 
   aGlossMatrix.SetSize(DrawLayer->Bitmap.Width(), DrawLayer->Bitmap.Height());
@@ -111,14 +115,39 @@ void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
   DrawLayer->Changed();
 }
 
-void TFormMain::ClearTempFiles() {
-  if (sTempPath.empty()) return;
-  for (const std::string& name : FindFiles(sTempPath, "KOSMtmpBMP*")) DeleteFile(sTempPath + name);
-}
+void TFormMain::ActionSaveImageExecute() { SaveImage(); }
 
-// Writing the retouched picture at the opened size arrives with the saving work; until then
-// nothing is written and the caller is told so.
 bool TFormMain::SaveImage() {
   EndStroke();
-  return false;
+  SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
+  SavePictureDialog->setDefaultSuffix("jpg");
+  if (SavePictureDialog->exec() != QDialog::Accepted || SavePictureDialog->selectedFiles().isEmpty())
+    return false;
+  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString());
+}
+
+bool TFormMain::SaveImageAs(const std::string& FileName) {
+  try {
+    const TSaveRequest request{ImgView->Bitmap, DrawLayer->Bitmap, iWidthOrig, iHeightOrig, FImageMetadata};
+    if (SaveImageFile(FileName, request) == TSaveResult::NothingToSave) return false;
+  } catch (const ESaveImage& e) {
+    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    return false;
+  }
+  isSaved = true;
+  UpdateControls(true);
+  return true;
+}
+
+void TFormMain::ActionSaveSpotExecute() {
+  const size_t i = size_t(iCurrentCategoryIndex);
+  if (iCurrentCategoryIndex < 0 || i >= aiSpotSize.size() || i >= aiIntensity.size()) return;
+  const std::string n = std::to_string(iCurrentCategoryIndex);
+  try {
+    TIniFile ini(sIniFileName);
+    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[i], dSpotScale));
+    ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[i]);
+  } catch (const EIniFileError& e) {
+    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+  }
 }

@@ -130,7 +130,10 @@ void TFormMain::CreateActions() {
     addAction(a);  // shortcuts work wherever the focus is
 
   connect(ActionOpenImage, &QAction::triggered, this, [this] { ActionOpenImageExecute(); });
-  connect(ActionSaveImage, &QAction::triggered, this, [this] { SaveImage(); });
+  connect(ActionSaveImage, &QAction::triggered, this, [this] { ActionSaveImageExecute(); });
+  connect(ActionUndo, &QAction::triggered, this, [this] { ActionUndoExecute(); });
+  connect(ActionRedo, &QAction::triggered, this, [this] { ActionRedoExecute(); });
+  connect(ActionSaveSpot, &QAction::triggered, this, [this] { ActionSaveSpotExecute(); });
   connect(ActionQuit, &QAction::triggered, this, [this] { ActionQuitExecute(); });
   connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
   connect(ActionShowUsedProducts, &QAction::triggered, this, [this] { ActionShowUsedProductsExecute(); });

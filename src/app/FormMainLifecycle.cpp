@@ -8,6 +8,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "document/HistoryFolder.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "exchange/InterfaceBA.h"
 #include "help/ui/FormAbout.h"
@@ -56,9 +57,12 @@ void TFormMain::FormCreate() {
   sIniFileName = SettingsPlaces.SettingsFolder + "Kosmara.ini";
   sPaletteFileName = SettingsPlaces.DataFile("KSPalette.ini");
   sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
-  sTempPath = GetTempDirectory();
+  // Each running instance keeps its history in a folder of its own inside the private folder.
+  const std::string privateFolder = GetTempDirectory();
+  FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
+  sTempPath = FHistoryFolder->Path();
   CheckPaletteKey();
-  const std::string folder = sTempPath + "Kosmara/";
+  const std::string folder = privateFolder + "Kosmara/";
   ForceDirectories(folder);
   CheckFreeDiskSpace(folder);
   ClearTempFiles();

@@ -1,16 +1,35 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Bitmap32.h"
 
+// The part of the main window's edit state that a history step changes; every field belongs to
+// the window and keeps its own name there.
+struct THistoryState {
+  uint16_t& EditCount;                 // iEditCount: strokes applied to the picture shown
+  uint16_t& EditMaxCount;              // iEditMaxCount: the newest state redo can reach
+  std::vector<std::string>& FileList;  // slTempFileList: history files in the order written
+  TBitmap32& Work;                     // Bmp32WORK: a copy of state EditCount between strokes
+  TBitmap32& Layer;                    // the drawing layer's bitmap: the picture shown
+};
+
 // The edit history on disk: state n of the picture (the picture after n strokes) is the file
 // Folder() + "KOSMtmpBMP" + n + ".bmp", a 32-bit BMP with a 54-byte header, rows top to bottom,
-// blue, green, red and alpha per pixel (54 + width * height * 4 bytes). Only the window's thread
-// uses it. The bodies arrive with the undo/redo work; nothing calls these yet.
+// blue, green, red and alpha per pixel (54 + width * height * 4 bytes). Files below EditCount
+// always exist; file EditCount exists once an undo was made from the newest state. Only the
+// window's thread uses it.
+//
+// The steps never leave the counters and the pictures out of step: a step whose file cannot be
+// written or read throws std::runtime_error (the text names the file) and changes none of the
+// counters and pictures.
 class THistory {
  public:
-  // folder: the private temporary folder, with a trailing '/'.
+  // The counters are 16-bit: one opened picture has at most this many steps.
+  static constexpr uint16_t kMaxSteps = 65535;
+
+  // folder: this instance's history folder, with a trailing '/'.
   explicit THistory(std::string folder);
 
   const std::string& Folder() const { return FFolder; }
@@ -22,13 +41,33 @@ class THistory {
   // std::runtime_error with the reason when the file cannot be written completely.
   std::string WriteState(uint16_t n, const TBitmap32& picture) const;
   // Replaces picture's size and pixels with state n (alpha as written); its blend settings stay.
-  // Throws std::runtime_error when the file is missing, damaged or shorter than its header says;
-  // picture is then unchanged.
+  // Reads rows top to bottom and bottom to top. Throws std::runtime_error when the file is
+  // missing, damaged or shorter than its header says; picture is then unchanged.
   void ReadState(uint16_t n, TBitmap32& picture) const;
   // Deletes every file in Folder() whose name begins with "KOSMtmpBMP", whatever follows (the
   // used-products page too); folders are kept and a failed delete is passed over.
   void Clear() const;
 
+  enum class TStrokeEnd {
+    Recorded,      // a new step: EditCount and EditMaxCount are one more
+    JoinedNewest,  // the history was full: the stroke became part of the newest step
+  };
+  // The end of a stroke painted into Layer: writes Work (the state before the stroke) as state
+  // EditCount, Work becomes a copy of Layer (pixels and blend settings), EditCount goes up by one
+  // and EditMaxCount becomes EditCount (a redo branch is given up). At kMaxSteps nothing is
+  // written and the counters stay; Work still takes Layer.
+  TStrokeEnd EndStroke(const THistoryState& s) const;
+  // One step back. From the newest state, Layer is first written as state EditCount so that redo
+  // can return to it. Work and Layer take the pixels of state EditCount - 1 and keep their blend
+  // settings. False when there is nothing to undo (EditCount 0).
+  bool Undo(const THistoryState& s) const;
+  // One step forward to state EditCount + 1, read as by Undo. False when EditCount is already
+  // EditMaxCount.
+  bool Redo(const THistoryState& s) const;
+
  private:
+  // State n, refused (std::runtime_error) unless it has the size of like.
+  TBitmap32 ReadMatching(uint16_t n, const TBitmap32& like) const;
+
   std::string FFolder;
 };

@@ -7,37 +7,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <new>
+#include <utility>
 
 #include "document/FreeImageBitmap.h"
+#include "document/FreeImageMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
 namespace {
-
-// FreeImage reports its errors through a global callback; keep the last text for our messages.
-thread_local std::string LastFreeImageMessage;
-
-void CaptureFreeImageMessage(FREE_IMAGE_FORMAT, const char* message) {
-  LastFreeImageMessage = message ? message : "";
-}
-
-void PrepareFreeImage() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    // A no-op when the shared library has already initialised itself.
-    FreeImage_Initialise();
-    FreeImage_SetOutputMessage(CaptureFreeImageMessage);
-  });
-  LastFreeImageMessage.clear();
-}
-
-// text, then FreeImage's last error when it gave one, then a full stop.
-std::string WithFreeImageMessage(std::string text) {
-  if (!LastFreeImageMessage.empty()) text += ": " + LastFreeImageMessage;
-  return text + ".";
-}
 
 bool IsPlainGrey(FIBITMAP* dib) {
   return FreeImage_GetBPP(dib) == 8 && FreeImage_GetColorType(dib) == FIC_MINISBLACK &&
@@ -245,12 +223,14 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
   // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
   uint32_t declaredW = 0, declaredH = 0;
   unsigned declaredBpp = 0;
+  TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
   {
     TFreeImageBitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
     if (header) {
       declaredW = FreeImage_GetWidth(header.get());
       declaredH = FreeImage_GetHeight(header.get());
       declaredBpp = FreeImage_GetBPP(header.get());
+      metadata = ReadImageMetadata(header.get());
     }
   }
   if (declaredW == 0 || declaredH == 0)
@@ -271,7 +251,7 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                          " pixels it declares; it may be damaged or cut off.",
                      declaredW, declaredH);
 
-  LastFreeImageMessage.clear();
+  PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
   TFreeImageBitmap dib(FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
@@ -280,6 +260,8 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
     throw EImageLoad(TImageLoadError::DecodeFailed,
                      WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"), declaredW,
                      declaredH);
+  TLoadedImage image;
+  image.Metadata = std::move(metadata);
   auto outOfMemory = [&] {
     return EImageLoad(TImageLoadError::OutOfMemory,
                       WithFreeImageMessage("Not enough memory to open the file " + Quoted(path)), widthOrig,
@@ -311,7 +293,6 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
     if (!dib) throw outOfMemory();
   }
 
-  TLoadedImage image;
   image.WidthOrig = widthOrig;
   image.HeightOrig = heightOrig;
   image.SpotScale = WorkingScale(widthOrig, heightOrig);

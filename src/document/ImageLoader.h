@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/ImageMetadata.h"
 #include "platform/core/Bitmap32.h"
 
 // Image files decoded through FreeImage into a working-size TBitmap32. Nothing here touches window
@@ -46,6 +47,8 @@ struct TLoadedImage {
   uint32_t WidthOrig = 0, HeightOrig = 0;
   // Working size / file size (see WorkingScale); above 1 when the picture was kept as it is.
   double SpotScale = 1.0;
+  // The file's EXIF block and colour profile, for saving the retouched picture.
+  TImageMetadata Metadata;
 };
 
 struct TImageFileFacts {

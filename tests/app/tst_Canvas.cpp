@@ -163,11 +163,14 @@ class TestCanvas : public QObject {
   }
   void init() { services = std::make_unique<TServiceRecorder>(); }
   void cleanup() {
+    const bool quiet = services->Messages.empty();
+    // Strokes leave the picture unsaved: the close question is answered with No.
+    services->Answers = {TModalResult::mrNo};
     if (windows && f->isVisible()) f->close();
     windows.reset();
     f = nullptr;
-    QVERIFY(services->Messages.empty());
     services.reset();
+    QVERIFY(quiet);
   }
   void cleanupTestCase() { folder.reset(); }
 
@@ -205,9 +208,6 @@ class TestCanvas : public QObject {
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, points[0]);
     for (size_t i = 1; i < points.size(); ++i) pointer.Move(points[i]);
-    pointer.Release(Qt::LeftButton, points.back());
-    VERIFY_SAME_BITMAP(expected, layer);
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{points.back().x(), points.back().y()}));
     int marked = 0;
     for (int x = 0; x < marks.Width(); ++x)
       for (int y = 0; y < marks.Height(); ++y) {
@@ -215,6 +215,14 @@ class TestCanvas : public QObject {
         marked += marks(x, y);
       }
     QCOMPARE(marked > 0, kProducts[product].Gloss > 0);  // the gloss rows lift real highlights
+    pointer.Release(Qt::LeftButton, points.back());
+    VERIFY_SAME_BITMAP(expected, layer);
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{points.back().x(), points.back().y()}));
+    if (kProducts[product].Gloss > 0) {
+      // The stroke's end clears the marks of a gloss product.
+      for (int x = 0; x < marks.Width(); ++x)
+        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->aGlossMatrix(x, y), uint8_t(0));
+    }
 
     // The right button at full intensity brings the photograph back at the spots' centres.
     f->GaugeBarSpotIntensity->SetPosition(100);
@@ -291,7 +299,12 @@ class TestCanvas : public QObject {
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
     VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
+    // The click still ended a stroke, so closing asks about the unsaved picture.
+    services->Answers = {TModalResult::mrNo};
     f->close();
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
+    services->Messages.clear();
   }
 
   void bracketKeysStepTheSpotSize_data() {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -144,7 +145,8 @@ class TestFormMain : public QObject {
     QVERIFY(!f->close());  // Cancel
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
-    QVERIFY(!f->close());  // Yes, but nothing was saved: the picture must not be lost
+    QTimer::singleShot(0, f->SavePictureDialog, &QDialog::reject);
+    QVERIFY(!f->close());  // Yes, but the save dialog was cancelled: the picture must not be lost
     QVERIFY(f->close());   // No
     QCOMPARE(services->Messages.size(), size_t(3));
   }

@@ -332,10 +332,11 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
   Put32(h + 34, uint32_t(dataSize));
 
   // History files live in the private temporary folder, where a link can only have been planted.
+  // They are deleted at the next start, so waiting for the disk would only delay the next stroke.
   WriteFileAtomically(fileName,
                       {std::string_view(reinterpret_cast<const char*>(h), kHeaderSize),
                        std::string_view(reinterpret_cast<const char*>(FBits.data()), size_t(dataSize))},
-                      TLinkRule::Refuse);
+                      TLinkRule::Refuse, TSyncRule::NoSync);
 }
 
 void TBitmap32::LoadFromFile(const std::string& fileName) {

@@ -74,7 +74,8 @@ class TBitmap32 {
   void LineToXS(int32_t x, int32_t y);
 
   // 32-bit BMP, 54-byte header (negative height: rows top to bottom), blue, green, red, alpha per
-  // pixel, written through WriteFileAtomically. A link at fileName is refused, never followed.
+  // pixel, written through WriteFileAtomically without waiting for the disk (a scratch file). A
+  // link at fileName is refused, never followed.
   // Throws std::runtime_error (EFileError when the file cannot be written).
   void SaveToFile(const std::string& fileName) const;
   // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit

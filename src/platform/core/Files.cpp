@@ -183,7 +183,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
-                         TLinkRule links) {
+                         TLinkRule links, TSyncRule sync) {
   std::string target = path;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -206,7 +206,7 @@ void WriteFileAtomically(const std::string& path, std::initializer_list<std::str
   int err = exists && ::fchmod(fd.Get(), st.st_mode & 07777) != 0 ? errno : 0;
   for (auto piece = pieces.begin(); err == 0 && piece != pieces.end(); ++piece)
     if (!WriteAll(fd.Get(), piece->data(), piece->size())) err = errno;
-  if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+  if (err == 0 && sync == TSyncRule::Sync && ::fsync(fd.Get()) != 0) err = errno;
   const int closeErr = fd.Close();
   if (err == 0) err = closeErr;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;

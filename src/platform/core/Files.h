@@ -88,10 +88,16 @@ enum class TLinkRule {
   Refuse,  // throw EFileError with ELOOP
 };
 
-// Writes the pieces, one after the other, to a new file in the same folder, syncs it to disk and
-// renames it over path, so that readers see the old or the new content and a failure leaves the
-// old file whole. An existing file keeps its permission bits; a new one gets 0666 less the umask.
-// Throws EFileError (action "create" when the new file cannot be made, "write" otherwise); the
-// new file is removed then.
+// Whether WriteFileAtomically waits for the new content to reach the disk before the rename.
+enum class TSyncRule {
+  Sync,    // a crash leaves the old or the new content
+  NoSync,  // scratch files that are worthless after a crash (the edit history): no waiting
+};
+
+// Writes the pieces, one after the other, to a new file in the same folder, syncs it to disk (see
+// TSyncRule) and renames it over path, so that readers see the old or the new content and a
+// failure leaves the old file whole. An existing file keeps its permission bits; a new one gets
+// 0666 less the umask. Throws EFileError (action "create" when the new file cannot be made,
+// "write" otherwise); the new file is removed then.
 void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
-                         TLinkRule links = TLinkRule::Follow);
+                         TLinkRule links = TLinkRule::Follow, TSyncRule sync = TSyncRule::Sync);

@@ -1,0 +1,176 @@
+// The edit history on a 1024 x 768 picture (the largest working size): the end of a stroke
+// (write the state before, copy the layer), an undo from the newest state (write it, read the one
+// before) and a redo (read). Each reports its median per step as "median_ms". "--memory" instead
+// runs a session of 300 strokes with undos and redos between them and prints the process's
+// resident memory after the first stroke and at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "document/History.h"
+#include "platform/core/Files.h"
+
+namespace {
+
+// A history folder for the run, removed at exit.
+class TFolder {
+ public:
+  TFolder() {
+    char name[] = "/tmp/kosmara-history-bench-XXXXXX";
+    if (!mkdtemp(name)) throw std::runtime_error("cannot create a temporary folder");
+    FPath = std::string(name) + "/";
+  }
+  ~TFolder() {
+    THistory(FPath).Clear();
+    RemoveDir(FPath);
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+// The window's edit state with a picture of 1024 x 768 opened.
+struct TSession {
+  uint16_t Count = 0, MaxCount = 0;
+  std::vector<std::string> Files;
+  TBitmap32 Work, Layer;
+  int Strokes = 0;
+
+  TSession() {
+    Work.SetSize(1024, 768);
+    for (int i = 0; i < 1024 * 768; ++i) Work.Bits()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    Layer.Assign(Work);
+  }
+  THistoryState State() { return THistoryState{Count, MaxCount, Files, Work, Layer}; }
+  // What a stroke leaves in the layer: a patch of a new colour.
+  void Paint() {
+    ++Strokes;
+    Layer.FillRectS((Strokes * 37) % 900, (Strokes * 53) % 650, (Strokes * 37) % 900 + 120,
+                    (Strokes * 53) % 650 + 120, 0xFF000000u | uint32_t(Strokes) * 0x010305u);
+  }
+};
+
+using TClock = std::chrono::steady_clock;
+
+// Runs step once per iteration, timed alone; prepare runs untimed before it. Reports the median.
+template <class TPrepare, class TStep>
+void TimeSteps(benchmark::State& state, TPrepare prepare, TStep step) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    prepare();
+    const auto t0 = TClock::now();
+    step();
+    const auto t1 = TClock::now();
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
+    state.SetIterationTime(seconds);
+    ms.push_back(seconds * 1000.0);
+  }
+  std::nth_element(ms.begin(), ms.begin() + long(ms.size() / 2), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+}
+
+void BM_StrokeEnd(benchmark::State& state) {
+  TFolder folder;
+  THistory history(folder.Path());
+  TSession s;
+  TimeSteps(
+      state,
+      [&] {
+        // A fresh history every 32 strokes, so the run does not fill the disk.
+        if (s.Count == 32) {
+          history.Clear();
+          s.Count = s.MaxCount = 0;
+          s.Files.clear();
+        }
+        s.Paint();
+      },
+      [&] { history.EndStroke(s.State()); });
+}
+BENCHMARK(BM_StrokeEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_UndoFromNewest(benchmark::State& state) {
+  TFolder folder;
+  THistory history(folder.Path());
+  TSession s;
+  s.Paint();
+  history.EndStroke(s.State());
+  TimeSteps(
+      state,
+      [&] {
+        if (s.Count < s.MaxCount) history.Redo(s.State());
+      },
+      [&] { history.Undo(s.State()); });
+}
+BENCHMARK(BM_UndoFromNewest)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Redo(benchmark::State& state) {
+  TFolder folder;
+  THistory history(folder.Path());
+  TSession s;
+  s.Paint();
+  history.EndStroke(s.State());
+  history.Undo(s.State());
+  TimeSteps(
+      state,
+      [&] {
+        if (s.Count == s.MaxCount) history.Undo(s.State());
+      },
+      [&] { history.Redo(s.State()); });
+}
+BENCHMARK(BM_Redo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+long ResidentKB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+// 300 strokes; after every fifth stroke two undos and one redo, after every seventh one undo.
+void MemorySession() {
+  TFolder folder;
+  THistory history(folder.Path());
+  TSession s;
+  s.Paint();
+  history.EndStroke(s.State());
+  const long first = ResidentKB();
+  for (int stroke = 2; stroke <= 300; ++stroke) {
+    s.Paint();
+    history.EndStroke(s.State());
+    if (stroke % 5 == 0) {
+      history.Undo(s.State());
+      history.Undo(s.State());
+      history.Redo(s.State());
+    }
+    if (stroke % 7 == 0) history.Undo(s.State());
+  }
+  const long last = ResidentKB();
+  std::printf(
+      "resident memory on a 1024 x 768 picture: %.1f MB after the first stroke, %.1f MB after 300 strokes "
+      "with undos and redos (%+.1f MB; %d steps, %zu history files written)\n",
+      first / 1024.0, last / 1024.0, (last - first) / 1024.0, int(s.Count), s.Files.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
+    MemorySession();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

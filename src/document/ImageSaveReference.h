@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+
+#include "document/ImageSaver.h"
+
+// The plain FreeImage path whose bytes SaveImageFile must match for a picture without metadata:
+// ComposeForSaving, Bitmap32ToFreeImage, FreeImage_ConvertTo24Bits, FreeImage_Rescale with the
+// box filter when the size differs, FreeImage_Save in the format of SaveFormatFor. Kept for
+// tests and benchmarks; returns FreeImage_Save's result.
+bool SaveImageFileReference(const std::string& fileName, const TSaveRequest& request);

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "document/FreeImageBitmap.h"
+#include "document/ImageMetadata.h"
+#include "platform/core/Bitmap32.h"
+
+// Saving the retouched picture through FreeImage at the size of the opened file. Nothing here
+// touches window state.
+
+// FreeImage format and save flags for a file name, by its extension in upper case: .BMP, .PBM,
+// .PGM, .PPM (ASCII forms), .PNG, .TGA and .TIF with flags 0; .JPEG and .JPG, and anything else
+// (no extension too), JPEG at JPEG_QUALITYSUPERB (quality 100).
+struct TSaveFormat {
+  int Format;
+  int Flags;
+};
+TSaveFormat SaveFormatFor(const std::string& fileName);
+
+// The picture as the view shows it, at working size (layer's size): base drawn with its blend
+// settings onto transparent black, then layer over it with its blend settings and master alpha
+// (the comparison opacity). At opacity 255 this is the retouched picture.
+TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
+
+// A new 32-bit FreeImage bitmap with bitmap's pixels (blue, green, red, alpha), the right way up;
+// none when bitmap is empty or FreeImage cannot allocate one.
+TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
+
+// The same bytes as FreeImage_Rescale(dib, width, height, FILTER_BOX) for a 24-bit dib. When
+// neither side shrinks, the box filter takes exactly one source pixel per target pixel, so the
+// rows and columns are copied by the filter's own index tables instead of weighted; any other
+// case goes to FreeImage. None when a bitmap cannot be allocated.
+TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
+
+// A save that did not write the file; what() names the file and the reason.
+class ESaveImage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct TSaveRequest {
+  const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)
+  const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
+  uint32_t WidthOrig = 0, HeightOrig = 0;  // size of the opened file, in file pixels
+  const TImageMetadata& Metadata;          // kept where the format can carry it
+};
+
+enum class TSaveResult { Saved, NothingToSave };
+
+// Composes the picture, converts it to 24 bits (alpha dropped), rescales it with the box filter
+// to WidthOrig x HeightOrig when its size differs, attaches the metadata and writes it in the
+// format SaveFormatFor(fileName) chooses. The file is replaced only when the whole picture could
+// be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
+// layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
+// cannot be written.
+TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request);

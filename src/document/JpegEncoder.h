@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "document/ImageMetadata.h"
+
+// JPEG encoding with libjpeg, the library FreeImage's own JPEG writer uses, set up as that writer
+// is for JPEG_QUALITYSUPERB: JFIF with the resolution in dots per inch, quality 100, 4:2:0
+// chroma, then the colour profile (APP2 "ICC_PROFILE" markers) and the EXIF block (APP1 markers
+// of at most 65504 bytes, orientation reset to 1). For the same pixels, resolution and metadata
+// the bytes are those of FreeImage_Save(FIF_JPEG, ..., JPEG_QUALITYSUPERB). Rows are asked for
+// one at a time, so a picture enlarged on the way never needs to exist whole.
+
+struct TJpegPicture {
+  unsigned Width = 0, Height = 0;
+  unsigned DotsPerMeterX = 2835, DotsPerMeterY = 2835;  // FreeImage's default, 72 dpi
+  // Row y (0 is the top): Width pixels of blue, green, red. The pointer must stay valid until
+  // the next call.
+  std::function<const uint8_t*(unsigned y)> Row;
+};
+
+// The file's bytes; empty when libjpeg fails, with its reason in *error when error is given.
+std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metadata,
+                       std::string* error = nullptr);

@@ -1,0 +1,263 @@
+// The edit history through the main window on the offscreen platform: strokes ended by the
+// mouse, undo and redo through their actions, the history files, and the faults that must leave
+// the edit state as it was.
+#include <QAction>
+#include <QtTest>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "document/History.h"
+#include "platform/core/Files.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/ImgView32.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+class TestHistory : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+  TFormMain* f = nullptr;
+  int strokes = 0;
+
+  // A stroke over the picture: press, paint, release. The paint is a square of its own colour
+  // written into the drawing layer, so that every state differs from the others.
+  void Stroke(Qt::MouseButton button = Qt::LeftButton) {
+    QWidget* vp = f->ImgView->viewport();
+    QTest::mousePress(vp, button, Qt::NoModifier, QPoint(20, 20));
+    Paint();
+    QTest::mouseRelease(vp, button, Qt::NoModifier, QPoint(20, 20));
+    QCoreApplication::processEvents();
+  }
+  void Paint() {
+    ++strokes;
+    f->DrawLayer->Bitmap.FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
+                                   Color32(uint8_t(40 * strokes), 90, 200));
+  }
+  TBitmap32 Shown() const {
+    TBitmap32 b;
+    b.Assign(f->DrawLayer->Bitmap);
+    return b;
+  }
+  static bool Same(const TBitmap32& a, const TBitmap32& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() &&
+           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
+  }
+  std::string File(int n) const { return f->sTempPath + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
+  void ExpectEnabling() const {
+    QCOMPARE(f->ActionUndo->isEnabled(), f->iEditCount > 0);
+    QCOMPARE(f->ActionRedo->isEnabled(), f->iEditCount < f->iEditMaxCount);
+    QCOMPARE(f->ActionShowUsedProducts->isEnabled(), f->iEditMaxCount > 0);
+  }
+
+ private slots:
+  void init() {
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    f = windows->FormMain();
+    f->show();
+    QCoreApplication::processEvents();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    f->isSaved = true;  // as after an open from the dialog
+    strokes = 0;
+  }
+  void cleanup() {
+    services->Answers = {TModalResult::mrNo};
+    f->close();
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void threeStrokesThreeUndosThreeRedos() {
+    std::vector<TBitmap32> states{Shown()};
+    for (int i = 0; i < 3; ++i) {
+      Stroke();
+      states.push_back(Shown());
+      QCOMPARE(int(f->iEditCount), i + 1);
+      ExpectEnabling();
+    }
+    QVERIFY(f->isEdited && !f->isSaved);
+    QCOMPARE(f->slTempFileList, (std::vector<std::string>{File(0), File(1), File(2)}));
+    QVERIFY(!FileExists(File(3)));
+    QCOMPARE(f->HistoryRecord.size(), size_t(3));
+    QVERIFY(!f->HistoryRecord[0].Caption.empty());
+
+    for (int expected : {2, 1, 0}) {
+      f->isSaved = true;
+      f->ActionUndo->trigger();
+      QCOMPARE(int(f->iEditCount), expected);
+      QVERIFY(Same(states[size_t(expected)], Shown()));
+      QVERIFY(Same(states[size_t(expected)], *f->Bmp32WORK));
+      QVERIFY(!f->isSaved);
+      ExpectEnabling();
+    }
+    QCOMPARE(f->slTempFileList.back(), File(3));  // written at the first undo
+    QVERIFY(!f->ActionUndo->isEnabled());
+
+    for (int expected : {1, 2, 3}) {
+      f->ActionRedo->trigger();
+      QCOMPARE(int(f->iEditCount), expected);
+      QVERIFY(Same(states[size_t(expected)], Shown()));
+      ExpectEnabling();
+    }
+    QCOMPARE(int(f->iEditMaxCount), 3);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void strokeAfterTwoUndosGivesUpTheRedoBranch() {
+    for (int i = 0; i < 3; ++i) Stroke();
+    f->ActionUndo->trigger();
+    f->ActionUndo->trigger();
+    Stroke();
+    QCOMPARE(int(f->iEditCount), 2);
+    QCOMPARE(int(f->iEditMaxCount), 2);
+    QVERIFY(!f->ActionRedo->isEnabled());
+    QCOMPARE(std::count(f->slTempFileList.begin(), f->slTempFileList.end(), File(1)), 2L);
+    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+  }
+
+  void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseStillAsks() {
+    Stroke();
+    f->ActionUndo->trigger();
+    QVERIFY(Same(*f->Bmp32ORIG, Shown()));
+    QVERIFY(!f->ActionUndo->isEnabled());
+    QVERIFY(f->ActionRedo->isEnabled());
+    services->Answers = {TModalResult::mrCancel};
+    QVERIFY(!f->close());
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
+    QCOMPARE(services->Messages.back().Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+  }
+
+  void rightButtonStrokeIsOneStepWithoutProduct() {
+    Stroke(Qt::RightButton);
+    QCOMPARE(int(f->iEditCount), 1);
+    QVERIFY(f->HistoryRecord.empty());
+    Stroke(Qt::LeftButton);
+    QCOMPARE(int(f->iEditCount), 2);
+    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+    QVERIFY(f->HistoryRecord[0].Caption.empty());
+    QVERIFY(!f->HistoryRecord[1].Caption.empty());
+    f->ActionUndo->trigger();
+    f->ActionUndo->trigger();
+    QVERIFY(Same(*f->Bmp32ORIG, Shown()));  // two undos for two strokes
+  }
+
+  void strokeStillHeldEndsBeforeUndo() {
+    Stroke();
+    const TBitmap32 one = Shown();
+    QWidget* vp = f->ImgView->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    Paint();
+    const TBitmap32 painted = Shown();
+    f->ActionUndo->trigger();  // Ctrl+Z with the button still down
+    QCOMPARE(int(f->iEditCount), 1);
+    QCOMPARE(int(f->iEditMaxCount), 2);
+    QVERIFY(Same(one, Shown()));
+    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QCOMPARE(int(f->iEditMaxCount), 2);  // the release makes no second step
+    QVERIFY(f->ActionRedo->isEnabled());
+    f->ActionRedo->trigger();
+    QVERIFY(Same(painted, Shown()));
+  }
+
+  void damagedHistoryFileLeavesEverythingAsItWas() {
+    Stroke();
+    Stroke();
+    f->ActionUndo->trigger();
+    folder->Write("damaged", "");
+    QFile::remove(QString::fromStdString(File(0)));
+    QVERIFY(QFile::copy(QString::fromStdString(folder->File("damaged")), QString::fromStdString(File(0))));
+    const TBitmap32 shown = Shown();
+    f->isSaved = true;
+    f->ActionUndo->trigger();
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP0.bmp") != std::string::npos);
+    QCOMPARE(int(f->iEditCount), 1);
+    QCOMPARE(int(f->iEditMaxCount), 2);
+    QVERIFY(Same(shown, Shown()));
+    QVERIFY(f->isSaved);
+    ExpectEnabling();
+    f->ActionRedo->trigger();  // the other direction still works
+    QCOMPARE(int(f->iEditCount), 2);
+  }
+
+  void strokeWhoseFileCannotBeWrittenStaysInThePicture() {
+    Stroke();
+    const TBitmap32 one = Shown();
+    QVERIFY(QDir().mkdir(QString::fromStdString(File(1))));  // in the way of the next file
+    f->isSaved = true;
+    Stroke();
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP1.bmp") != std::string::npos);
+    QCOMPARE(int(f->iEditCount), 1);
+    QCOMPARE(f->HistoryRecord.size(), size_t(1));
+    QVERIFY(!f->isSaved);  // the picture did change
+    QVERIFY(!Same(one, Shown()));
+
+    QVERIFY(QDir().rmdir(QString::fromStdString(File(1))));
+    Stroke();
+    QCOMPARE(int(f->iEditCount), 2);
+    f->ActionUndo->trigger();
+    QVERIFY(Same(one, Shown()));  // both later strokes went into the second step
+  }
+
+  void fullHistoryKeepsPaintingWithOneMessage() {
+    Stroke();
+    // As if 65533 more strokes had been made: the file of state 65533 holds the picture now.
+    THistory(f->sTempPath).WriteState(65533, *f->Bmp32WORK);
+    f->iEditCount = f->iEditMaxCount = 65534;
+    Stroke();
+    QCOMPARE(int(f->iEditCount), 65535);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+    Stroke();
+    const TBitmap32 newest = Shown();
+    QCOMPARE(int(f->iEditCount), 65535);
+    QCOMPARE(int(f->iEditMaxCount), 65535);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QVERIFY(Same(newest, *f->Bmp32WORK));
+    f->ActionUndo->trigger();
+    QCOMPARE(int(f->iEditCount), 65534);
+    f->ActionRedo->trigger();
+    QVERIFY(Same(newest, Shown()));  // the last two strokes came back together
+  }
+
+  void glossMarksAreClearedOnlyForGlossProducts() {
+    f->iGloss = 0;
+    f->aGlossMatrix(3, 4) = 1;
+    Stroke();
+    QCOMPARE(int(f->aGlossMatrix(3, 4)), 1);
+    f->iGloss = 20;
+    Stroke();
+    QCOMPARE(int(f->aGlossMatrix(3, 4)), 0);
+  }
+
+  void openingClearsTheHistoryFilesOfThisInstanceOnly() {
+    Stroke();
+    folder->Write("other", "");
+    const std::string page = f->sTempPath + "KOSMtmpBMPhtml.html";
+    QVERIFY(QFile::copy(QString::fromStdString(folder->File("other")), QString::fromStdString(page)));
+
+    TKosmaraWindows second(folder->Path());  // another instance starts
+    TFormMain* g = second.FormMain();
+    QVERIFY(g->sTempPath != f->sTempPath);
+    QVERIFY(FileExists(File(0)) && FileExists(page));
+
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(!FileExists(File(0)) && !FileExists(page));
+    QVERIFY(f->slTempFileList.empty());
+    QCOMPARE(int(f->iEditCount), 0);
+    ExpectEnabling();
+  }
+};
+
+QTEST_MAIN(TestHistory)
+#include "tst_History.moc"

@@ -1,0 +1,319 @@
+#include "document/History.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "platform/core/Files.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+std::string Header(const std::string& file) { return file.substr(0, 54); }
+
+// A picture whose every pixel tells which state it is: state k is k in blue, 200 alpha.
+TBitmap32 State(int k, int w = 4, int h = 3) {
+  TBitmap32 b;
+  b.SetSize(w, h);
+  b.Clear(Color32(0, 0, uint8_t(k), 200));
+  return b;
+}
+
+int StateOf(const TBitmap32& b) { return BlueComponent(b.Pixel(0, 0)); }
+
+// The window's edit state as the history sees it, after opening the picture State(0).
+struct TEdit {
+  uint16_t Count = 0, MaxCount = 0;
+  std::vector<std::string> Files;
+  TBitmap32 Work = ::State(0), Layer = ::State(0);
+  THistoryState State() { return THistoryState{Count, MaxCount, Files, Work, Layer}; }
+};
+
+// A picture opened in a fresh history folder, and strokes that paint the next state.
+struct TEditSession {
+  TSandbox Box;
+  THistory History{Box.Path()};
+  TEdit Edit;
+  int Painted = 0;
+
+  void Stroke() {
+    Edit.Layer.Clear(Color32(0, 0, uint8_t(++Painted), 200));
+    EXPECT_EQ(THistory::TStrokeEnd::Recorded, History.EndStroke(Edit.State()));
+  }
+  int FileState(int n) const {
+    TBitmap32 b;
+    History.ReadState(uint16_t(n), b);
+    return StateOf(b);
+  }
+  std::string Name(int n) const { return Box.File("KOSMtmpBMP" + std::to_string(n) + ".bmp"); }
+};
+
+class HistoryTest : public ::testing::Test, public TEditSession {};
+
+}  // namespace
+
+TEST(HistoryFileName, StateNumberInDecimal) {
+  THistory h("/tmp/x/");
+  EXPECT_EQ("/tmp/x/KOSMtmpBMP0.bmp", h.FileName(0));
+  EXPECT_EQ("/tmp/x/KOSMtmpBMP12.bmp", h.FileName(12));
+  EXPECT_EQ("/tmp/x/KOSMtmpBMP65535.bmp", h.FileName(65535));
+}
+
+TEST(HistoryFile, HeaderBytesAndPixels) {
+  TSandbox box;
+  TBitmap32 b;
+  b.SetSize(3, 2);
+  b.SetPixel(0, 0, Color32(1, 2, 3, 4));
+  b.SetPixel(2, 1, Color32(250, 251, 252, 0));
+  THistory(box.Path()).WriteState(7, b);
+  const std::string file = box.Read("KOSMtmpBMP7.bmp");
+  ASSERT_EQ(54u + 3 * 2 * 4, file.size());
+  const unsigned char expected[54] = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0,    0,    54,   0,    0, 0,  // size, 0, offset
+      40,  0,   0,  0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,        // info, w, -h
+      1,   0,   32, 0, 0, 0, 0, 0, 24,   0,    0,    0,           // planes, bpp, bytes
+      0,   0,   0,  0, 0, 0, 0, 0, 0,    0,    0,    0,    0, 0, 0, 0};
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(expected), 54), Header(file));
+  // Top row first, blue, green, red, alpha.
+  EXPECT_EQ(std::string("\x03\x02\x01\x04", 4), file.substr(54, 4));
+  EXPECT_EQ(std::string("\xFC\xFB\xFA\x00", 4), file.substr(54 + 5 * 4, 4));
+}
+
+TEST(HistoryFile, ReadsBothRowOrdersAndKeepsAlphaAndBlendSettings) {
+  TSandbox box;
+  THistory h(box.Path());
+  TBitmap32 b;
+  b.SetSize(2, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 2; ++x) b.SetPixel(x, y, Color32(uint8_t(x), uint8_t(y), 7, uint8_t(10 * y + x)));
+  h.WriteState(1, b);
+  // The same picture bottom row first: positive height, rows reversed.
+  std::string file = box.Read("KOSMtmpBMP1.bmp");
+  std::string bottomUp = file.substr(0, 54);
+  const uint32_t height = 3;
+  std::memcpy(bottomUp.data() + 22, &height, 4);
+  for (int y = 2; y >= 0; --y) bottomUp += file.substr(54 + size_t(y) * 8, 8);
+  box.Write("KOSMtmpBMP2.bmp", bottomUp);
+
+  for (uint16_t n : {1, 2}) {
+    TBitmap32 read;
+    read.MasterAlpha = 77;
+    read.DrawMode = TDrawMode::dmBlend;
+    h.ReadState(n, read);
+    ASSERT_EQ(2, read.Width());
+    ASSERT_EQ(3, read.Height());
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 2; ++x)
+        EXPECT_EQ(b.Pixel(x, y), read.Pixel(x, y)) << "file " << n << " at " << x << "," << y;
+    EXPECT_EQ(77, read.MasterAlpha);
+    EXPECT_EQ(TDrawMode::dmBlend, read.DrawMode);
+  }
+}
+
+struct TDamageCase {
+  const char* Name;
+  std::function<void(std::string&)> Damage;  // applied to a good 4 x 3 history file
+};
+
+void PrintTo(const TDamageCase& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedHistoryFile : public ::testing::TestWithParam<TDamageCase> {};
+
+TEST_P(DamagedHistoryFile, IsRefusedAndThePictureStays) {
+  TSandbox box;
+  THistory h(box.Path());
+  h.WriteState(0, State(9));
+  std::string file = box.Read("KOSMtmpBMP0.bmp");
+  GetParam().Damage(file);
+  box.Write("KOSMtmpBMP0.bmp", file);
+  TBitmap32 picture = State(5);
+  try {
+    h.ReadState(0, picture);
+    FAIL() << "a damaged history file was read";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP0.bmp"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(5, StateOf(picture));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedHistoryFile,
+                         ::testing::Values(TDamageCase{"Empty", [](std::string& f) { f.clear(); }},
+                                           TDamageCase{"HeaderCut", [](std::string& f) { f.resize(40); }},
+                                           TDamageCase{"PixelsCut", [](std::string& f) { f.resize(60); }},
+                                           TDamageCase{"NotBM", [](std::string& f) { f[1] = 'X'; }},
+                                           TDamageCase{"SixteenBits", [](std::string& f) { f[28] = 16; }},
+                                           TDamageCase{"Compressed", [](std::string& f) { f[30] = 3; }},
+                                           TDamageCase{"TwoPlanes", [](std::string& f) { f[26] = 2; }},
+                                           TDamageCase{"HugeHeight", [](std::string& f) { f[23] = 0x7F; }},
+                                           TDamageCase{"TextFile",
+                                                       [](std::string& f) {
+                                                         f = "this is no picture at all, not even close";
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(HistoryFile, MissingFileIsNamed) {
+  TSandbox box;
+  TBitmap32 picture;
+  try {
+    THistory(box.Path()).ReadState(3, picture);
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP3.bmp"), std::string::npos) << e.what();
+  }
+}
+
+TEST(HistoryFile, WriteDoesNotFollowALink) {
+  TSandbox box;
+  const std::string target = box.Write("elsewhere.txt", "keep me");
+  ASSERT_EQ(0, ::symlink(target.c_str(), box.File("KOSMtmpBMP0.bmp").c_str()));
+  EXPECT_THROW(THistory(box.Path()).WriteState(0, State(1)), std::runtime_error);
+  EXPECT_EQ("keep me", box.Read("elsewhere.txt"));
+}
+
+TEST(HistoryClear, DeletesEveryKosmFileAndKeepsFolders) {
+  TSandbox box;
+  for (const char* name :
+       {"KOSMtmpBMP0.bmp", "KOSMtmpBMP12.bmp", "KOSMtmpBMPhtml.html", "KOSMtmpBMP", "KOSMtmpBMP.txt"})
+    box.Write(name, "x");
+  box.Write("other.bmp", "x");
+  box.Write("kosmtmpbmp1.bmp", "x");  // another name: case counts
+  ASSERT_EQ(0, ::mkdir(box.File("KOSMtmpBMPfolder").c_str(), 0700));
+  THistory(box.Path()).Clear();
+  std::vector<std::string> left = FindFiles(box.Path(), "*", true);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::string>{"KOSMtmpBMPfolder", "kosmtmpbmp1.bmp", "other.bmp"}), left);
+}
+
+TEST_F(HistoryTest, ThreeStrokesThreeUndosThreeRedos) {
+  for (int i = 0; i < 3; ++i) Stroke();
+  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2)}), Edit.Files);
+  EXPECT_EQ(3, Edit.Count);
+  EXPECT_EQ(3, Edit.MaxCount);
+  EXPECT_FALSE(FileExists(Name(3)));
+  for (int k : {0, 1, 2}) EXPECT_EQ(k, FileState(k)) << "file " << k;
+
+  for (int expected : {2, 1, 0}) {
+    ASSERT_TRUE(History.Undo(Edit.State()));
+    EXPECT_EQ(expected, Edit.Count);
+    EXPECT_EQ(expected, StateOf(Edit.Layer));
+    EXPECT_EQ(expected, StateOf(Edit.Work));
+  }
+  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2), Name(3)}),
+            Edit.Files);  // 3 at the first undo
+  EXPECT_EQ(3, FileState(3));
+  EXPECT_FALSE(History.Undo(Edit.State()));
+
+  for (int expected : {1, 2, 3}) {
+    ASSERT_TRUE(History.Redo(Edit.State()));
+    EXPECT_EQ(expected, Edit.Count);
+    EXPECT_EQ(expected, StateOf(Edit.Layer));
+    EXPECT_EQ(expected, StateOf(Edit.Work));
+  }
+  EXPECT_EQ(3, Edit.MaxCount);
+  EXPECT_FALSE(History.Redo(Edit.State()));
+  EXPECT_EQ(4u, Edit.Files.size());  // redo reads only
+}
+
+TEST_F(HistoryTest, StrokeAfterUndosGivesUpTheRedoBranch) {
+  for (int i = 0; i < 3; ++i) Stroke();
+  History.Undo(Edit.State());
+  History.Undo(Edit.State());
+  ASSERT_EQ(1, Edit.Count);
+  Stroke();
+  EXPECT_EQ(2, Edit.Count);
+  EXPECT_EQ(2, Edit.MaxCount);
+  EXPECT_EQ(1, FileState(1));  // rewritten with state 1
+  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2), Name(3), Name(1)}), Edit.Files);
+  EXPECT_FALSE(History.Redo(Edit.State()));
+  ASSERT_TRUE(History.Undo(Edit.State()));
+  EXPECT_EQ(1, StateOf(Edit.Layer));
+}
+
+TEST_F(HistoryTest, UndoAfterOneStrokeShowsThePictureAsLoaded) {
+  Stroke();
+  ASSERT_TRUE(History.Undo(Edit.State()));
+  EXPECT_EQ(0, Edit.Count);
+  EXPECT_EQ(1, Edit.MaxCount);
+  EXPECT_EQ(0, StateOf(Edit.Layer));
+}
+
+TEST_F(HistoryTest, BlendSettings) {
+  Edit.Layer.MasterAlpha = 90;  // the comparison opacity at the stroke's end
+  Edit.Layer.DrawMode = TDrawMode::dmBlend;
+  Stroke();
+  EXPECT_EQ(90, Edit.Work.MasterAlpha);  // the working copy is a copy of the layer
+  EXPECT_EQ(TDrawMode::dmBlend, Edit.Work.DrawMode);
+  Edit.Layer.MasterAlpha = 255;  // the slider moved since
+  History.Undo(Edit.State());
+  EXPECT_EQ(255, Edit.Layer.MasterAlpha);  // the layer keeps what the slider says
+  History.Redo(Edit.State());
+  EXPECT_EQ(255, Edit.Layer.MasterAlpha);
+}
+
+TEST_F(HistoryTest, FullHistoryJoinsTheNewestStep) {
+  Edit.Count = Edit.MaxCount = THistory::kMaxSteps;
+  Edit.Layer.Clear(Color32(0, 0, 42, 200));
+  EXPECT_EQ(THistory::TStrokeEnd::JoinedNewest, History.EndStroke(Edit.State()));
+  EXPECT_EQ(THistory::kMaxSteps, Edit.Count);
+  EXPECT_EQ(THistory::kMaxSteps, Edit.MaxCount);
+  EXPECT_EQ(42, StateOf(Edit.Work));
+  EXPECT_TRUE(Edit.Files.empty());
+  EXPECT_TRUE(FindFiles(Box.Path(), "*").empty());
+}
+
+// Faults of the history files: the step is refused with the file named, and nothing moves.
+struct TFaultCase {
+  const char* Name;
+  int Strokes, Undos;  // made before the fault
+  std::function<void(TEditSession&)> Fault;
+  bool Redo;  // the step that meets the fault: redo, else undo (a stroke when Undos < 0)
+};
+
+TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
+  const std::vector<TFaultCase> cases = {
+      {"undo reads a damaged file", 3, 0,
+       [](TEditSession& t) { t.Box.Write("KOSMtmpBMP2.bmp", "BM damaged"); }, false},
+      {"undo reads a missing file", 3, 1, [](TEditSession& t) { DeleteFile(t.Name(1)); }, false},
+      {"redo reads a damaged file", 3, 2, [](TEditSession& t) { t.Box.Write("KOSMtmpBMP2.bmp", "BM"); },
+       true},
+      {"redo reads a picture of another size", 3, 1,
+       [](TEditSession& t) { t.History.WriteState(3, State(3, 5, 5)); }, true},
+      {"undo cannot write the newest state", 2, 0,
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+      {"a stroke cannot write its file", 2, -1,
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+  };
+  for (const TFaultCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TEditSession t;
+    for (int i = 0; i < c.Strokes; ++i) t.Stroke();
+    for (int i = 0; i < c.Undos; ++i) t.History.Undo(t.Edit.State());
+    c.Fault(t);
+    if (c.Undos < 0) t.Edit.Layer.Clear(Color32(0, 0, 99, 200));  // painted, then released
+    const uint16_t count = t.Edit.Count, maxCount = t.Edit.MaxCount;
+    const int layer = StateOf(t.Edit.Layer), work = StateOf(t.Edit.Work);
+    const size_t files = t.Edit.Files.size();
+    try {
+      if (c.Undos < 0)
+        t.History.EndStroke(t.Edit.State());
+      else if (c.Redo)
+        t.History.Redo(t.Edit.State());
+      else
+        t.History.Undo(t.Edit.State());
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(count, t.Edit.Count);
+    EXPECT_EQ(maxCount, t.Edit.MaxCount);
+    EXPECT_EQ(layer, StateOf(t.Edit.Layer));
+    EXPECT_EQ(work, StateOf(t.Edit.Work));
+    if (c.Undos < 0) {
+      EXPECT_EQ(files, t.Edit.Files.size());
+    }
+  }
+}

@@ -1,0 +1,399 @@
+#include "document/ImageSaver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "document/FreeImageBitmap.h"
+#include "document/ImageLoader.h"
+#include "document/ImageSaveReference.h"
+#include "platform/core/Files.h"
+#include "support/ExifJpeg.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// w x h pixels of random colour, opaque unless alpha says otherwise.
+TBitmap32 Noise(int w, int h, uint32_t seed, int alpha = 255) {
+  std::mt19937 rng(seed);
+  TBitmap32 b;
+  b.SetSize(w, h);
+  for (int i = 0; i < w * h; ++i) b.Bits()[i] = (rng() & 0x00FFFFFFu) | TColor32(alpha) << 24;
+  return b;
+}
+
+// The view's picture and the drawing layer as the window keeps them after opening.
+struct TPictures {
+  TBitmap32 Base, Layer;
+  TPictures(int w, int h, uint32_t seed = 1) {
+    Base = Noise(w, h, seed);
+    Base.DrawMode = TDrawMode::dmBlend;
+    Base.CombineMode = TCombineMode::cmMerge;
+    Layer.Assign(Base);
+    // The retouched part: a square in another colour.
+    Layer.FillRectS(w / 4, h / 4, w / 2, h / 2, Color32(200, 40, 90));
+  }
+};
+
+TSaveRequest Request(const TPictures& p, uint32_t w, uint32_t h, const TImageMetadata& m) {
+  return TSaveRequest{p.Base, p.Layer, w, h, m};
+}
+
+const TImageMetadata kNoMetadata;
+
+TFreeImageBitmap LoadBack(const std::string& path, int flags = 0) {
+  return TFreeImageBitmap(FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), flags));
+}
+
+// Pixel (x, y) (top row 0) of a 24-bit FreeImage bitmap as an opaque TColor32.
+TColor32 PixelOf(FIBITMAP* dib, int x, int y) {
+  const BYTE* p = FreeImage_GetScanLine(dib, int(FreeImage_GetHeight(dib)) - 1 - y) + 3 * x;
+  return Color32(p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]);
+}
+
+}  // namespace
+
+// ----- format by extension ---------------------------------------------------------------------
+
+TEST(SaveFormatFor, ExtensionTable) {
+  const struct {
+    const char* Name;
+    int Format, Flags;
+  } cases[] = {
+      {"a.bmp", FIF_BMP, 0},
+      {"a.BMP", FIF_BMP, 0},
+      {"a.jpeg", FIF_JPEG, JPEG_QUALITYSUPERB},
+      {"a.Jpg", FIF_JPEG, JPEG_QUALITYSUPERB},
+      {"a.pbm", FIF_PBM, 0},
+      {"a.pgm", FIF_PGM, 0},
+      {"a.png", FIF_PNG, 0},
+      {"a.ppm", FIF_PPM, 0},
+      {"a.tga", FIF_TARGA, 0},
+      {"a.tif", FIF_TIFF, 0},
+      {"a.tiff", FIF_JPEG, JPEG_QUALITYSUPERB},  // four letters: not in the table
+      {"a.gif", FIF_JPEG, JPEG_QUALITYSUPERB},
+      {"noextension", FIF_JPEG, JPEG_QUALITYSUPERB},
+      {"dir.png/name", FIF_JPEG, JPEG_QUALITYSUPERB},
+  };
+  for (const auto& c : cases) {
+    const TSaveFormat f = SaveFormatFor(c.Name);
+    EXPECT_EQ(c.Format, f.Format) << c.Name;
+    EXPECT_EQ(c.Flags, f.Flags) << c.Name;
+  }
+}
+
+// ----- the box rescale -------------------------------------------------------------------------
+
+TEST(RescaleBox, SameBytesAsFreeImage) {
+  std::vector<std::array<unsigned, 4>> sizes = {{1024, 683, 3000, 2000},
+                                                {1024, 682, 2048, 1365},
+                                                {597, 768, 700, 900},
+                                                {1, 1, 13, 3},
+                                                {7, 5, 7, 9},
+                                                {3, 3, 3, 3},
+                                                {2, 2, 3, 3},
+                                                {10, 10, 5, 20}};  // the last shrinks
+  std::mt19937 rng(7);                                             // 32-bit results
+  for (int i = 0; i < 60; ++i) {
+    const unsigned w = 1 + unsigned(rng() % 40), h = 1 + unsigned(rng() % 40);
+    sizes.push_back({w, h, w + unsigned(rng() % 200), h + unsigned(rng() % 200)});
+  }
+  for (const auto& [sw, sh, dw, dh] : sizes) {
+    SCOPED_TRACE(std::to_string(sw) + "x" + std::to_string(sh) + " to " + std::to_string(dw) + "x" +
+                 std::to_string(dh));
+    TFreeImageBitmap src32 = Bitmap32ToFreeImage(Noise(int(sw), int(sh), sw * 1000 + sh));
+    TFreeImageBitmap src(FreeImage_ConvertTo24Bits(src32.get()));
+    TFreeImageBitmap expected(FreeImage_Rescale(src.get(), int(dw), int(dh), FILTER_BOX));
+    TFreeImageBitmap actual = RescaleBox(src.get(), dw, dh);
+    ASSERT_TRUE(expected && actual);
+    ASSERT_EQ(dw, FreeImage_GetWidth(actual.get()));
+    ASSERT_EQ(dh, FreeImage_GetHeight(actual.get()));
+    ASSERT_EQ(24u, FreeImage_GetBPP(actual.get()));
+    for (unsigned y = 0; y < dh; ++y)
+      ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(expected.get(), int(y)),
+                               FreeImage_GetScanLine(actual.get(), int(y)), dw * 3))
+          << "first differing row " << y;
+  }
+}
+
+// ----- Bitmap32ToFreeImage ---------------------------------------------------------------------
+
+TEST(Bitmap32ToFreeImage, RightWayUpWithAllFourBytes) {
+  TBitmap32 b;
+  b.SetSize(2, 2);
+  b.SetPixel(0, 0, Color32(1, 2, 3, 4));
+  b.SetPixel(1, 1, Color32(5, 6, 7, 0));
+  TFreeImageBitmap dib = Bitmap32ToFreeImage(b);
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(32u, FreeImage_GetBPP(dib.get()));
+  const TColor32* top = reinterpret_cast<const TColor32*>(FreeImage_GetScanLine(dib.get(), 1));
+  const TColor32* bottom = reinterpret_cast<const TColor32*>(FreeImage_GetScanLine(dib.get(), 0));
+  EXPECT_EQ(Color32(1, 2, 3, 4), top[0]);
+  EXPECT_EQ(Color32(5, 6, 7, 0), bottom[1]);
+  EXPECT_FALSE(Bitmap32ToFreeImage(TBitmap32()));
+}
+
+// ----- saving ----------------------------------------------------------------------------------
+
+TEST(SaveImageFile, ReducedPictureIsWrittenAtTheOpenedSize) {
+  TSandbox box;
+  TPictures p(1024, 683);
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.jpg"), Request(p, 3000, 2000, kNoMetadata)));
+  TFreeImageBitmap back = LoadBack(box.File("out.jpg"), FIF_LOAD_NOPIXELS);
+  EXPECT_EQ(3000u, FreeImage_GetWidth(back.get()));
+  EXPECT_EQ(2000u, FreeImage_GetHeight(back.get()));
+}
+
+TEST(SaveImageFile, PictureKeptAtItsSizeIsWrittenAsShown) {
+  TSandbox box;
+  TPictures p(800, 600);
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 800, 600, kNoMetadata)));
+  TFreeImageBitmap back = LoadBack(box.File("out.png"));
+  ASSERT_EQ(800u, FreeImage_GetWidth(back.get()));
+  ASSERT_EQ(600u, FreeImage_GetHeight(back.get()));
+  EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
+  for (const auto& [x, y] : {std::pair{0, 0}, {300, 200}, {799, 599}, {199, 149}, {200, 150}})
+    EXPECT_EQ(p.Layer.Pixel(x, y), PixelOf(back.get(), x, y)) << x << "," << y;
+}
+
+TEST(SaveImageFile, FormatFollowsTheName) {
+  TSandbox box;
+  TPictures p(16, 8);
+  const struct {
+    const char* Name;
+    FREE_IMAGE_FORMAT Content;
+  } cases[] = {{"a.png", FIF_PNG},  {"a.tiff", FIF_JPEG}, {"a.bmp", FIF_BMP},
+               {"a.tif", FIF_TIFF}, {"a.JPG", FIF_JPEG},  {"a", FIF_JPEG}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 16, 8, kNoMetadata))) << c.Name;
+    EXPECT_EQ(c.Content, FreeImage_GetFileType(box.File(c.Name).c_str(), 0)) << c.Name;
+  }
+  // The portable formats with flags 0: FreeImage writes a 24-bit picture as a binary pixel map
+  // whichever of the three is named.
+  for (const char* name : {"a.ppm", "a.pgm", "a.pbm"}) {
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, 16, 8, kNoMetadata))) << name;
+    EXPECT_EQ("P6", Bytes(box.File(name)).substr(0, 2)) << name;
+  }
+}
+
+TEST(SaveImageFile, ComparisonOpacityOneGivesNearlyTheUneditedPicture) {
+  TSandbox box;
+  TPictures p(64, 48);
+  p.Layer.MasterAlpha = 1;  // the slider on "Original"
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 64, 48, kNoMetadata)));
+  TFreeImageBitmap back = LoadBack(box.File("out.png"));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const TColor32 expected = MergePixel(p.Layer.Pixel(x, y), p.Base.Pixel(x, y), 1) | 0xFF000000u;
+      ASSERT_EQ(expected, PixelOf(back.get(), x, y)) << x << "," << y;
+      for (int shift : {0, 8, 16})
+        ASSERT_LE(std::abs(int((expected >> shift) & 0xFF) - int((p.Base.Pixel(x, y) >> shift) & 0xFF)), 1);
+    }
+}
+
+TEST(SaveImageFile, TransparencyIsDroppedNotBlended) {
+  TSandbox box;
+  TPictures p(4, 4);
+  p.Base.Clear(Color32(10, 200, 30, 128));
+  p.Layer.Assign(p.Base);
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 4, kNoMetadata)));
+  TFreeImageBitmap back = LoadBack(box.File("out.png"));
+  EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
+  EXPECT_EQ(Color32(10, 200, 30), PixelOf(back.get(), 2, 2));
+}
+
+TEST(SaveImageFile, SameBytesAsThePlainFreeImagePath) {
+  TSandbox box;
+  const struct {
+    const char* Name;
+    int W, H;               // working size
+    uint32_t OrigW, OrigH;  // opened size
+  } cases[] = {
+      {"reduced.jpg", 1024, 683, 3000, 2000}, {"kept.jpg", 800, 600, 800, 600}, {"odd.jpg", 7, 5, 13, 11},
+      {"shrunk.jpg", 64, 48, 40, 30},  // not a case the program meets: FreeImage rescales
+      {"reduced.png", 102, 68, 300, 200},     {"kept.tif", 80, 60, 80, 60},
+  };
+  for (const auto& c : cases) {
+    TPictures p(c.W, c.H, 5);
+    p.Layer.MasterAlpha = 180;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, c.OrigW, c.OrigH, kNoMetadata)));
+    const std::string plain = box.File(std::string("plain-") + c.Name);
+    ASSERT_TRUE(SaveImageFileReference(plain, Request(p, c.OrigW, c.OrigH, kNoMetadata)));
+    EXPECT_TRUE(Bytes(box.File(c.Name)) == Bytes(plain)) << c.Name;
+  }
+}
+
+TEST(SaveImageFile, NothingToSave) {
+  TSandbox box;
+  TBitmap32 empty;
+  EXPECT_EQ(TSaveResult::NothingToSave,
+            SaveImageFile(box.File("out.jpg"), TSaveRequest{empty, empty, 0, 0, kNoMetadata}));
+  EXPECT_FALSE(FileExists(box.File("out.jpg")));
+}
+
+TEST(SaveImageFile, FailuresNameTheFileAndKeepWhatWasThere) {
+  TSandbox box;
+  TPictures p(256, 256);
+  const std::string existing = box.Write("kept.png", "the old picture");
+  const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+      {box.File("no such folder/out.jpg"), [] {}},
+      {box.Path(), [] {}},  // a folder
+      {existing,
+       [] {  // the disk fills up while writing
+         ::signal(SIGXFSZ, SIG_IGN);
+         const rlimit small{2000, RLIM_INFINITY};
+         ::setrlimit(RLIMIT_FSIZE, &small);
+       }},
+  };
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  for (const auto& [name, fault] : cases) {
+    fault();
+    try {
+      SaveImageFile(name, Request(p, 256, 256, kNoMetadata));
+      ADD_FAILURE() << "saved " << name;
+    } catch (const ESaveImage& e) {
+      EXPECT_NE(std::string(e.what()).find("\"" + name + "\""), std::string::npos) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+  }
+  EXPECT_EQ("the old picture", box.Read("kept.png"));
+  EXPECT_EQ(1u, FindFiles(box.Path(), "*").size());  // nothing left half-written
+}
+
+// ----- metadata --------------------------------------------------------------------------------
+
+TEST(ExifWithOrientationReset, Cases) {
+  // "Exif\0\0", then a TIFF header and an IFD with entries (tag, type, count, value).
+  const auto exif = [](bool big, std::vector<std::array<uint32_t, 4>> entries) {
+    std::string s("Exif\0\0", 6);
+    const auto put = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) s += char(big ? v >> (8 * (n - 1 - i)) : v >> (8 * i));
+    };
+    s += big ? "MM" : "II";
+    put(42, 2);
+    put(8, 4);
+    put(uint32_t(entries.size()), 2);
+    for (const auto& e : entries) {
+      put(e[0], 2);
+      put(e[1], 2);
+      put(e[2], 4);
+      put(e[3], 2);
+      put(0, 2);
+    }
+    put(0, 4);
+    return s;
+  };
+  for (bool big : {false, true}) {
+    EXPECT_EQ(exif(big, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 1}}),
+              ExifWithOrientationReset(exif(big, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 6}})));
+    const std::string noTag = exif(big, {{0x010F, 2, 4, 0}});
+    EXPECT_EQ(noTag, ExifWithOrientationReset(noTag));
+  }
+  const std::string cut = exif(false, {{0x0112, 3, 1, 8}}).substr(0, 20);
+  EXPECT_EQ(cut, ExifWithOrientationReset(cut));
+  const std::string wrongCount = exif(false, {{0x0112, 3, 2, 8}});
+  EXPECT_EQ(wrongCount, ExifWithOrientationReset(wrongCount));
+  EXPECT_EQ("", ExifWithOrientationReset(""));
+}
+
+// A colour profile of 132 bytes: a display RGB profile with no tags. A plausible one has the
+// D50 white point that PNG's encoder checks for.
+std::string IccProfile(bool plausible) {
+  std::string p(132, '\0');
+  p[3] = char(132);
+  p.replace(36, 4, "acsp");
+  if (plausible) {
+    p[8] = 2;
+    p[9] = 0x10;
+    p.replace(12, 12, "mntrRGB XYZ ");
+    p.replace(68, 12, std::string("\0\0\xF6\xD6\0\x01\0\0\0\0\xD3\x2D", 12));
+  }
+  return p;
+}
+
+class SavedMetadata : public ::testing::Test {
+ protected:
+  // A camera portrait: JPEG lying on its side (orientation 6) with a colour profile.
+  void SetUp() override {
+    TFreeImageBitmap dib = Bitmap32ToFreeImage(Noise(64, 32, 3));
+    TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(dib.get()));
+    Profile = IccProfile(true);
+    FreeImage_CreateICCProfile(rgb.get(), Profile.data(), long(Profile.size()));
+    ASSERT_TRUE(FreeImage_Save(FIF_JPEG, rgb.get(), Box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
+    Image = LoadImageFile(Box.Write("camera.jpg", WithOrientation(Bytes(Box.File("plain.jpg")), 6)));
+    Pictures.Base.Assign(Image.Bitmap);
+    Pictures.Layer.Assign(Image.Bitmap);
+  }
+  std::string Save(const std::string& name) {
+    EXPECT_EQ(TSaveResult::Saved, SaveImageFile(Box.File(name), Request(Pictures, Image.WidthOrig,
+                                                                        Image.HeightOrig, Image.Metadata)));
+    return Box.File(name);
+  }
+  static std::string IccOf(FIBITMAP* dib) {
+    const FIICCPROFILE* icc = FreeImage_GetICCProfile(dib);
+    return icc && icc->size ? std::string(static_cast<const char*>(icc->data), size_t(icc->size)) : "";
+  }
+
+  TSandbox Box;
+  std::string Profile;
+  TLoadedImage Image;
+  TPictures Pictures{1, 1};
+};
+
+TEST_F(SavedMetadata, LoaderKeepsExifAndProfile) {
+  EXPECT_EQ(Profile, Image.Metadata.IccProfile);
+  EXPECT_EQ(0u, Image.Metadata.Exif.rfind(std::string("Exif\0\0II", 8), 0));
+  EXPECT_EQ(32u, Image.WidthOrig);  // stood upright
+}
+
+TEST_F(SavedMetadata, JpegKeepsExifWithOrientationOneAndTheProfile) {
+  TFreeImageBitmap back = LoadBack(Save("out.jpg"));
+  FITAG* tag = nullptr;
+  ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_MAIN, back.get(), "Orientation", &tag));
+  EXPECT_EQ(1, *static_cast<const WORD*>(FreeImage_GetTagValue(tag)));
+  EXPECT_EQ(Profile, IccOf(back.get()));
+  EXPECT_EQ(32u, FreeImage_GetWidth(back.get()));
+  EXPECT_EQ(64u, FreeImage_GetHeight(back.get()));
+}
+
+TEST_F(SavedMetadata, JpegHasTheBytesFreeImageWritesWithTheSameMetadata) {
+  const std::string saved = Bytes(Save("out.jpg"));
+  TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(Pictures.Base, Pictures.Layer));
+  TFreeImageBitmap picture(FreeImage_ConvertTo24Bits(dib32.get()));
+  AttachImageMetadata(Image.Metadata, picture.get(), FIF_JPEG);
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, picture.get(), Box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
+  EXPECT_TRUE(saved == Bytes(Box.File("plain.jpg")));
+}
+
+TEST_F(SavedMetadata, TiffAndPngKeepTheProfile) {
+  TFreeImageBitmap tiff = LoadBack(Save("out.tif"));
+  EXPECT_EQ(Profile, IccOf(tiff.get()));
+  EXPECT_NE(std::string::npos, Bytes(Save("out.png")).find("iCCP"));
+}
+
+TEST_F(SavedMetadata, ProfileAnEncoderRefusesIsLeftOut) {
+  Image.Metadata.IccProfile = IccProfile(false);  // PNG's encoder rejects it
+  const std::string png = Bytes(Save("out.png"));
+  EXPECT_EQ(std::string::npos, png.find("iCCP"));
+  EXPECT_EQ(FIF_PNG, FreeImage_GetFileType(Box.File("out.png").c_str(), 0));
+}
+
+TEST_F(SavedMetadata, FormatsWithoutRoomForThemSaveThePictureAlone) {
+  for (const char* name : {"out.bmp", "out.tga", "out.ppm"}) {
+    TFreeImageBitmap back = LoadBack(Save(name));
+    ASSERT_TRUE(back) << name;
+    EXPECT_EQ(32u, FreeImage_GetWidth(back.get())) << name;
+  }
+}
