@@ -1,12 +1,12 @@
 #include "document/ImageLoader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <utility>
 
@@ -69,14 +69,13 @@ TFileStart ReadFileStart(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw unreadable(errno != 0 ? std::strerror(errno) : "it cannot be opened");
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) throw unreadable(std::strerror(errno));
   TFileStart start;
   start.Size = uint64_t(st.st_size);
-  start.Head.resize(kHeadBytes);
-  in.read(start.Head.data(), std::streamsize(kHeadBytes));
-  start.Head.resize(size_t(in.gcount()));
+  start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));
+  if (!ReadAllAt(fd.Get(), start.Head.data(), start.Head.size(), 0))
+    throw unreadable(errno != 0 ? std::strerror(errno) : "it ended while being read");
   return start;
 }
 
