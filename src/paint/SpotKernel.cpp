@@ -38,12 +38,14 @@ template <bool Restore, bool CheckIntensity>
     const float vr = BlendEstimate(pr, sr, ti), vg = BlendEstimate(pg, sg, ti),
                 vb = BlendEstimate(pb, sb, ti);
     const float mr = RoundFloatToEven(vr), mg = RoundFloatToEven(vg), mb = RoundFloatToEven(vb);
-    uint32_t f = uint32_t(NearTie(vr, mr) | NearTie(vg, mg) | NearTie(vb, mb));  // kMixTie
+    uint32_t f =
+        uint32_t(NearTie(vr, mr)) | uint32_t(NearTie(vg, mg)) | uint32_t(NearTie(vb, mb));  // kMixTie
     const float wr = BlendEstimate(pr, mr, factor), wg = BlendEstimate(pg, mg, factor),
                 wb = BlendEstimate(pb, mb, factor);
     const float fr = RoundFloatToEven(wr), fg = RoundFloatToEven(wg), fb = RoundFloatToEven(wb);
     if constexpr (CheckIntensity)
-      f |= uint32_t(NearTie(wr, fr) | NearTie(wg, fg) | NearTie(wb, fb)) << 1;  // kIntensityTie
+      f |= (uint32_t(NearTie(wr, fr)) | uint32_t(NearTie(wg, fg)) | uint32_t(NearTie(wb, fb)))
+           << 1;  // kIntensityTie
     const uint32_t a = Restore ? (P & 0xFF000000u) : alpha;
     const uint32_t out = a | uint32_t(int(fr)) << 16 | uint32_t(int(fg)) << 8 | uint32_t(int(fb));
     const uint32_t keep = 0u - ((f | f >> 1) & 1);  // all ones for a flagged pixel
