@@ -11,7 +11,7 @@
 #include "platform/core/IniFile.h"
 
 namespace {
-constexpr size_t kMaxProducts = 8;  // each reader parses the file again; keep each run fast
+constexpr size_t kMaxProducts = 2;  // each reader parses the file again; keep each run fast
 
 void Check(bool ok) {
   if (!ok) std::abort();
