@@ -362,6 +362,11 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
   const uint64_t stride = bpp == 32 ? w * 4 : (w * 3 + 3) & ~uint64_t(3);
   if (offset < 14 + 40 || offset > fileSize || stride * rows > fileSize - offset)
     Fail(fileName, "BMP pixel data missing or truncated");
+  // No pixels: the other side may still say two thousand million rows, which are not walked.
+  if (w == 0 || rows == 0) {
+    SetSize(0, 0);
+    return;
+  }
 
   const int iw = int(w), ih = int(rows);
   std::vector<TColor32> bits(w * rows);
@@ -379,10 +384,6 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
       TColor32* d = bits.data() + int64_t(y) * iw;
       for (int x = 0; x < iw; ++x, s += 3) d[x] = Color32(s[2], s[1], s[0]);
     }
-  }
-  if (bits.empty()) {
-    SetSize(0, 0);
-    return;
   }
   FWidth = iw;
   FHeight = ih;

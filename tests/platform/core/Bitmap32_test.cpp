@@ -279,6 +279,24 @@ TEST(Bitmap32, ReadsPlainBmpsInEitherRowOrder) {
   EXPECT_EQ(b.Pixel(0, 1), 0x04030201u);
 }
 
+TEST(Bitmap32, ReadsAPictureWithoutPixelsAsEmptyWithoutWalkingItsRows) {
+  TSandbox box;
+  struct {
+    int32_t width, height;
+    uint16_t bpp;
+  } const cases[] = {
+      {0, INT32_MAX, 24}, {0, INT32_MAX, 32}, {0, -INT32_MAX, 24}, {INT32_MAX, 0, 32}, {0, 0, 24},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bpp << " bits");
+    TBitmap32 b = Numbered(2, 1);
+    b.LoadFromFile(box.Write("zero.bmp", BmpHeader(c.width, c.height, c.bpp)));
+    EXPECT_TRUE(b.Empty());
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_EQ(b.Height(), 0);
+  }
+}
+
 TEST(Bitmap32, RefusesForeignAndBrokenFilesAndStaysUnchanged) {
   TSandbox box;
   const std::string pixels(64, '\x7F');
