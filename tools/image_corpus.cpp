@@ -1,5 +1,5 @@
-// Writes the seed corpus of image_fuzz: a 3 x 2 picture (an icon of 16 x 16) in every format the open dialog offers,
-// in the variants the decoders take different paths for, each file behind the byte that picks its
+// Writes the seed corpus of image_fuzz: a 3 x 2 picture (an icon of 16 x 16) in every format the open dialog
+// offers, in the variants the decoders take different paths for, each file behind the byte that picks its
 // extension (tests/fuzz/ImageFuzzInput.h).
 //
 //   kosmara-image-corpus <folder>       e.g. kosmara-image-corpus tests/fuzz/corpus/image

@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kosmara-image-fuzz-XXXXXX";
   if (!::mkdtemp(pattern.data())) std::abort();
   Folder = pattern + "/";
+  // Pictures of up to 16 megapixels: larger ones take the same paths, only slower.
+  SetImageMemoryCeiling(uint64_t(64) << 20);
   std::atexit([] { ::rmdir(Folder.c_str()); });
   return 0;
 }
