@@ -105,6 +105,20 @@ uint64_t TargaPixelsAt(const std::string& head) {
   return 18 + Byte(head, 0) + colourMap;
 }
 
+// FreeImage reads these headers without checking that the file held them: a Targa's header, ID
+// and colour map; an icon's directory entry and the bitmap header of its first image (40 bytes,
+// fewer than any PNG inside takes).
+bool EndsWithinHeader(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
+  switch (fif) {
+    case FIF_TARGA:
+      return start.Size < 18 || start.Size < TargaPixelsAt(start.Head);
+    case FIF_ICO:
+      return start.Size < 22 || uint64_t(Le32(start.Head, 18)) + 40 > start.Size;
+    default:
+      return false;
+  }
+}
+
 // The first directory of a TIFF (classic or BigTIFF) holds the samples-per-pixel tag; nothing when
 // the directory cannot be found or read, which libtiff refuses on its own.
 std::optional<bool> TiffStatesSamplesPerPixel(const TFileStart& start) {
@@ -292,7 +306,9 @@ TImageFileFacts ReadImageFileFacts(const std::string& path) {
 
 int DetectImageFormat(const std::string& path) {
   PrepareFreeImage();
-  const FREE_IMAGE_FORMAT byContent = FreeImage_GetFileType(path.c_str(), 16);
+  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
+  const FREE_IMAGE_FORMAT byContent =
+      FileSize(path).value_or(0) >= 4 ? FreeImage_GetFileType(path.c_str(), 16) : FIF_UNKNOWN;
   if (byContent != FIF_UNKNOWN) return byContent;
   std::string ext = ExtractFileExt(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -324,7 +340,7 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                      "The file " + Quoted(path) + " is not in an image format that can be read.");
 
   // Headers that FreeImage would misread, before it sees the file at all.
-  if (fif == FIF_TARGA && (start.Size < 18 || start.Size < TargaPixelsAt(start.Head)))
+  if (EndsWithinHeader(fif, start))
     throw EImageLoad(TImageLoadError::Truncated,
                      "The file " + Quoted(path) + " ends within its header; it may be damaged or cut off.");
   if (const std::optional<std::string> hazard = DecoderHazard(fif, start))

@@ -66,9 +66,9 @@ struct TImageFileFacts {
 
 TImageFileFacts ReadImageFileFacts(const std::string& path);
 
-// FreeImage format code of the file: by content (first 16 bytes), else by extension (case
-// ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP,
-// .CUT -> FIF_CUT. -1 when neither tells.
+// FreeImage format code of the file: by content (first 16 bytes; not for files of fewer than 4
+// bytes), else by extension (case ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD ->
+// FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT. -1 when neither tells.
 int DetectImageFormat(const std::string& path);
 
 // Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
@@ -86,7 +86,9 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
 //   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
-// - Truncated: a Targa file is shorter than its 18-byte header;
+// - Truncated: the file ends within a header that the decoder reads unchecked: a Targa's header,
+//   ID and colour map, an icon's first directory entry and the 40 bytes of its first image's
+//   header (WidthOrig and HeightOrig 0 x 0);
 // - DecodeFailed: the header states what FreeImage's decoder cannot read without running past its
 //   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose height is not
 //   positive; a TIFF whose first directory gives no samples per pixel; a PCX of several planes

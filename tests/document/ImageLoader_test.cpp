@@ -207,6 +207,9 @@ TEST(DetectImageFormat, TargaKnownOnlyByExtension) {
   EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.targa", Targa15Bytes())));
   EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(box.Write("old.jpg", Targa15Bytes())));
   EXPECT_EQ(FIF_CUT, DetectImageFormat(box.File("missing.cut")));
+  // Too short to tell by content, which FreeImage would take for a BMP.
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("two.tga", "BM")));
+  EXPECT_EQ(FIF_BMP, DetectImageFormat(box.Write("four.tga", std::string("BM\0\0", 4))));
   EXPECT_EQ(FIF_PNG, DetectImageFormat(SavePicture(SamplePortrait().get(), FIF_PNG, box.File("png.tga"))));
 }
 
@@ -473,18 +476,6 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"PpmRawCutInHalf", HalfOf("half.ppm", RgbPicture, FIF_PPMRAW),
                      TImageLoadError::Truncated},
         // Headers that FreeImage's decoders read or write past their buffers for.
-        TRefusalCase{"Tga14BytesEndingWithinItsHeader",
-                     Bytes("short.tga", [] { return TargaHeader(2, 3, 2, 24).substr(0, 14); }),
-                     TImageLoadError::Truncated},
-        TRefusalCase{"TgaColourMapPastTheEnd",
-                     Bytes("map.tga",
-                           [] {
-                             std::string header = TargaHeader(9, 3, 2, 8);
-                             header[1] = 1;                          // colour map present
-                             header[5] = char(200), header[7] = 24;  // 200 entries of 3 bytes
-                             return header + std::string(100, '\0');
-                           }),
-                     TImageLoadError::Truncated},
         TRefusalCase{"TgaRunLengthWithFewerBytesPerRowThanAPixel",
                      Bytes("tight.tga", [] { return TargaOneRun(128 * 3 - 5); }),
                      TImageLoadError::DecodeFailed},
@@ -541,6 +532,36 @@ TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
               std::string(e.what()));
     EXPECT_EQ(60000u, e.WidthOrig());
     EXPECT_EQ(60000u, e.HeightOrig());
+  }
+}
+
+// Headers that FreeImage reads without checking that the file held them: refused before it is
+// called, so no size is known.
+TEST(LoadImageFile, FileEndingWithinItsHeaderIsRefusedUnread) {
+  TSandbox box;
+  const std::string icon = FileBytes(SavePicture(IconPicture().get(), FIF_ICO, box.File("whole.ico")));
+  std::string colourMapped = TargaHeader(9, 3, 2, 8);
+  colourMapped[1] = 1;                                // colour map present
+  colourMapped[5] = char(200), colourMapped[7] = 24;  // 200 entries of 3 bytes
+  const struct {
+    std::string Name, Content;
+  } cases[] = {
+      {"header-14-bytes.tga", TargaHeader(2, 3, 2, 24).substr(0, 14)},
+      {"colour-map-past-the-end.tga", colourMapped + std::string(100, '\0')},
+      {"directory-9-bytes.ico", std::string("\0\0\1\0\x10\x10\t\0\0", 9)},
+      {"bitmap-header-cut.ico", icon.substr(0, 22 + 39)},  // the first image follows the directory
+  };
+  for (const auto& c : cases) {
+    const std::string path = box.Write(c.Name, c.Content);
+    try {
+      LoadImageFile(path);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(TImageLoadError::Truncated, e.Kind()) << c.Name;
+      EXPECT_EQ("The file \"" + path + "\" ends within its header; it may be damaged or cut off.",
+                std::string(e.what()));
+      EXPECT_EQ(0u, e.WidthOrig()) << c.Name;
+    }
   }
 }
 
