@@ -13,6 +13,7 @@
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageMessages.h"
 #include "platform/core/Files.h"
+#include "platform/core/Memory.h"
 #include "platform/core/Rounding.h"
 
 namespace {
@@ -52,8 +53,9 @@ void CopyRows(FIBITMAP* dib, TBitmap32& out) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// The size of the file and its first bytes, which hold every header the checks below read.
+// The open file, its size and its first bytes, which hold most headers the checks below read.
 struct TFileStart {
+  TFd Fd;
   uint64_t Size = 0;
   std::string Head;
 };
@@ -69,19 +71,123 @@ TFileStart ReadFileStart(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) throw unreadable(std::strerror(errno));
   TFileStart start;
+  start.Fd = TFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!start.Fd.Valid()) throw unreadable(std::strerror(errno));
   start.Size = uint64_t(st.st_size);
   start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));
-  if (!ReadAllAt(fd.Get(), start.Head.data(), start.Head.size(), 0))
+  if (!ReadAllAt(start.Fd.Get(), start.Head.data(), start.Head.size(), 0))
     throw unreadable(errno != 0 ? std::strerror(errno) : "it ended while being read");
   return start;
+}
+
+// Up to count bytes of the file from offset: fewer where the file ends, none when it cannot be read.
+std::string BytesAt(const TFileStart& start, uint64_t offset, size_t count) {
+  if (offset >= start.Size) return {};
+  std::string bytes(size_t(std::min<uint64_t>(count, start.Size - offset)), '\0');
+  if (!ReadAllAt(start.Fd.Get(), bytes.data(), bytes.size(), off_t(offset))) return {};
+  return bytes;
 }
 
 uint32_t Byte(const std::string& b, size_t at) { return static_cast<unsigned char>(b[at]); }
 uint32_t Le16(const std::string& b, size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
 uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+// An unsigned number of bytes bytes at at, in little- or big-endian order.
+uint64_t Number(const std::string& b, size_t at, int bytes, bool bigEndian) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint64_t(Byte(b, at + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
+  return value;
+}
+
+// Where a Targa file's pixel data starts: after the 18-byte header, the ID and the colour map.
+uint64_t TargaPixelsAt(const std::string& head) {
+  const uint64_t colourMap = Byte(head, 1) == 1 ? uint64_t(Le16(head, 5)) * ((Byte(head, 7) + 7) / 8) : 0;
+  return 18 + Byte(head, 0) + colourMap;
+}
+
+// FreeImage reads these headers without checking that the file held them: a Targa's header, ID
+// and colour map; an icon's directory entry and the bitmap header of its first image (40 bytes,
+// fewer than any PNG inside takes).
+bool EndsWithinHeader(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
+  switch (fif) {
+    case FIF_TARGA:
+      return start.Size < 18 || start.Size < TargaPixelsAt(start.Head);
+    case FIF_ICO:
+      return start.Size < 22 || uint64_t(Le32(start.Head, 18)) + 40 > start.Size;
+    default:
+      return false;
+  }
+}
+
+// The first directory of a TIFF (classic or BigTIFF) holds the samples-per-pixel tag; nothing when
+// the directory cannot be found or read, which libtiff refuses on its own.
+std::optional<bool> TiffStatesSamplesPerPixel(const TFileStart& start) {
+  const std::string& head = start.Head;
+  if (head.size() < 16 || (head.compare(0, 2, "II") != 0 && head.compare(0, 2, "MM") != 0))
+    return std::nullopt;
+  const bool big = head[0] == 'M';
+  const uint64_t version = Number(head, 2, 2, big);
+  if (version != 42 && version != 43) return std::nullopt;
+  const bool bigTiff = version == 43;
+  const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12;
+  const uint64_t directoryAt = bigTiff ? Number(head, 8, 8, big) : Number(head, 4, 4, big);
+  const std::string countField = BytesAt(start, directoryAt, size_t(countBytes));
+  if (countField.size() != size_t(countBytes)) return std::nullopt;
+  const uint64_t count = Number(countField, 0, countBytes, big);
+  if (count > 0xFFFF) return std::nullopt;
+  const std::string entries = BytesAt(start, directoryAt + countBytes, size_t(count) * entryBytes);
+  if (entries.size() != size_t(count) * entryBytes) return std::nullopt;
+  constexpr uint64_t kSamplesPerPixelTag = 277;
+  for (uint64_t i = 0; i < count; ++i)
+    if (Number(entries, size_t(i) * entryBytes, 2, big) == kSamplesPerPixelTag) return true;
+  return false;
+}
+
+// What FreeImage's decoder of fif (3.18) reads or writes past its own buffers in this file, told
+// from the headers alone: the reason for the message, or nothing.
+std::optional<std::string> DecoderHazard(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
+  const std::string& head = start.Head;
+  switch (fif) {
+    case FIF_ICO: {
+      // The first image's bitmap header: the decoder reads rows for any bit count and height.
+      if (head.size() < 22) return std::nullopt;
+      const std::string info = BytesAt(start, Le32(head, 18), 16);
+      if (info.size() < 16 || info.compare(0, 8, "\x89PNG\r\n\x1A\n", 8) == 0) return std::nullopt;
+      const uint32_t bits = Le16(info, 14);
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "its first icon declares " + std::to_string(bits) + " bits per pixel";
+      const int32_t height = int32_t(Le32(info, 8));
+      if (height <= 0) return "its first icon declares a height of " + std::to_string(height);
+      return std::nullopt;
+    }
+    case FIF_TIFF:
+      if (TiffStatesSamplesPerPixel(start) == false)
+        return std::string("it does not state its samples per pixel");
+      return std::nullopt;
+    case FIF_PCX: {
+      // With several planes the decoder takes whole rows of the width from rows of the stated bytes.
+      if (head.size() < 68) return std::nullopt;
+      const uint32_t bits = Byte(head, 3), planes = Byte(head, 65), lineBytes = Le16(head, 66);
+      const int64_t width = int64_t(Le16(head, 8)) - int64_t(Le16(head, 4)) + 1;
+      if (planes > 1 && width > 0 && uint64_t(lineBytes) * 8 < uint64_t(width) * bits)
+        return "its rows of " + std::to_string(lineBytes) + " bytes per plane are too short for its " +
+               std::to_string(width) + " pixels";
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+// FreeImage's run-length Targa decoder reads through a buffer of (file size - pixel data start) /
+// height bytes and runs past it for a pixel larger than that: false for such a file. The header
+// must be whole (see TargaPixelsAt).
+bool TargaRunLengthFits(const TFileStart& start) {
+  const std::string& head = start.Head;
+  const uint32_t type = Byte(head, 2), height = Le16(head, 14);
+  const uint64_t pixelBytes = std::max<uint64_t>(1, (Byte(head, 16) + 7) / 8);
+  return type < 9 || type > 11 || height == 0 || (start.Size - TargaPixelsAt(head)) / height >= pixelBytes;
+}
 
 // The fewest bytes a file of format fif can have when its header declares w x h pixels of bpp
 // bits (bpp as FreeImage reads it from the header): the bytes before the pixel data that the
@@ -104,8 +210,7 @@ std::optional<uint64_t> MinimumFileBytes(FREE_IMAGE_FORMAT fif, const std::strin
     case FIF_TARGA: {
       if (head.size() < 18) return std::nullopt;
       const uint64_t pixelBytes = (Byte(head, 16) + 7) / 8;
-      const uint64_t colourMap = Byte(head, 1) == 1 ? uint64_t(Le16(head, 5)) * ((Byte(head, 7) + 7) / 8) : 0;
-      const uint64_t pixelsAt = 18 + Byte(head, 0) + colourMap;
+      const uint64_t pixelsAt = TargaPixelsAt(head);
       const uint32_t type = Byte(head, 2);
       if (type >= 1 && type <= 3) return pixelsAt + w * h * pixelBytes;
       // A run-length packet is a count byte and one pixel that it repeats up to 128 times.
@@ -172,7 +277,20 @@ bool IsOfferedImageFormat(int fif) {
   }
 }
 
+std::optional<uint64_t> MemoryCeilingForTests;
+
+// Bytes in whole megabytes (2^20), rounded up or down.
+uint64_t MegabytesUp(uint64_t bytes) { return bytes / (1 << 20) + (bytes % (1 << 20) != 0); }
+uint64_t MegabytesDown(uint64_t bytes) { return bytes / (1 << 20); }
+
 }  // namespace
+
+uint64_t ImageMemoryCeiling() {
+  if (MemoryCeilingForTests) return *MemoryCeilingForTests;
+  return AvailableMemoryBytes().value_or(UINT64_MAX);
+}
+
+void SetImageMemoryCeiling(std::optional<uint64_t> bytes) { MemoryCeilingForTests = bytes; }
 
 EImageLoad::EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig,
                        uint32_t heightOrig)
@@ -188,7 +306,9 @@ TImageFileFacts ReadImageFileFacts(const std::string& path) {
 
 int DetectImageFormat(const std::string& path) {
   PrepareFreeImage();
-  const FREE_IMAGE_FORMAT byContent = FreeImage_GetFileType(path.c_str(), 16);
+  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
+  const FREE_IMAGE_FORMAT byContent =
+      FileSize(path).value_or(0) >= 4 ? FreeImage_GetFileType(path.c_str(), 16) : FIF_UNKNOWN;
   if (byContent != FIF_UNKNOWN) return byContent;
   std::string ext = ExtractFileExt(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -219,6 +339,14 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
     throw EImageLoad(TImageLoadError::UnknownFormat,
                      "The file " + Quoted(path) + " is not in an image format that can be read.");
 
+  // Headers that FreeImage would misread, before it sees the file at all.
+  if (EndsWithinHeader(fif, start))
+    throw EImageLoad(TImageLoadError::Truncated,
+                     "The file " + Quoted(path) + " ends within its header; it may be damaged or cut off.");
+  if (const std::optional<std::string> hazard = DecoderHazard(fif, start))
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".");
+
   // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
   uint32_t declaredW = 0, declaredH = 0;
   unsigned declaredBpp = 0;
@@ -242,6 +370,15 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                          " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
                      declaredW, declaredH);
+  const uint64_t decodedBytes = uint64_t(declaredW) * declaredH * 4;
+  const uint64_t ceiling = ImageMemoryCeiling();
+  if (decodedBytes > ceiling)
+    throw EImageLoad(TImageLoadError::OutOfMemory,
+                     "Not enough memory to open the file " + Quoted(path) + ": its " + declared +
+                         " pixels take " + std::to_string(MegabytesUp(decodedBytes)) +
+                         " MB, and no more than " + std::to_string(MegabytesDown(ceiling)) +
+                         " MB can be had.",
+                     declaredW, declaredH);
   const std::optional<uint64_t> minimum =
       MinimumFileBytes(fif, start.Head, declaredW, declaredH, declaredBpp);
   if (minimum && start.Size < *minimum)
@@ -249,6 +386,12 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                      "The file " + Quoted(path) + " is too short for the " + declared +
                          " pixels it declares; it may be damaged or cut off.",
                      declaredW, declaredH);
+  if (fif == FIF_TARGA && !TargaRunLengthFits(start))
+    throw EImageLoad(
+        TImageLoadError::DecodeFailed,
+        "The file " + Quoted(path) +
+            " could not be decoded: its run-length data holds fewer bytes per row than one pixel takes.",
+        declaredW, declaredH);
 
   PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.

@@ -24,6 +24,13 @@ enum class TImageLoadError {
 // picture at this limit takes 400 MB before it is reduced.
 constexpr uint64_t kMaxImagePixels = 100'000'000;
 
+// The most bytes the 32-bit copy of a picture may take (width x height x 4): what the machine can
+// give (AvailableMemoryBytes), or the ceiling set by SetImageMemoryCeiling. No ceiling (the
+// largest value) when neither is known.
+uint64_t ImageMemoryCeiling();
+// Replaces the machine's figure by bytes, for tests; nothing returns to the machine's figure.
+void SetImageMemoryCeiling(std::optional<uint64_t> bytes);
+
 // A load that failed. WidthOrig/HeightOrig hold the size the file declares when its header was
 // read (0 x 0 when the decoder delivered nothing).
 class EImageLoad : public std::runtime_error {
@@ -59,9 +66,9 @@ struct TImageFileFacts {
 
 TImageFileFacts ReadImageFileFacts(const std::string& path);
 
-// FreeImage format code of the file: by content (first 16 bytes), else by extension (case
-// ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP,
-// .CUT -> FIF_CUT. -1 when neither tells.
+// FreeImage format code of the file: by content (first 16 bytes; not for files of fewer than 4
+// bytes), else by extension (case ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD ->
+// FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT. -1 when neither tells.
 int DetectImageFormat(const std::string& path);
 
 // Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
@@ -79,10 +86,20 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
 //   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
+// - Truncated: the file ends within a header that the decoder reads unchecked: a Targa's header,
+//   ID and colour map, an icon's first directory entry and the 40 bytes of its first image's
+//   header (WidthOrig and HeightOrig 0 x 0);
+// - DecodeFailed: the header states what FreeImage's decoder cannot read without running past its
+//   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose height is not
+//   positive; a TIFF whose first directory gives no samples per pixel; a PCX of several planes
+//   whose rows hold fewer bytes than its width takes;
 // - DecodeFailed: the header gives no size;
 // - TooLarge: the declared width x height is above kMaxImagePixels;
+// - OutOfMemory: the declared width x height x 4 bytes are above ImageMemoryCeiling;
 // - Truncated: an uncompressed or run-length file (BMP, ICO with a bitmap inside, PBM, PCX, PGM,
 //   PPM, TGA) is shorter than its header plus the fewest bytes that can hold the declared pixels.
+// - DecodeFailed: a run-length Targa holds fewer bytes of pixel data per row than one pixel takes,
+//   which FreeImage's decoder reads past its buffer for.
 // Afterwards DecodeFailed when the decoder delivers no pixels or a pixel type that cannot be
 // shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "document/ImageLoader.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
@@ -329,6 +330,13 @@ class TestFormMain : public QObject {
 
     const std::string brokenTga = folder->Write("broken.tga", "");
     QVERIFY(!f->OpenImage(brokenTga));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
+
+    SetImageMemoryCeiling(1 << 19);  // half of what the portrait's 32-bit copy takes
+    const bool opened = f->OpenImage(DataDir() + "portrait.png");
+    SetImageMemoryCeiling(std::nullopt);
+    QVERIFY(!opened);
+    QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the file"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");

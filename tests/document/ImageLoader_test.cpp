@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
@@ -205,6 +207,9 @@ TEST(DetectImageFormat, TargaKnownOnlyByExtension) {
   EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("old.targa", Targa15Bytes())));
   EXPECT_EQ(FIF_UNKNOWN, DetectImageFormat(box.Write("old.jpg", Targa15Bytes())));
   EXPECT_EQ(FIF_CUT, DetectImageFormat(box.File("missing.cut")));
+  // Too short to tell by content, which FreeImage would take for a BMP.
+  EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("two.tga", "BM")));
+  EXPECT_EQ(FIF_BMP, DetectImageFormat(box.Write("four.tga", std::string("BM\0\0", 4))));
   EXPECT_EQ(FIF_PNG, DetectImageFormat(SavePicture(SamplePortrait().get(), FIF_PNG, box.File("png.tga"))));
 }
 
@@ -234,7 +239,7 @@ TEST(LoadImageFile, BadFilesGiveErrorsNotCrashes) {
       {"targa-named.jpg", Targa15Bytes(), TImageLoadError::UnknownFormat},
       {"garbage.jpg", garbage, TImageLoadError::UnknownFormat},
       {"garbage.tga", garbage, TImageLoadError::DecodeFailed},
-      {"empty.tga", "", TImageLoadError::DecodeFailed},
+      {"empty.tga", "", TImageLoadError::Truncated},
       {"header-only.jpg", jpeg.substr(0, 100), TImageLoadError::DecodeFailed},
       {"truncated.png", png.substr(0, png.size() / 2), TImageLoadError::DecodeFailed},
   };
@@ -367,6 +372,56 @@ std::string PictHeader() {
          std::string(64, '\0');
 }
 
+// A 3 x 2 TIFF of 8-bit samples in one uncompressed strip. Without samplesPerPixel the tag is left
+// out; the directory comes after the strip, which pad fills up to its start.
+std::string TiffBytes(bool bigEndian, uint16_t photometric, std::optional<uint16_t> samplesPerPixel,
+                      size_t pad = 0) {
+  const auto number = [&](uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char(v >> (8 * (bigEndian ? bytes - 1 - i : i)));
+    return s;
+  };
+  const uint32_t samples = samplesPerPixel.value_or(1), stripBytes = 6 * samples;
+  const uint32_t stripAt = 8, directoryAt = uint32_t(stripAt + pad + stripBytes);
+  std::vector<std::pair<uint16_t, uint32_t>> tags = {
+      {256, 3}, {257, 2}, {258, 8}, {259, 1}, {262, photometric}};
+  if (samplesPerPixel) tags.push_back({277, *samplesPerPixel});
+  tags.insert(tags.end(), {{273, stripAt}, {278, 2}, {279, stripBytes}});
+  std::string file = (bigEndian ? "MM" : "II") + number(42, 2) + number(directoryAt, 4) +
+                     std::string(stripBytes, '\x60') + std::string(pad, '\0') +
+                     number(uint32_t(tags.size()), 2);
+  for (const auto& [tag, value] : tags)
+    file += number(tag, 2) + number(4, 2) + number(1, 4) + number(value, 4);
+  return file + number(0, 4);
+}
+
+// The icon FreeImage writes, its bitmap header then given another bit count or height.
+std::function<std::string(const TSandbox&)> IconWith(const char* name, uint16_t bits, int32_t height) {
+  return [=](const TSandbox& box) {
+    std::string icon = FileBytes(SavePicture(IconPicture().get(), FIF_ICO, box.File("whole.ico")));
+    const size_t infoAt = uint8_t(icon[18]) | uint8_t(icon[19]) << 8;
+    for (int i = 0; i < 4; ++i) icon[infoAt + 8 + i] = char(uint32_t(height) >> (8 * i));
+    icon[infoAt + 14] = char(bits);
+    icon[infoAt + 15] = char(bits >> 8);
+    return box.Write(name, icon);
+  };
+}
+
+// A run-length PCX of w x 2 pixels of 8 bits in several planes, each row of lineBytes bytes.
+std::string PcxPlanes(uint16_t w, uint8_t planes, uint16_t lineBytes) {
+  std::string header = PcxHeader(w, 2);
+  header[65] = char(planes);
+  header[66] = char(lineBytes);
+  header[67] = char(lineBytes >> 8);
+  return header + std::string(size_t(lineBytes) * planes * 2, '\x21');
+}
+
+// A run-length Targa of 1 x 128 pixels of 24 bits: one run packet for the whole picture, followed
+// by pad bytes. The decoder needs three bytes of the file per row.
+std::string TargaOneRun(size_t pad) {
+  return TargaHeader(10, 1, 128, 24) + std::string("\xFF\x10\x20\x30", 4) + std::string(pad, '\0');
+}
+
 class RefusalTest : public ::testing::TestWithParam<TRefusalCase> {};
 
 TEST_P(RefusalTest, ClearErrorBeforeAnyPixelIsDecoded) {
@@ -420,6 +475,26 @@ INSTANTIATE_TEST_SUITE_P(
                      TImageLoadError::Truncated},
         TRefusalCase{"PpmRawCutInHalf", HalfOf("half.ppm", RgbPicture, FIF_PPMRAW),
                      TImageLoadError::Truncated},
+        // Headers that FreeImage's decoders read or write past their buffers for.
+        TRefusalCase{"TgaRunLengthWithFewerBytesPerRowThanAPixel",
+                     Bytes("tight.tga", [] { return TargaOneRun(128 * 3 - 5); }),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOf1760BitsPerPixel", IconWith("bits.ico", 1760, 64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOf64BitsPerPixel", IconWith("bits.ico", 64, 64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOfNegativeHeight", IconWith("height.ico", 32, -64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"TiffWithoutSamplesPerPixel", Bytes("grey.tif", [] { return TiffBytes(false, 1, {}); }),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"TiffBigEndianWithoutSamplesPerPixel",
+                     Bytes("grey.tif", [] { return TiffBytes(true, 3, {}); }), TImageLoadError::DecodeFailed},
+        TRefusalCase{"TiffWithoutSamplesPerPixelDirectoryAfter5000Bytes",
+                     Bytes("grey.tif", [] { return TiffBytes(false, 1, {}, 5000); }),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"PcxOfThreePlanesWithRowsOneByteShort",
+                     Bytes("planes.pcx", [] { return PcxPlanes(100, 3, 99); }),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"BmpOfZeroWidth",
+                     Bytes("zero.bmp", [] { return BmpHeader(0, 2, 24) + std::string(64, '\x33'); }),
+                     TImageLoadError::DecodeFailed},
         // Formats the open dialog does not offer, whatever the file is called.
         TRefusalCase{"GifNamedPng", Saved("gif.png", PalettePicture, FIF_GIF), TImageLoadError::UnknownFormat,
                      FIF_GIF},
@@ -458,6 +533,72 @@ TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
     EXPECT_EQ(60000u, e.WidthOrig());
     EXPECT_EQ(60000u, e.HeightOrig());
   }
+}
+
+// Headers that FreeImage reads without checking that the file held them: refused before it is
+// called, so no size is known.
+TEST(LoadImageFile, FileEndingWithinItsHeaderIsRefusedUnread) {
+  TSandbox box;
+  const std::string icon = FileBytes(SavePicture(IconPicture().get(), FIF_ICO, box.File("whole.ico")));
+  std::string colourMapped = TargaHeader(9, 3, 2, 8);
+  colourMapped[1] = 1;                                // colour map present
+  colourMapped[5] = char(200), colourMapped[7] = 24;  // 200 entries of 3 bytes
+  const struct {
+    std::string Name, Content;
+  } cases[] = {
+      {"header-14-bytes.tga", TargaHeader(2, 3, 2, 24).substr(0, 14)},
+      {"colour-map-past-the-end.tga", colourMapped + std::string(100, '\0')},
+      {"directory-9-bytes.ico", std::string("\0\0\1\0\x10\x10\t\0\0", 9)},
+      {"bitmap-header-cut.ico", icon.substr(0, 22 + 39)},  // the first image follows the directory
+  };
+  for (const auto& c : cases) {
+    const std::string path = box.Write(c.Name, c.Content);
+    try {
+      LoadImageFile(path);
+      ADD_FAILURE() << c.Name << ": no error";
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(TImageLoadError::Truncated, e.Kind()) << c.Name;
+      EXPECT_EQ("The file \"" + path + "\" ends within its header; it may be damaged or cut off.",
+                std::string(e.what()));
+      EXPECT_EQ(0u, e.WidthOrig()) << c.Name;
+    }
+  }
+}
+
+// Sets the memory ceiling for one test.
+class TMemoryCeiling {
+ public:
+  explicit TMemoryCeiling(uint64_t bytes) { SetImageMemoryCeiling(bytes); }
+  ~TMemoryCeiling() { SetImageMemoryCeiling(std::nullopt); }
+};
+
+TEST(LoadImageFile, PictureAboveTheMemoryCeilingIsRefused) {
+  TSandbox box;
+  const std::string path = SavePicture(RgbPicture().get(), FIF_PNG, box.File("pic.png"));  // 37 x 23
+  {
+    TMemoryCeiling ceiling(37 * 23 * 4);
+    EXPECT_EQ(37, LoadImageFile(path).Bitmap.Width());
+  }
+  TMemoryCeiling ceiling(37 * 23 * 4 - 1);
+  try {
+    LoadImageFile(path);
+    FAIL() << "no error";
+  } catch (const EImageLoad& e) {
+    EXPECT_EQ(TImageLoadError::OutOfMemory, e.Kind());
+    EXPECT_EQ("Not enough memory to open the file \"" + path +
+                  "\": its 37 x 23 pixels take 1 MB, and no more than 0 MB can be had.",
+              std::string(e.what()));
+    EXPECT_EQ(37u, e.WidthOrig());
+    EXPECT_EQ(23u, e.HeightOrig());
+  }
+}
+
+TEST(ImageMemoryCeiling, MachineFigureUnlessSet) {
+  {
+    TMemoryCeiling ceiling(12345);
+    EXPECT_EQ(12345u, ImageMemoryCeiling());
+  }
+  EXPECT_GT(ImageMemoryCeiling(), uint64_t(16) << 20);
 }
 
 // ----- every offered format --------------------------------------------------------------------
@@ -517,7 +658,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"TgaRunLength", Saved("pic.tga", RgbPicture, FIF_TARGA, TARGA_SAVE_RLE)},
         TFormatCase{"TgaExactlyItsPixels",
                     Bytes("pic.tga", [] { return TargaHeader(2, 3, 2, 24) + std::string(18, '\x40'); })},
-        TFormatCase{"Tiff", Saved("pic.tif", RgbPicture, FIF_TIFF)}),
+        TFormatCase{"TgaRunLengthWithThreeBytesPerRow",
+                    Bytes("pic.tga", [] { return TargaOneRun(128 * 3 - 4); })},
+        TFormatCase{"PcxOfThreePlanes", Bytes("pic.pcx", [] { return PcxPlanes(100, 3, 100); })},
+        TFormatCase{"Tiff", Saved("pic.tif", RgbPicture, FIF_TIFF)},
+        TFormatCase{"TiffBigEndianStatingSamplesPerPixel",
+                    Bytes("pic.tif", [] { return TiffBytes(true, 1, 1, 5000); })}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LoadImageFile, PcxColoursFromItsPalette) {
