@@ -10,6 +10,7 @@
 
 #include "platform/core/Files.h"
 #include "support/Sandbox.h"
+#include "support/WriteFault.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedHistoryFile,
                          ::testing::Values(TDamageCase{"Empty", [](std::string& f) { f.clear(); }},
                                            TDamageCase{"HeaderCut", [](std::string& f) { f.resize(40); }},
                                            TDamageCase{"PixelsCut", [](std::string& f) { f.resize(60); }},
+                                           TDamageCase{"Longer", [](std::string& f) { f += "more"; }},
+                                           TDamageCase{"TwentyFourBits", [](std::string& f) { f[28] = 24; }},
                                            TDamageCase{"NotBM", [](std::string& f) { f[1] = 'X'; }},
                                            TDamageCase{"SixteenBits", [](std::string& f) { f[28] = 16; }},
                                            TDamageCase{"Compressed", [](std::string& f) { f[30] = 3; }},
@@ -172,6 +175,16 @@ TEST(HistoryFile, WriteDoesNotFollowALink) {
   ASSERT_EQ(0, ::symlink(target.c_str(), box.File("KOSMtmpBMP0.bmp").c_str()));
   EXPECT_THROW(THistory(box.Path()).WriteState(0, State(1)), std::runtime_error);
   EXPECT_EQ("keep me", box.Read("elsewhere.txt"));
+}
+
+TEST(HistoryFile, ReadDoesNotFollowALinkToAGoodState) {
+  TSandbox box;
+  THistory h(box.Path());
+  h.WriteState(0, State(7));
+  ASSERT_EQ(0, ::symlink(h.FileName(0).c_str(), h.FileName(1).c_str()));
+  TBitmap32 picture = State(5);
+  EXPECT_THROW(h.ReadState(1, picture), std::runtime_error);
+  EXPECT_EQ(5, StateOf(picture));
 }
 
 TEST(HistoryClear, DeletesEveryKosmFileAndKeepsFolders) {
@@ -270,7 +283,8 @@ struct TFaultCase {
   const char* Name;
   int Strokes, Undos;  // made before the fault
   std::function<void(TEditSession&)> Fault;
-  bool Redo;  // the step that meets the fault: redo, else undo (a stroke when Undos < 0)
+  bool Redo;                // the step that meets the fault: redo, else undo (a stroke when Undos < 0)
+  bool WriteFails = false;  // the fault is in writing: every file below EditCount stays readable
 };
 
 TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
@@ -283,9 +297,19 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
       {"redo reads a picture of another size", 3, 1,
        [](TEditSession& t) { t.History.WriteState(3, State(3, 5, 5)); }, true},
       {"undo cannot write the newest state", 2, 0,
-       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false, true},
       {"a stroke cannot write its file", 2, -1,
-       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false, true},
+      {"a stroke in a full folder", 2, -1,
+       [](TEditSession&) {
+         SetWriteFault([](TWriteStep s, const std::string&) { return s == TWriteStep::Write ? ENOSPC : 0; });
+       },
+       false, true},
+      {"undo from the newest state in an unwritable folder", 2, 0,
+       [](TEditSession&) {
+         SetWriteFault([](TWriteStep s, const std::string&) { return s == TWriteStep::Create ? EACCES : 0; });
+       },
+       false, true},
   };
   for (const TFaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -308,12 +332,16 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP"), std::string::npos) << e.what();
     }
+    SetWriteFault({});
     EXPECT_EQ(count, t.Edit.Count);
     EXPECT_EQ(maxCount, t.Edit.MaxCount);
     EXPECT_EQ(layer, StateOf(t.Edit.Layer));
     EXPECT_EQ(work, StateOf(t.Edit.Work));
     if (c.Undos < 0) {
       EXPECT_EQ(files, t.Edit.Files.size());
+    }
+    if (c.WriteFails) {
+      for (int k = 0; k < t.Edit.Count; ++k) EXPECT_EQ(k, t.FileState(k)) << "a written step was lost: " << k;
     }
   }
 }
