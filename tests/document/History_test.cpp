@@ -1,7 +1,12 @@
 #include "document/History.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -344,4 +349,103 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
       for (int k = 0; k < t.Edit.Count; ++k) EXPECT_EQ(k, t.FileState(k)) << "a written step was lost: " << k;
     }
   }
+}
+
+namespace {
+
+constexpr int kNoSmallFileSystem = 77;
+
+// Mounts a 64 KiB tmpfs on folder in a mount namespace of this process alone (a user namespace
+// too when not root). False when the system does not allow it.
+bool MountSmallFileSystem(const std::string& folder) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (uid != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const auto put = [](const char* file, const std::string& text) {
+      TFd fd(::open(file, O_WRONLY | O_CLOEXEC));
+      return fd.Valid() && WriteAll(fd.Get(), text.data(), text.size());
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("kosmara-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+}
+
+// Strokes on a file system that fills up; the first fault found, empty when none.
+std::string StrokesUntilTheFileSystemIsFull(const std::string& folder) {
+  THistory history(folder);
+  TEdit edit;
+  edit.Work = State(0, 32, 32);
+  edit.Layer = State(0, 32, 32);
+  int failures = 0;
+  for (int k = 1; k <= 40 && failures == 0; ++k) {
+    const uint16_t count = edit.Count;
+    const size_t files = edit.Files.size();
+    edit.Layer.Clear(Color32(0, 0, uint8_t(k), 200));
+    try {
+      history.EndStroke(edit.State());
+    } catch (const std::runtime_error& e) {
+      ++failures;
+      if (std::string(e.what()).find(std::strerror(ENOSPC)) == std::string::npos)
+        return std::string("not the full disk: ") + e.what();
+      if (edit.Count != count || edit.MaxCount != count || edit.Files.size() != files ||
+          StateOf(edit.Work) != count || StateOf(edit.Layer) != k)
+        return "a failed stroke moved the edit state";
+    }
+  }
+  if (failures == 0) return "the file system never filled up";
+  const uint16_t count = edit.Count;
+  try {
+    history.Undo(edit.State());  // the newest state needs room too
+    return "undo from the newest state wrote a file on a full file system";
+  } catch (const std::runtime_error&) {
+  }
+  if (edit.Count != count || edit.MaxCount != count || StateOf(edit.Work) != count)
+    return "a failed undo moved the edit state";
+  if (!FindFiles(folder, ".*").empty()) return "a failed write left a file behind";
+  for (int k = 0; k < count; ++k) {
+    TBitmap32 b;
+    try {
+      history.ReadState(uint16_t(k), b);
+    } catch (const std::runtime_error& e) {
+      return std::string("a written step was lost: ") + e.what();
+    }
+    if (StateOf(b) != k) return "step " + std::to_string(k) + " holds another state";
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(HistoryFaults, RealFileSystemRunningFull) {
+  TSandbox box;
+  const std::string folder = box.File("small");
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+  int out[2];
+  ASSERT_EQ(0, ::pipe(out));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (!MountSmallFileSystem(folder)) ::_exit(kNoSmallFileSystem);
+    const std::string fault = StrokesUntilTheFileSystemIsFull(folder + "/");
+    WriteAll(out[1], fault.data(), fault.size());
+    ::_exit(fault.empty() ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string fault;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) fault.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoSmallFileSystem) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << fault;
 }
