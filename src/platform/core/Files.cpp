@@ -163,7 +163,8 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: the open of a pipe would otherwise wait for a writer before it can be refused.
+  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) throw EFileError("read", path, errno);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw EFileError("read", path, errno);

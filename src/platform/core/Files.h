@@ -80,7 +80,8 @@ bool WriteAll(int fd, const void* data, size_t size);
 bool ReadAllAt(int fd, void* data, size_t size, off_t offset);
 
 // The whole content of a regular file. Throws EFileError with the system's reason: ENOENT when
-// it is missing, EISDIR for a folder, EINVAL for anything else that is not a regular file.
+// it is missing, EISDIR for a folder, EINVAL for anything else that is not a regular file (a pipe
+// too, without waiting for a writer).
 std::string ReadWholeFile(const std::string& path);
 
 // What WriteFileAtomically does with a symbolic link at the path.

@@ -185,10 +185,12 @@ TEST(Files, ReadWholeFileGivesBytesOrTheReason) {
   const std::string bytes = std::string("a\0b\r\n", 5) + std::string(200000, 'x');
   EXPECT_EQ(ReadWholeFile(box.Write("f", bytes)), bytes);
   EXPECT_EQ(ReadWholeFile(box.Write("empty", "")), "");
+  ASSERT_EQ(::mkfifo(box.File("pipe").c_str(), 0600), 0);
   struct {
     std::string path;
     int error;
-  } const failures[] = {{box.File("missing"), ENOENT}, {box.Path(), EISDIR}, {"/dev/null", EINVAL}};
+  } const failures[] = {
+      {box.File("missing"), ENOENT}, {box.Path(), EISDIR}, {"/dev/null", EINVAL}, {box.File("pipe"), EINVAL}};
   for (const auto& f : failures) {
     SCOPED_TRACE(f.path);
     try {
