@@ -26,6 +26,10 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "SMOKE FAILED: $*" >&2
+  if [ -s "$work/kosmara.log" ]; then
+    echo "--- what Kosmara printed:" >&2
+    tail -n 60 "$work/kosmara.log" >&2
+  fi
   exit 1
 }
 log() { echo "smoke: $*"; }

@@ -85,7 +85,9 @@ class TFormMain : public QMainWindow {
   std::unique_ptr<TImageList> ImageListButtonColors;
   QFileDialog *OpenPictureDialog, *SavePictureDialog;
   QTimer *TimerPause, *TimerInterFaceBA;
-  TApplicationEvents* ApplicationEvents1;
+  // Owned here, not only as a child, so that it is gone before the widgets are torn down: the
+  // application still delivers events then, also when the constructor throws.
+  std::unique_ptr<TApplicationEvents> ApplicationEvents1;
   TFormHelp* FormHelp = nullptr;  // the help window, made on the first help request
 
   // The other two windows, met only through their own small interfaces (ConnectWindows).

@@ -18,7 +18,7 @@ constexpr uint16_t kHelpContextPopup = 8;  // the same, asked for a pop-up
 }  // namespace
 
 void TFormMain::CreateHelp() {
-  ApplicationEvents1 = new TApplicationEvents(this);
+  ApplicationEvents1 = std::make_unique<TApplicationEvents>(this);
   ApplicationEvents1->setObjectName("ApplicationEvents1");
   ApplicationEvents1->OnMessage = [this](QObject* receiver, QEvent* event) {
     return ApplicationEvents1Message(receiver, event);

@@ -16,6 +16,7 @@ THistoryState TFormMain::HistoryState() {
 bool TFormMain::HasUnrecordedPaint() const {
   const TBitmap32& layer = DrawLayer->Bitmap;
   if (layer.Width() != Bmp32WORK->Width() || layer.Height() != Bmp32WORK->Height()) return !layer.Empty();
+  if (layer.Empty()) return false;
   return std::memcmp(layer.Bits(), Bmp32WORK->Bits(),
                      size_t(layer.Width()) * layer.Height() * sizeof(TColor32)) != 0;
 }

@@ -15,6 +15,7 @@
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
 #include "platform/core/Services.h"
+#include "platform/widgets/ApplicationEvents.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
