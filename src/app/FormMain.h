@@ -193,8 +193,9 @@ class TFormMain : public QMainWindow {
   // Ends a stroke still in progress as its release would: paint in the drawing layer that no
   // history step holds yet becomes one (the product is recorded unless the right button alone is
   // held), and the release that follows makes no second step. Undo, redo, open, save and close
-  // call it first, so that none of them ever sees half a stroke.
-  void EndStroke();
+  // call it first, so that none of them ever sees half a stroke. False when the history could not
+  // take the paint (reported; the paint stays in the picture).
+  bool EndStroke();
   void TimerPauseTimer();
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
   void AttachCanvasHandlers(bool active);
@@ -290,10 +291,12 @@ class TFormMain : public QMainWindow {
   // True when the drawing layer holds paint that no history step holds yet.
   bool HasUnrecordedPaint() const;
   // What the end of a stroke does: the history step, the current product recorded when
-  // byLeftButton, a gloss product's marks cleared, the commands enabled.
-  void EndStrokeStep(bool byLeftButton);
+  // byLeftButton, a gloss product's marks cleared, the commands enabled. False when the history
+  // file cannot be written (reported).
+  bool EndStrokeStep(bool byLeftButton);
   // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
-  // written or read is reported and leaves counters, picture and enabling as they were.
+  // written or read is reported and leaves counters, picture and enabling as they were. Paint
+  // that no step could take stops the step, which would otherwise drop it from the picture.
   void HistoryStep(bool forward);
   // Undo, redo and the commands' enabling: undo exactly when iEditCount > 0, redo exactly when
   // iEditCount < iEditMaxCount, the used-products page exactly when iEditMaxCount > 0.

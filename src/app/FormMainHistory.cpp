@@ -32,13 +32,14 @@ void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {
   EndStrokeStep(Button == TMouseButton::mbLeft);
 }
 
-void TFormMain::EndStroke() {
-  if (!HasUnrecordedPaint()) return;
-  EndStrokeStep(QGuiApplication::mouseButtons() != Qt::RightButton);
+bool TFormMain::EndStroke() {
+  if (!HasUnrecordedPaint()) return true;
+  const bool recorded = EndStrokeStep(QGuiApplication::mouseButtons() != Qt::RightButton);
   FStrokeEndedEarly = true;
+  return recorded;
 }
 
-void TFormMain::EndStrokeStep(bool byLeftButton) {
+bool TFormMain::EndStrokeStep(bool byLeftButton) {
   // The picture has changed even when the history cannot take the stroke: closing must ask.
   isSaved = false;
   isEdited = true;
@@ -51,7 +52,7 @@ void TFormMain::EndStrokeStep(bool byLeftButton) {
         MessageText("HistoryWriteError", "The stroke could not be added to the edit history.") + "\r\n" +
             e.what(),
         TMsgDlgType::mtError, mbOK);
-    return;
+    return false;
   }
   if (end == THistory::TStrokeEnd::Recorded && byLeftButton) AddHistoryRecord();
   if (iGloss > 0) aGlossMatrix.Clear();
@@ -61,6 +62,7 @@ void TFormMain::EndStrokeStep(bool byLeftButton) {
                                       "The edit history is full (65535 steps). Further strokes "
                                       "are still painted and are undone together with the last step."),
                           TMsgDlgType::mtWarning, mbOK);
+  return true;
 }
 
 void TFormMain::ActionUndoExecute() { HistoryStep(false); }
@@ -68,7 +70,7 @@ void TFormMain::ActionUndoExecute() { HistoryStep(false); }
 void TFormMain::ActionRedoExecute() { HistoryStep(true); }
 
 void TFormMain::HistoryStep(bool forward) {
-  EndStroke();
+  if (!EndStroke()) return;
   const THistory history(sTempPath);
   try {
     if (forward ? history.Redo(HistoryState()) : history.Undo(HistoryState())) {
@@ -78,7 +80,8 @@ void TFormMain::HistoryStep(bool forward) {
   } catch (const std::exception& e) {
     const std::string text =
         forward ? MessageText("HistoryRedoError", "The edit history could not be read; nothing was redone.")
-                : MessageText("HistoryUndoError", "The edit history could not be read; nothing was undone.");
+                : MessageText("HistoryUndoError",
+                              "The edit history could not be read or written; nothing was undone.");
     Services().MessageDlg(text + "\r\n" + e.what(), TMsgDlgType::mtError, mbOK);
   }
   UpdateHistoryActions();

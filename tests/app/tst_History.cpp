@@ -1,8 +1,12 @@
 // The edit history through the main window on the offscreen platform: strokes ended by the
 // mouse, undo and redo through their actions, the history files, and the faults that must leave
 // the edit state as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QtTest>
+#include <cstring>
 #include <memory>
 
 #include "app/FormMain.h"
@@ -13,6 +17,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
+#include "support/WriteFault.h"
 
 class TestHistory : public QObject {
   Q_OBJECT
@@ -47,6 +52,54 @@ class TestHistory : public QObject {
            std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
   }
   std::string File(int n) const { return f->sTempPath + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
+  // The edit state a failed step must leave as it was.
+  struct TSnapshot {
+    uint16_t Count, MaxCount;
+    std::vector<std::string> Files;
+    TBitmap32 Layer, Work;
+    bool Saved;
+    size_t Records;
+  };
+  TSnapshot Snapshot() const {
+    TBitmap32 work;
+    work.Assign(*f->Bmp32WORK);
+    return {f->iEditCount,   f->iEditMaxCount, f->slTempFileList,      Shown(),
+            std::move(work), f->isSaved,       f->HistoryRecord.size()};
+  }
+  void ExpectUnchanged(const TSnapshot& was) const {
+    QCOMPARE(f->iEditCount, was.Count);
+    QCOMPARE(f->iEditMaxCount, was.MaxCount);
+    QVERIFY(Same(was.Layer, Shown()));
+    QVERIFY(Same(was.Work, *f->Bmp32WORK));
+    QCOMPARE(f->isSaved, was.Saved);
+    QCOMPARE(f->HistoryRecord.size(), was.Records);
+    ExpectEnabling();
+  }
+  // Exactly one new message since count: an error naming the history file and the reason.
+  void ExpectOneError(size_t count, int n, const char* reason) const {
+    QCOMPARE(services->Messages.size(), count + 1);
+    const TRecordedMessage& m = services->Messages.back();
+    QCOMPARE(m.Type, TMsgDlgType::mtError);
+    QVERIFY2(m.Text.find("KOSMtmpBMP" + std::to_string(n) + ".bmp") != std::string::npos, m.Text.c_str());
+    QVERIFY2(m.Text.find(reason) != std::string::npos, m.Text.c_str());
+  }
+  // Undoes to state 0 and redoes to the newest state, comparing each picture with states.
+  void ExpectWalk(const std::vector<TBitmap32>& states) {
+    const size_t messages = services->Messages.size();
+    while (f->iEditCount > 0) {
+      f->ActionUndo->trigger();
+      QVERIFY(Same(states[f->iEditCount], Shown()));
+    }
+    while (f->iEditCount < f->iEditMaxCount) {
+      f->ActionRedo->trigger();
+      QVERIFY(Same(states[f->iEditCount], Shown()));
+    }
+    QCOMPARE(size_t(f->iEditCount) + 1, states.size());
+    QCOMPARE(services->Messages.size(), messages);
+  }
+  // No file of a failed write is left in the history folder.
+  void ExpectNoStrayFiles() const { QVERIFY(FindFiles(f->sTempPath, ".*").empty()); }
+
   void ExpectEnabling() const {
     QCOMPARE(f->ActionUndo->isEnabled(), f->iEditCount > 0);
     QCOMPARE(f->ActionRedo->isEnabled(), f->iEditCount < f->iEditMaxCount);
@@ -207,6 +260,141 @@ class TestHistory : public QObject {
     QCOMPARE(int(f->iEditCount), 2);
     f->ActionUndo->trigger();
     QVERIFY(Same(one, Shown()));  // both later strokes went into the second step
+  }
+
+  void strokeEndInAFullOrUnwritableFolder_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::newRow("full while writing") << int(TWriteStep::Write) << ENOSPC;
+    QTest::newRow("full at close") << int(TWriteStep::Close) << EDQUOT;
+    QTest::newRow("unwritable folder") << int(TWriteStep::Create) << EACCES;
+    QTest::newRow("read-only file system") << int(TWriteStep::Create) << EROFS;
+    QTest::newRow("rename refused") << int(TWriteStep::Rename) << EACCES;
+  }
+  void strokeEndInAFullOrUnwritableFolder() {
+    QFETCH(int, step);
+    QFETCH(int, error);
+    std::vector<TBitmap32> states{Shown()};
+    for (int i = 0; i < 2; ++i) {
+      Stroke();
+      states.push_back(Shown());
+    }
+    const std::string written0 = ReadWholeFile(File(0)), written1 = ReadWholeFile(File(1));
+    {
+      TWriteFaultScope fault(TWriteStep(step), error);
+      f->isSaved = true;
+      TSnapshot was = Snapshot();
+      Stroke();
+      states.push_back(Shown());
+      ExpectOneError(0, 2, std::strerror(error));
+      was.Layer.Assign(Shown());  // the stroke stays in the picture
+      was.Saved = false;          // which has changed
+      ExpectUnchanged(was);
+      QCOMPARE(f->slTempFileList, was.Files);
+      QVERIFY(!FileExists(File(2)));
+
+      // Undo first tries again to keep the stroke; it fails the same way and undoes nothing.
+      f->ActionUndo->trigger();
+      ExpectOneError(1, 2, std::strerror(error));
+      ExpectUnchanged(was);
+      ExpectNoStrayFiles();
+    }
+    QCOMPARE(ReadWholeFile(File(0)), written0);  // steps already written are untouched
+    QCOMPARE(ReadWholeFile(File(1)), written1);
+    // With room again the next undo takes the stroke as step 3, then undoes it.
+    f->ActionUndo->trigger();
+    QCOMPARE(int(f->iEditMaxCount), 3);
+    QCOMPARE(int(f->iEditCount), 2);
+    ExpectWalk(states);
+  }
+
+  void undoFromTheNewestStateInAFullFolder() {
+    std::vector<TBitmap32> states{Shown()};
+    for (int i = 0; i < 2; ++i) {
+      Stroke();
+      states.push_back(Shown());
+    }
+    {
+      TWriteFaultScope fault(TWriteStep::Write, ENOSPC);
+      f->isSaved = true;
+      const TSnapshot was = Snapshot();
+      f->ActionUndo->trigger();  // state 2 must be written before it can be left
+      ExpectOneError(0, 2, std::strerror(ENOSPC));
+      ExpectUnchanged(was);
+      ExpectNoStrayFiles();
+    }
+    ExpectWalk(states);
+  }
+
+  void undoAndRedoBelowTheNewestStateNeedNoRoom() {
+    std::vector<TBitmap32> states{Shown()};
+    for (int i = 0; i < 3; ++i) {
+      Stroke();
+      states.push_back(Shown());
+    }
+    f->ActionUndo->trigger();
+    f->ActionUndo->trigger();
+    TWriteFaultScope fault([](TWriteStep, const std::string&) { return ENOSPC; });
+    for (QAction* step : {f->ActionRedo, f->ActionUndo, f->ActionUndo, f->ActionRedo}) {
+      step->trigger();
+      QVERIFY(Same(states[f->iEditCount], Shown()));
+    }
+    QCOMPARE(int(f->iEditCount), 1);
+    QVERIFY(services->Messages.empty());
+
+    // A stroke below the newest state cannot be written: a redo must not replace it with the
+    // old branch, nor an undo drop it.
+    Stroke();
+    QCOMPARE(services->Messages.size(), size_t(1));
+    const TSnapshot was = Snapshot();
+    f->ActionRedo->trigger();
+    f->ActionUndo->trigger();
+    QCOMPARE(services->Messages.size(), size_t(3));
+    ExpectUnchanged(was);
+    QCOMPARE(int(f->iEditMaxCount), 3);
+  }
+
+  void historyFileChangedBehindTheWindowIsRefused_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("forward");
+    for (const char* change :
+         {"truncated", "longer", "wrong header", "link to a state", "link elsewhere", "pipe"}) {
+      QTest::newRow((std::string("undo, ") + change).c_str()) << QString(change) << false;
+      QTest::newRow((std::string("redo, ") + change).c_str()) << QString(change) << true;
+    }
+  }
+  void historyFileChangedBehindTheWindowIsRefused() {
+    QFETCH(QString, change);
+    QFETCH(bool, forward);
+    for (int i = 0; i < 3; ++i) Stroke();
+    f->ActionUndo->trigger();  // state 2 shown, files 0 to 3 written
+    const int n = forward ? 3 : 1;
+    const std::string name = File(n);
+    std::string bytes = ReadWholeFile(name);
+    const std::string other = folder->Write("copy.bmp", ReadWholeFile(File(0)));
+    QVERIFY(DeleteFile(name));
+    if (change == "truncated") {
+      folder->Write("changed", bytes.substr(0, bytes.size() - 1));
+    } else if (change == "longer") {
+      folder->Write("changed", bytes + "more");
+    } else if (change == "wrong header") {
+      bytes[28] = 24;  // 24 bits per pixel: the same file read another way
+      folder->Write("changed", bytes);
+    }
+    if (change == "link to a state")
+      QCOMPARE(::symlink(File(0).c_str(), name.c_str()), 0);
+    else if (change == "link elsewhere")
+      QCOMPARE(::symlink(other.c_str(), name.c_str()), 0);
+    else if (change == "pipe")
+      QCOMPARE(::mkfifo(name.c_str(), 0600), 0);
+    else
+      QCOMPARE(::rename(folder->File("changed").c_str(), name.c_str()), 0);
+
+    f->isSaved = true;
+    const TSnapshot was = Snapshot();
+    (forward ? f->ActionRedo : f->ActionUndo)->trigger();
+    ExpectOneError(0, n, "");
+    ExpectUnchanged(was);
   }
 
   void fullHistoryKeepsPaintingWithOneMessage() {

@@ -1,10 +1,13 @@
 // Saving through the main window on the offscreen platform: the save dialog, the picture at the
 // opened size, failures, and the spot settings.
 #include <FreeImage.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QFileDialog>
 #include <QtTest>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -18,6 +21,7 @@
 #include "platform/widgets/GaugeBar.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
+#include "support/WriteFault.h"
 
 class TestSaving : public QObject {
   Q_OBJECT
@@ -135,6 +139,51 @@ class TestSaving : public QObject {
     QVERIFY(!f->isSaved);
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());  // the close question still comes
+  }
+
+  void fullDiskOrReadOnlyFolderFailsAndKeepsTheOldFile_data() {
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::newRow("disk full while writing") << int(TWriteStep::Write) << ENOSPC;
+    QTest::newRow("disk full at sync") << int(TWriteStep::Sync) << ENOSPC;
+    QTest::newRow("quota exceeded at close") << int(TWriteStep::Close) << EDQUOT;
+    QTest::newRow("read-only folder") << int(TWriteStep::Create) << EACCES;
+    QTest::newRow("read-only file system") << int(TWriteStep::Create) << EROFS;
+  }
+  void fullDiskOrReadOnlyFolderFailsAndKeepsTheOldFile() {
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    Stroke();
+    const std::string name = folder->Write("out.jpg", "the picture saved before");
+    {
+      TWriteFaultScope fault(TWriteStep(step), error, "out.jpg");
+      QVERIFY(!f->SaveImageAs(name));
+    }
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
+    QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
+    QVERIFY2(services->Messages[0].Text.find(std::strerror(error)) != std::string::npos,
+             services->Messages[0].Text.c_str());
+    QVERIFY(!f->isSaved);
+    QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
+    QVERIFY(FindFiles(folder->Path(), ".*").empty());
+    QVERIFY(f->SaveImageAs(name));  // room again
+    QVERIFY(f->isSaved);
+  }
+
+  void readOnlyFolderOfTheSystem() {
+    if (::geteuid() == 0) QSKIP("permissions do not hold for root");
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    Stroke();
+    QVERIFY(ForceDirectories(folder->File("locked")));
+    QCOMPARE(::chmod(folder->File("locked").c_str(), 0500), 0);
+    const bool saved = f->SaveImageAs(folder->File("locked/out.png"));
+    ::chmod(folder->File("locked").c_str(), 0700);
+    QVERIFY(!saved);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QVERIFY(services->Messages[0].Text.find(std::strerror(EACCES)) != std::string::npos);
+    QVERIFY(!f->isSaved);
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {

@@ -1,7 +1,12 @@
 #include "document/History.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +15,7 @@
 
 #include "platform/core/Files.h"
 #include "support/Sandbox.h"
+#include "support/WriteFault.h"
 
 namespace {
 
@@ -144,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedHistoryFile,
                          ::testing::Values(TDamageCase{"Empty", [](std::string& f) { f.clear(); }},
                                            TDamageCase{"HeaderCut", [](std::string& f) { f.resize(40); }},
                                            TDamageCase{"PixelsCut", [](std::string& f) { f.resize(60); }},
+                                           TDamageCase{"Longer", [](std::string& f) { f += "more"; }},
+                                           TDamageCase{"TwentyFourBits", [](std::string& f) { f[28] = 24; }},
                                            TDamageCase{"NotBM", [](std::string& f) { f[1] = 'X'; }},
                                            TDamageCase{"SixteenBits", [](std::string& f) { f[28] = 16; }},
                                            TDamageCase{"Compressed", [](std::string& f) { f[30] = 3; }},
@@ -172,6 +180,16 @@ TEST(HistoryFile, WriteDoesNotFollowALink) {
   ASSERT_EQ(0, ::symlink(target.c_str(), box.File("KOSMtmpBMP0.bmp").c_str()));
   EXPECT_THROW(THistory(box.Path()).WriteState(0, State(1)), std::runtime_error);
   EXPECT_EQ("keep me", box.Read("elsewhere.txt"));
+}
+
+TEST(HistoryFile, ReadDoesNotFollowALinkToAGoodState) {
+  TSandbox box;
+  THistory h(box.Path());
+  h.WriteState(0, State(7));
+  ASSERT_EQ(0, ::symlink(h.FileName(0).c_str(), h.FileName(1).c_str()));
+  TBitmap32 picture = State(5);
+  EXPECT_THROW(h.ReadState(1, picture), std::runtime_error);
+  EXPECT_EQ(5, StateOf(picture));
 }
 
 TEST(HistoryClear, DeletesEveryKosmFileAndKeepsFolders) {
@@ -270,7 +288,8 @@ struct TFaultCase {
   const char* Name;
   int Strokes, Undos;  // made before the fault
   std::function<void(TEditSession&)> Fault;
-  bool Redo;  // the step that meets the fault: redo, else undo (a stroke when Undos < 0)
+  bool Redo;                // the step that meets the fault: redo, else undo (a stroke when Undos < 0)
+  bool WriteFails = false;  // the fault is in writing: every file below EditCount stays readable
 };
 
 TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
@@ -283,9 +302,19 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
       {"redo reads a picture of another size", 3, 1,
        [](TEditSession& t) { t.History.WriteState(3, State(3, 5, 5)); }, true},
       {"undo cannot write the newest state", 2, 0,
-       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false, true},
       {"a stroke cannot write its file", 2, -1,
-       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false},
+       [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false, true},
+      {"a stroke in a full folder", 2, -1,
+       [](TEditSession&) {
+         SetWriteFault([](TWriteStep s, const std::string&) { return s == TWriteStep::Write ? ENOSPC : 0; });
+       },
+       false, true},
+      {"undo from the newest state in an unwritable folder", 2, 0,
+       [](TEditSession&) {
+         SetWriteFault([](TWriteStep s, const std::string&) { return s == TWriteStep::Create ? EACCES : 0; });
+       },
+       false, true},
   };
   for (const TFaultCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -308,6 +337,7 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP"), std::string::npos) << e.what();
     }
+    SetWriteFault({});
     EXPECT_EQ(count, t.Edit.Count);
     EXPECT_EQ(maxCount, t.Edit.MaxCount);
     EXPECT_EQ(layer, StateOf(t.Edit.Layer));
@@ -315,5 +345,107 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
     if (c.Undos < 0) {
       EXPECT_EQ(files, t.Edit.Files.size());
     }
+    if (c.WriteFails) {
+      for (int k = 0; k < t.Edit.Count; ++k) EXPECT_EQ(k, t.FileState(k)) << "a written step was lost: " << k;
+    }
   }
+}
+
+namespace {
+
+constexpr int kNoSmallFileSystem = 77;
+
+// Mounts a 64 KiB tmpfs on folder in a mount namespace of this process alone (a user namespace
+// too when not root). False when the system does not allow it.
+bool MountSmallFileSystem(const std::string& folder) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (uid != 0) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const auto put = [](const char* file, const std::string& text) {
+      TFd fd(::open(file, O_WRONLY | O_CLOEXEC));
+      return fd.Valid() && WriteAll(fd.Get(), text.data(), text.size());
+    };
+    if (!put("/proc/self/setgroups", "deny") ||
+        !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("kosmara-test", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0;
+}
+
+// Strokes on a file system that fills up; the first fault found, empty when none.
+std::string StrokesUntilTheFileSystemIsFull(const std::string& folder) {
+  THistory history(folder);
+  TEdit edit;
+  edit.Work = State(0, 32, 32);
+  edit.Layer = State(0, 32, 32);
+  int failures = 0;
+  for (int k = 1; k <= 40 && failures == 0; ++k) {
+    const uint16_t count = edit.Count;
+    const size_t files = edit.Files.size();
+    edit.Layer.Clear(Color32(0, 0, uint8_t(k), 200));
+    try {
+      history.EndStroke(edit.State());
+    } catch (const std::runtime_error& e) {
+      ++failures;
+      if (std::string(e.what()).find(std::strerror(ENOSPC)) == std::string::npos)
+        return std::string("not the full disk: ") + e.what();
+      if (edit.Count != count || edit.MaxCount != count || edit.Files.size() != files ||
+          StateOf(edit.Work) != count || StateOf(edit.Layer) != k)
+        return "a failed stroke moved the edit state";
+    }
+  }
+  if (failures == 0) return "the file system never filled up";
+  const uint16_t count = edit.Count;
+  try {
+    history.Undo(edit.State());  // the newest state needs room too
+    return "undo from the newest state wrote a file on a full file system";
+  } catch (const std::runtime_error&) {
+  }
+  if (edit.Count != count || edit.MaxCount != count || StateOf(edit.Work) != count)
+    return "a failed undo moved the edit state";
+  if (!FindFiles(folder, ".*").empty()) return "a failed write left a file behind";
+  for (int k = 0; k < count; ++k) {
+    TBitmap32 b;
+    try {
+      history.ReadState(uint16_t(k), b);
+    } catch (const std::runtime_error& e) {
+      return std::string("a written step was lost: ") + e.what();
+    }
+    if (StateOf(b) != k) return "step " + std::to_string(k) + " holds another state";
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(HistoryFaults, RealFileSystemRunningFull) {
+  TSandbox box;
+  const std::string folder = box.File("small");
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+  int out[2];
+  ASSERT_EQ(0, ::pipe(out));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(out[0]);
+    if (!MountSmallFileSystem(folder)) ::_exit(kNoSmallFileSystem);
+    const std::string fault = StrokesUntilTheFileSystemIsFull(folder + "/");
+    WriteAll(out[1], fault.data(), fault.size());
+    ::_exit(fault.empty() ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string fault;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) fault.append(buf, size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoSmallFileSystem) GTEST_SKIP() << "no small file system can be mounted here";
+  EXPECT_EQ(0, WEXITSTATUS(status)) << fault;
 }

@@ -340,8 +340,11 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
 }
 
 void TBitmap32::LoadFromFile(const std::string& fileName) {
-  TFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.Get() < 0) Fail(fileName, std::string("cannot open: ") + std::strerror(errno));
+  // O_NONBLOCK: a pipe put at the name must not hold the open until someone writes to it.
+  TFd fd(::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.Get() < 0)
+    Fail(fileName,
+         errno == ELOOP ? "a link, not a file" : std::string("cannot open: ") + std::strerror(errno));
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail(fileName, "not a regular file");
   const uint64_t fileSize = uint64_t(st.st_size);
@@ -367,6 +370,7 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
     SetSize(0, 0);
     return;
   }
+  if (stride * rows < fileSize - offset) Fail(fileName, "longer than its BMP header says");
 
   const int iw = int(w), ih = int(rows);
   std::vector<TColor32> bits(w * rows);

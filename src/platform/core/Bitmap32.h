@@ -79,8 +79,9 @@ class TBitmap32 {
   // Throws std::runtime_error (EFileError when the file cannot be written).
   void SaveToFile(const std::string& fileName) const;
   // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit
-  // pixels get alpha 255, 32-bit ones keep theirs); anything else throws std::runtime_error and
-  // leaves the bitmap unchanged.
+  // pixels get alpha 255, 32-bit ones keep theirs). The file must be exactly as long as its header
+  // says (pixel offset plus rows); a link is refused, never followed. Anything else throws
+  // std::runtime_error and leaves the bitmap unchanged.
   void LoadFromFile(const std::string& fileName);
 
   TDrawMode DrawMode = TDrawMode::dmOpaque;

@@ -163,7 +163,8 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: the open of a pipe would otherwise wait for a writer before it can be refused.
+  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.Valid()) throw EFileError("read", path, errno);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw EFileError("read", path, errno);
@@ -182,6 +183,22 @@ std::string ReadWholeFile(const std::string& path) {
   }
 }
 
+namespace {
+
+TWriteFault& WriteFault() {
+  static TWriteFault fault;
+  return fault;
+}
+
+int InjectedError(TWriteStep step, const std::string& path) {
+  const TWriteFault& fault = WriteFault();
+  return fault ? fault(step, path) : 0;
+}
+
+}  // namespace
+
+TWriteFault SetWriteFault(TWriteFault fault) { return std::exchange(WriteFault(), std::move(fault)); }
+
 void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
                          TLinkRule links, TSyncRule sync) {
   std::string target = path;
@@ -194,6 +211,8 @@ void WriteFileAtomically(const std::string& path, std::initializer_list<std::str
     }
   }
   const bool exists = ::stat(target.c_str(), &st) == 0;
+  // The rename would put the file in the place of a device or pipe, and fail only late for a folder.
+  if (exists && !S_ISREG(st.st_mode)) throw EFileError("write", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   // A hidden name next to the target, unique within this process and across processes.
   static std::atomic<unsigned> counter{0};
   const size_t slash = target.rfind('/');
@@ -201,14 +220,26 @@ void WriteFileAtomically(const std::string& path, std::initializer_list<std::str
   const std::string temp = folder + "." + target.substr(folder.size()) + ".tmp" + std::to_string(::getpid()) +
                            "-" + std::to_string(counter++);
 
+  if (const int injected = InjectedError(TWriteStep::Create, path))
+    throw EFileError("create", path, injected);
   TFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (!fd.Valid()) throw EFileError("create", path, errno);
   int err = exists && ::fchmod(fd.Get(), st.st_mode & 07777) != 0 ? errno : 0;
-  for (auto piece = pieces.begin(); err == 0 && piece != pieces.end(); ++piece)
-    if (!WriteAll(fd.Get(), piece->data(), piece->size())) err = errno;
-  if (err == 0 && sync == TSyncRule::Sync && ::fsync(fd.Get()) != 0) err = errno;
+  for (auto piece = pieces.begin(); err == 0 && piece != pieces.end(); ++piece) {
+    if (const int injected = InjectedError(TWriteStep::Write, path)) {
+      WriteAll(fd.Get(), piece->data(), piece->size() / 2);
+      err = injected;
+    } else if (!WriteAll(fd.Get(), piece->data(), piece->size())) {
+      err = errno;
+    }
+  }
+  if (err == 0 && sync == TSyncRule::Sync) {
+    err = InjectedError(TWriteStep::Sync, path);
+    if (err == 0 && ::fsync(fd.Get()) != 0) err = errno;
+  }
   const int closeErr = fd.Close();
-  if (err == 0) err = closeErr;
+  if (err == 0) err = closeErr ? closeErr : InjectedError(TWriteStep::Close, path);
+  if (err == 0) err = InjectedError(TWriteStep::Rename, path);
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());

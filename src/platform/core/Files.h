@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -79,7 +80,8 @@ bool WriteAll(int fd, const void* data, size_t size);
 bool ReadAllAt(int fd, void* data, size_t size, off_t offset);
 
 // The whole content of a regular file. Throws EFileError with the system's reason: ENOENT when
-// it is missing, EISDIR for a folder, EINVAL for anything else that is not a regular file.
+// it is missing, EISDIR for a folder, EINVAL for anything else that is not a regular file (a pipe
+// too, without waiting for a writer).
 std::string ReadWholeFile(const std::string& path);
 
 // What WriteFileAtomically does with a symbolic link at the path.
@@ -97,7 +99,21 @@ enum class TSyncRule {
 // Writes the pieces, one after the other, to a new file in the same folder, syncs it to disk (see
 // TSyncRule) and renames it over path, so that readers see the old or the new content and a
 // failure leaves the old file whole. An existing file keeps its permission bits; a new one gets
-// 0666 less the umask. Throws EFileError (action "create" when the new file cannot be made,
-// "write" otherwise); the new file is removed then.
+// 0666 less the umask. Anything at path (or where its link points) that is not a regular file,
+// such as a folder, a device or a pipe, is refused before anything is written (EISDIR for a
+// folder, EINVAL otherwise) and stays. Throws EFileError (action "create" when the new file cannot
+// be made, "write" otherwise); the new file is removed then.
 void WriteFileAtomically(const std::string& path, std::initializer_list<std::string_view> pieces,
                          TLinkRule links = TLinkRule::Follow, TSyncRule sync = TSyncRule::Sync);
+
+// The steps of WriteFileAtomically, in order. Sync is taken only with TSyncRule::Sync; Write once
+// per piece.
+enum class TWriteStep { Create, Write, Sync, Close, Rename };
+// Tells WriteFileAtomically, for the path it was given, whether a step fails: the errno value to
+// fail with, or 0 to go on. A failed Write step writes half of its piece first, as a disk that
+// fills up does. Lets tests stand in a full disk or a read-only folder where the system would not
+// (root ignores permissions); none is set otherwise.
+using TWriteFault = std::function<int(TWriteStep step, const std::string& path)>;
+// Sets the fault (empty: none) for the whole process and returns the one set before. Not for
+// use while another thread writes files.
+TWriteFault SetWriteFault(TWriteFault fault);

@@ -308,6 +308,7 @@ TEST(Bitmap32, RefusesForeignAndBrokenFilesAndStaysUnchanged) {
       {"empty", ""},
       {"short header", BmpHeader(2, 2, 32).substr(0, 30)},
       {"truncated pixels", BmpHeader(2, 2, 32, 0, 16) + pixels.substr(0, 15)},
+      {"longer than its header says", BmpHeader(2, 2, 32, 0, 16) + pixels.substr(0, 17)},
       {"absurd size", BmpHeader(100000, 100000, 32) + pixels},
       {"negative width", BmpHeader(-2, 2, 32) + pixels},
       {"lowest height", BmpHeader(1, INT32_MIN, 32) + pixels},
@@ -325,6 +326,15 @@ TEST(Bitmap32, RefusesForeignAndBrokenFilesAndStaysUnchanged) {
   }
   EXPECT_THROW(b.LoadFromFile(box.File("missing.bmp")), std::runtime_error);
   EXPECT_THROW(b.LoadFromFile(box.Path()), std::runtime_error);
+  // A link to a good file is not followed, and a pipe does not hold the read.
+  Numbered(3, 3).SaveToFile(box.File("good.bmp"));
+  ASSERT_EQ(::symlink(box.File("good.bmp").c_str(), box.File("link.bmp").c_str()), 0);
+  ASSERT_EQ(::mkfifo(box.File("pipe.bmp").c_str(), 0600), 0);
+  for (const char* name : {"link.bmp", "pipe.bmp"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(b.LoadFromFile(box.File(name)), std::runtime_error);
+    EXPECT_EQ(b.Width(), 2);
+  }
 }
 
 TEST(Bitmap32, SaveFailuresThrow) {

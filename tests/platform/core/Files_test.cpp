@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "support/Sandbox.h"
+#include "support/WriteFault.h"
 
 namespace {
 
@@ -184,10 +185,12 @@ TEST(Files, ReadWholeFileGivesBytesOrTheReason) {
   const std::string bytes = std::string("a\0b\r\n", 5) + std::string(200000, 'x');
   EXPECT_EQ(ReadWholeFile(box.Write("f", bytes)), bytes);
   EXPECT_EQ(ReadWholeFile(box.Write("empty", "")), "");
+  ASSERT_EQ(::mkfifo(box.File("pipe").c_str(), 0600), 0);
   struct {
     std::string path;
     int error;
-  } const failures[] = {{box.File("missing"), ENOENT}, {box.Path(), EISDIR}, {"/dev/null", EINVAL}};
+  } const failures[] = {
+      {box.File("missing"), ENOENT}, {box.Path(), EISDIR}, {"/dev/null", EINVAL}, {box.File("pipe"), EINVAL}};
   for (const auto& f : failures) {
     SCOPED_TRACE(f.path);
     try {
@@ -240,6 +243,68 @@ TEST(Files, WriteFileAtomicallyReplacesWholeOrNotAtAll) {
   }
   EXPECT_EQ(box.Read("f"), "through the link");
   EXPECT_EQ(Sorted(FindFiles(box.Path(), "*", true)), (std::vector<std::string>{"f", "folder", "link"}));
+}
+
+// A pipe stands for devices too: a test that let the rename through would replace a real device.
+TEST(Files, WriteFileAtomicallyRefusesWhatIsNoRegularFile) {
+  TSandbox box;
+  const std::string fifo = box.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(fifo.c_str(), box.File("to-fifo").c_str()), 0);
+  ASSERT_TRUE(ForceDirectories(box.File("folder")));
+  ASSERT_EQ(::symlink(box.File("folder").c_str(), box.File("to-folder").c_str()), 0);
+  struct {
+    const char* name;
+    int error;
+  } const cases[] = {{"fifo", EINVAL}, {"to-fifo", EINVAL}, {"to-folder", EISDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFileAtomically(box.File(c.name), {"x"});
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(e.Action(), "write");
+      EXPECT_EQ(e.Error(), c.error);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(FindFiles(box.Path(), ".*").empty());  // no new file left behind
+}
+
+TEST(Files, WriteFileAtomicallyFailingAtAnyStepKeepsTheOldFile) {
+  TSandbox box;
+  struct {
+    TWriteStep step;
+    int error;
+    const char* action;
+  } const cases[] = {{TWriteStep::Create, EACCES, "create"}, {TWriteStep::Create, EROFS, "create"},
+                     {TWriteStep::Write, ENOSPC, "write"},   {TWriteStep::Sync, EIO, "write"},
+                     {TWriteStep::Close, EDQUOT, "write"},   {TWriteStep::Rename, EACCES, "write"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.step));
+    const std::string file = box.Write("f", "old");
+    TWriteFaultScope fault(c.step, c.error, "/f");
+    try {
+      WriteFileAtomically(file, {"new", std::string(100000, 'n')});
+      ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+      EXPECT_EQ(e.Action(), c.action);
+      EXPECT_EQ(e.Error(), c.error);
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(box.Read("f"), "old");
+    EXPECT_TRUE(FindFiles(box.Path(), ".*").empty());  // the new file is gone
+    WriteFileAtomically(box.File("g"), {"other files are written"});
+  }
+  {
+    TWriteFaultScope fault(TWriteStep::Sync, EIO);
+    WriteFileAtomically(box.File("f"), {"no sync asked"}, TLinkRule::Follow, TSyncRule::NoSync);
+  }
+  EXPECT_EQ(box.Read("f"), "no sync asked");
+  WriteFileAtomically(box.File("f"), {"fault gone"});
+  EXPECT_EQ(box.Read("f"), "fault gone");
 }
 
 TEST(Files, FdHolderClosesOnceAndMoves) {
