@@ -4,16 +4,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
+
+#include "platform/core/Files.h"
 
 namespace {
 
+// Empty when the file cannot be read; the figures it holds are then unknown.
 std::string ReadProcFile(const char* path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  try {
+    return ReadWholeFile(path);
+  } catch (const EFileError&) {
+    return {};
+  }
 }
 
 // The soft limit less what is in use, when the limit is set.
