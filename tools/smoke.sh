@@ -40,7 +40,7 @@ prog="$work/prog"
 mkdir -p "$prog" "$work/home" "$work/tmp" "$work/out"
 cp -r "$source_dir/kosmara" "$source_dir/KSPalette.ini" "$source_dir/KSLang.ini" "$source_dir/portrait.png" \
   "$source_dir/SampleExchange.ini" "$prog/"
-for extra in Kosmara.chm lang products; do
+for extra in Kosmara.chm Kosmara-de.chm lang products; do
   [ -e "$source_dir/$extra" ] && cp -r "$source_dir/$extra" "$prog/"
 done
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"

@@ -256,8 +256,9 @@ class TFormMain : public QMainWindow {
   // the topic numbered data and return true (the platform's own help must not run); any other
   // command returns false.
   bool ApplicationEvents1Help(uint16_t Command, intptr_t Data);
-  // Opens the topic with the context number from m_asHelpFile; a missing or unreadable help file
-  // is reported through the message service and no window is shown.
+  // Opens the topic with the context number from the help file of the current language (see
+  // OpenHelpWindow); when no help file can be read this is reported through the message service
+  // and no window is shown.
   void HtmlHelpContext(uint32_t context);
 
  protected:
@@ -283,7 +284,9 @@ class TFormMain : public QMainWindow {
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
-  // The help window with m_asHelpFile freshly read, or null after the message saying why not.
+  // The help window with the help file freshly read, or null after the message saying why not:
+  // the file the language file names, else the English one; m_asHelpFile is the one read (or the
+  // last one tried).
   TFormHelp* OpenHelpWindow();
   void EndHelpMode();
   // The history's view of the edit state.

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "app/FormMain.h"
+#include "help/HelpFileChoice.h"
 #include "help/ui/FormHelp.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ApplicationEvents.h"
@@ -29,7 +30,11 @@ void TFormMain::CreateHelp() {
 
 TFormHelp* TFormMain::OpenHelpWindow() {
   if (!FormHelp) FormHelp = new TFormHelp(this);
-  if (FormHelp->OpenHelpFile(m_asHelpFile)) return FormHelp;
+  // The help file of the current language, else the English one; the message names the last tried.
+  for (const std::string& file : HelpFileCandidates(sProgramFolder, sLangFileName)) {
+    m_asHelpFile = file;
+    if (FormHelp->OpenHelpFile(m_asHelpFile)) return FormHelp;
+  }
   FormHelp->hide();
   Services().MessageDlg(
       MessageText("HelpFileUnreadable", "The help file is missing or cannot be read:") + "\n" + m_asHelpFile,

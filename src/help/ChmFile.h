@@ -32,6 +32,8 @@ class TChmFile {
   // Empty when the help file names none; the contents fall back to its first *.hhc file.
   std::string ContentsFile() const;
   std::string DefaultTopic() const;
+  // The help file's title as its project gives it ("Kosmara Help"); empty when it names none.
+  std::string Title() const { return SystemText(3); }
 
   // Path of the topic that the context map gives for the context number; nothing when the
   // number is not mapped or its topic is not stored. A fragment ("page.html#part") is kept.

@@ -1,6 +1,7 @@
 // Help: F1 and the Help command show the contents, the what's-this mode opens a control's topic
-// and swallows the press, help requests open a context's topic, and a help file that is missing
-// or broken is reported instead of showing an empty window.
+// and swallows the press, help requests open a context's topic, the help file is the one the
+// language file names (else the English one), and a help file that is missing or broken is
+// reported instead of showing an empty window.
 #include <QAction>
 #include <QApplication>
 #include <QMenuBar>
@@ -42,6 +43,11 @@ std::string ShownTopic(TFormMain* f) {
   return f->FormHelp && f->FormHelp->isVisible() ? f->FormHelp->TopicPath() : std::string();
 }
 
+QString FirstContentsTitle(TFormMain* f) {
+  QTreeWidgetItem* first = f->FormHelp ? f->FormHelp->TreeContents->topLevelItem(0) : nullptr;
+  return first ? first->text(0) : QString();
+}
+
 }  // namespace
 
 class TestHelp : public QObject {
@@ -58,6 +64,15 @@ class TestHelp : public QObject {
     QApplication::setActiveWindow(f);
     if (!QTest::qWaitForWindowActive(f)) return nullptr;
     return f;
+  }
+
+  void UseGermanLanguage() {
+    std::filesystem::copy_file(std::string(KOSMARA_DATA_DIR) + "/lang/KSLang-de.ini",
+                               folder->File("KSLang.ini"), std::filesystem::copy_options::overwrite_existing);
+  }
+  void AddGermanHelp() {
+    std::filesystem::copy_file(std::string(KOSMARA_BIN_DIR) + "/Kosmara-de.chm",
+                               folder->File("Kosmara-de.chm"));
   }
 
  private slots:
@@ -226,15 +241,76 @@ class TestHelp : public QObject {
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
   }
 
-  void missingOrBrokenHelpFileIsReported_data() {
+  void germanLanguageShowsTheGermanHelp() {
+    AddGermanHelp();
+    TFormMain* f = Shown();
+    QVERIFY(f);
+    f->ActionHelp->trigger();
+    QCOMPARE(FirstContentsTitle(f), QString("Welcome to Kosmara"));
+    QCOMPARE(f->FormHelp->windowTitle(), QString("Kosmara Help"));
+
+    // The language file is read at each request, so the next one follows a changed file.
+    UseGermanLanguage();
+    QTest::keyClick(f, Qt::Key_F1);
+    QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
+    QCOMPARE(FirstContentsTitle(f), QString("Willkommen bei Kosmara"));
+    QCOMPARE(f->FormHelp->TreeContents->currentItem()->text(0), QString("Willkommen bei Kosmara"));
+    QCOMPARE(f->FormHelp->windowTitle(), QString("Kosmara-Hilfe"));
+    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("allgemeine Hilfeseite"));
+    QCOMPARE(f->m_asHelpFile, folder->File("Kosmara-de.chm"));
+
+    // Context help and help requests open the German pages under the same numbers.
+    f->ActionContextHelp->trigger();
+    QTest::mouseClick(f->StatusBar, Qt::LeftButton, {}, f->StatusBar->rect().center());
+    QCOMPARE(ShownTopic(f), std::string("/status-bar.html"));
+    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("Dateigröße in Kilobyte"));
+    QVERIFY(f->ApplicationEvents1Help(1, 1070));
+    QCOMPARE(ShownTopic(f), std::string("/palette.html"));
+    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("Palettendatei"));
+    QVERIFY(services->Messages.empty());
+  }
+
+  void missingGermanHelpFallsBackToTheEnglishOne_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
     QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true;
+    QTest::newRow("not compiled help") << QByteArray("<html>Hilfe</html>") << true;
+  }
+  void missingGermanHelpFallsBackToTheEnglishOne() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    UseGermanLanguage();
+    if (present) folder->Write("Kosmara-de.chm", content.toStdString());
+    TFormMain* f = Shown();
+    QVERIFY(f);
+    QTest::keyClick(f, Qt::Key_F1);
+    QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
+    QCOMPARE(FirstContentsTitle(f), QString("Welcome to Kosmara"));
+    QCOMPARE(f->m_asHelpFile, folder->File("Kosmara.chm"));
+    f->HtmlHelpContext(1030);
+    QCOMPARE(ShownTopic(f), std::string("/undo.html"));
+    QVERIFY(services->Messages.empty());
+
+    // German help put in place later is read on the next request.
+    std::filesystem::remove(folder->File("Kosmara-de.chm"));
+    AddGermanHelp();
+    f->ActionHelp->trigger();
+    QCOMPARE(FirstContentsTitle(f), QString("Willkommen bei Kosmara"));
+  }
+
+  void missingOrBrokenHelpFileIsReported_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<bool>("german");
+    QTest::newRow("missing") << QByteArray() << false << false;
+    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true << false;
+    QTest::newRow("German language, no help file at all") << QByteArray() << false << true;
   }
   void missingOrBrokenHelpFileIsReported() {
     QFETCH(QByteArray, content);
     QFETCH(bool, present);
+    QFETCH(bool, german);
+    if (german) UseGermanLanguage();
     std::filesystem::remove(folder->File("Kosmara.chm"));
     if (present) folder->Write("Kosmara.chm", content.toStdString());
     TFormMain* f = Shown();

@@ -11,11 +11,12 @@
 
 namespace {
 constexpr int kPathRole = Qt::UserRole;
-}
+const QString kDefaultTitle = QStringLiteral("Kosmara Help");  // for a help file without a title
+}  // namespace
 
 TFormHelp::TFormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("FormHelp");
-  setWindowTitle("Kosmara Help");
+  setWindowTitle(kDefaultTitle);
   resize(860, 600);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -47,6 +48,8 @@ bool TFormHelp::OpenHelpFile(const std::string& fileName) {
   TreeContents->clear();
   FContentsFolder.clear();
   if (!FFile.Open(fileName)) return false;
+  const std::string title = FFile.Title();
+  setWindowTitle(title.empty() ? kDefaultTitle : QString::fromStdString(title));
   const std::string contents = FFile.ContentsFile();
   FContentsFolder = contents.empty() ? std::string(1, '/') : contents.substr(0, contents.rfind('/') + 1);
   const std::optional<std::string> sitemap = contents.empty() ? std::nullopt : FFile.ReadFile(contents);

@@ -25,8 +25,9 @@ class TFormHelp : public QWidget {
   QTreeWidget* TreeContents;
   THelpBrowser* BrowserTopic;
 
-  // (Re)reads the help file and fills the contents. False when it is missing or unreadable; the
-  // reason is in Error() and the window keeps nothing of an earlier file.
+  // (Re)reads the help file, fills the contents and takes the file's title as the window's. False
+  // when it is missing or unreadable; the reason is in Error() and the window keeps nothing of an
+  // earlier file.
   bool OpenHelpFile(const std::string& fileName);
   const std::string& Error() const { return FFile.Error(); }
   // Shows the window with the file's default topic (else the first topic of the contents).
