@@ -2,7 +2,7 @@
 # Installs the Debian packages Kosmara builds and runs with, when any is missing, and the packages
 # named as arguments (tools/test-checked.sh adds its compiler). Idempotent.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libgtest-dev libgmock-dev fp-utils
+packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libseccomp-dev libgtest-dev libgmock-dev fp-utils
   libjpeg-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool
   appstream desktop-file-utils dpkg-dev "$@")
 missing=()

@@ -31,6 +31,8 @@ class QWidget;
 class TApplicationEvents;
 class TBitmapLayer;
 class TBrushLayer;
+class TDecoderWait;
+class EDecoderProcess;
 class TCategoryButtons;
 class TFormAbout;
 class TFormHelp;
@@ -225,6 +227,18 @@ class TFormMain : public QMainWindow {
   bool SaveImageAs(const std::string& FileName);
   void ActionSaveSpotExecute();
 
+  // ---- Decoding ----
+  // From now on pictures from outside (opened photographs, product pictures) are decoded by the
+  // decoder program helper in a process of its own (TDecoderProcess), waited for with a
+  // TDecoderWait over this window; testAction goes to the helper (tests only). The program calls
+  // it with DecoderProgramBeside(). Until then they decode in this process.
+  void UseDecoderProcess(const std::string& helper, const std::string& testAction = {});
+  // The message for a decoding that failed outside this process, or nothing (cancelled).
+  std::optional<std::string> DecoderFailureText(const EDecoderProcess& e, const std::string& FileName) const;
+  // The wait of the decoding under way, else null; closing the window cancels it.
+  TDecoderWait* DecoderWaiting = nullptr;
+  std::string sDecoderProgram;
+
   // ---- Edit history ----
   void ActionUndoExecute();
   void ActionRedoExecute();
@@ -316,5 +330,6 @@ class TFormMain : public QMainWindow {
   bool FShown = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
-  bool FOriginalShown = false;  // "\" is held
+  bool FOriginalShown = false;     // "\" is held
+  bool FDecoderInstalled = false;  // PictureDecoder() is this window's
 };

@@ -9,8 +9,10 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "document/DecoderProcess.h"
 #include "document/ImageLoader.h"
 #include "document/ImageSaver.h"
+#include "document/PictureDecoder.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Services.h"
@@ -37,7 +39,13 @@ void TFormMain::ActionOpenImageExecute() {
 bool TFormMain::OpenImage(const std::string& FileName) {
   TLoadedImage image;
   try {
-    image = ::LoadImageFile(FileName);
+    image = DecodePicture(FileName, true);
+  } catch (const EDecoderProcess& e) {
+    if (const std::optional<std::string> text = DecoderFailureText(e, FileName)) {
+      activateWindow();
+      Services().MessageDlg(*text, TMsgDlgType::mtError, mbOK);
+    }
+    return false;
   } catch (const EImageLoad& e) {
     if (e.Kind() == TImageLoadError::UnknownFormat) {
       const std::string text = MessageText("TheFile", "Error reading langfile - OM167") + " \"" + FileName +

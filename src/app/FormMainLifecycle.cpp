@@ -6,9 +6,11 @@
 #include <QShowEvent>
 #include <QWheelEvent>
 
+#include "app/DecoderWait.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "document/HistoryFolder.h"
+#include "document/PictureDecoder.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "exchange/InterfaceBA.h"
 #include "help/ui/FormAbout.h"
@@ -41,7 +43,9 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+  if (FDecoderInstalled) PictureDecoder() = nullptr;
+}
 
 void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about) {
   FormOpacitySelect = opacitySelect;
@@ -155,6 +159,8 @@ bool TFormMain::FormCloseQuery() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // A picture being decoded is dropped at once; the open document stays as it is.
+  if (DecoderWaiting) DecoderWaiting->Cancel();
   if (FCloseHandlerDetached || FClosed) {
     event->accept();
     return;

@@ -8,6 +8,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "document/DecoderProcess.h"
 #include "palette/GlyphRules.h"
 #include "palette/PaletteFile.h"
 #include "palette/PaletteKey.h"
@@ -111,6 +112,10 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   TProductPicture picture;
   try {
     picture = ProductPicture(picturePath, FProductPicture, ImageProduct->width(), PlaceholderText());
+  } catch (const EDecoderProcess& e) {
+    if (const std::optional<std::string> text = DecoderFailureText(e, picturePath))
+      Services().MessageDlg(*text, TMsgDlgType::mtError, mbOK);
+    return;
   } catch (const std::runtime_error&) {
     Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
                           mbOK);

@@ -6,6 +6,7 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "app/ThemedIcons.h"
+#include "document/DecoderProcess.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
 #include "platform/core/Services.h"
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
     Services().MessageDlg(std::string("Kosmara cannot start: ") + e.what(), TMsgDlgType::mtError, mbOK);
     return 1;
   }
+  // Pictures from outside are decoded by the decoder program beside this one, never in here.
+  windows->FormMain()->UseDecoderProcess(DecoderProgramBeside());
   windows->FormMain()->show();
   return QApplication::exec();
 }

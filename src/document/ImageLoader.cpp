@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "document/FreeImageBitmap.h"
+#include "document/FreeImageFdReader.h"
 #include "document/FreeImageMessages.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
@@ -55,37 +56,49 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The open file, its size and its first bytes, which hold most headers the checks below read.
 struct TFileStart {
-  TFd Fd;
+  TFd Owned;    // the file when it was opened here
+  int Fd = -1;  // the file, opened here or by the caller
   uint64_t Size = 0;
   std::string Head;
 };
 
 constexpr size_t kHeadBytes = 4096;
 
-TFileStart ReadFileStart(const std::string& path) {
+// The file at fd, which owned holds when it was opened here.
+TFileStart ReadFileStart(int fd, TFd owned, const std::string& path) {
   const auto unreadable = [&](const std::string& reason) {
     return EImageLoad(TImageLoadError::Unreadable,
                       "The file " + Quoted(path) + " cannot be read: " + reason + ".");
   };
-  // Checked before opening: opening a pipe would wait for a writer.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
+  if (fd < 0 || ::fstat(fd, &st) != 0) throw unreadable(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
   TFileStart start;
-  start.Fd = TFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!start.Fd.Valid()) throw unreadable(std::strerror(errno));
+  start.Owned = std::move(owned);
+  start.Fd = fd;
   start.Size = uint64_t(st.st_size);
   start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));
-  if (!ReadAllAt(start.Fd.Get(), start.Head.data(), start.Head.size(), 0))
+  if (!ReadAllAt(start.Fd, start.Head.data(), start.Head.size(), 0))
     throw unreadable(errno != 0 ? std::strerror(errno) : "it ended while being read");
   return start;
+}
+
+TFileStart ReadFileStart(const std::string& path) {
+  // Checked before opening: opening a pipe would wait for a writer.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw EImageLoad(TImageLoadError::Unreadable,
+                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
+  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const int raw = fd.Get();
+  return ReadFileStart(raw, std::move(fd), path);
 }
 
 // Up to count bytes of the file from offset: fewer where the file ends, none when it cannot be read.
 std::string BytesAt(const TFileStart& start, uint64_t offset, size_t count) {
   if (offset >= start.Size) return {};
   std::string bytes(size_t(std::min<uint64_t>(count, start.Size - offset)), '\0');
-  if (!ReadAllAt(start.Fd.Get(), bytes.data(), bytes.size(), off_t(offset))) return {};
+  if (!ReadAllAt(start.Fd, bytes.data(), bytes.size(), off_t(offset))) return {};
   return bytes;
 }
 
@@ -304,12 +317,9 @@ TImageFileFacts ReadImageFileFacts(const std::string& path) {
   return facts;
 }
 
-int DetectImageFormat(const std::string& path) {
-  PrepareFreeImage();
-  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
-  const FREE_IMAGE_FORMAT byContent =
-      FileSize(path).value_or(0) >= 4 ? FreeImage_GetFileType(path.c_str(), 16) : FIF_UNKNOWN;
-  if (byContent != FIF_UNKNOWN) return byContent;
+namespace {
+
+int FormatByExtension(const std::string& path) {
   std::string ext = ExtractFileExt(path);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::toupper(c); });
   if (ext == ".TGA" || ext == ".TARGA") return FIF_TARGA;
@@ -318,6 +328,26 @@ int DetectImageFormat(const std::string& path) {
   if (ext == ".WBMP") return FIF_WBMP;
   if (ext == ".CUT") return FIF_CUT;
   return FIF_UNKNOWN;
+}
+
+// DetectImageFormat on the open file; path gives the extension only.
+int DetectFormatOf(const TFileStart& start, const std::string& path) {
+  PrepareFreeImage();
+  TFreeImageFdReader reader(start.Fd, start.Size);
+  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
+  const FREE_IMAGE_FORMAT byContent =
+      start.Size >= 4 ? FreeImage_GetFileTypeFromHandle(reader.IO(), reader.Handle(), 16) : FIF_UNKNOWN;
+  return byContent != FIF_UNKNOWN ? byContent : FormatByExtension(path);
+}
+
+}  // namespace
+
+int DetectImageFormat(const std::string& path) {
+  PrepareFreeImage();
+  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
+  const FREE_IMAGE_FORMAT byContent =
+      FileSize(path).value_or(0) >= 4 ? FreeImage_GetFileType(path.c_str(), 16) : FIF_UNKNOWN;
+  return byContent != FIF_UNKNOWN ? byContent : FormatByExtension(path);
 }
 
 double WorkingScale(uint32_t w, uint32_t h) { return w < h ? double(768.0L / h) : double(1024.0L / w); }
@@ -330,11 +360,12 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
 
 namespace {
 
-TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
-  const TFileStart start = ReadFileStart(path);
+// path names the file in messages; start holds it open, and nothing else is opened.
+TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
+                             const TBeforePixels& beforePixels = {}) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
-  const auto fif = FREE_IMAGE_FORMAT(DetectImageFormat(path));
+  const auto fif = FREE_IMAGE_FORMAT(DetectFormatOf(start, path));
   if (!IsOfferedImageFormat(fif))
     throw EImageLoad(TImageLoadError::UnknownFormat,
                      "The file " + Quoted(path) + " is not in an image format that can be read.");
@@ -351,8 +382,9 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
   uint32_t declaredW = 0, declaredH = 0;
   unsigned declaredBpp = 0;
   TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
+  TFreeImageFdReader reader(start.Fd, start.Size);
   {
-    TFreeImageBitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
+    TFreeImageBitmap header(FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), FIF_LOAD_NOPIXELS));
     if (header) {
       declaredW = FreeImage_GetWidth(header.get());
       declaredH = FreeImage_GetHeight(header.get());
@@ -393,9 +425,12 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
             " could not be decoded: its run-length data holds fewer bytes per row than one pixel takes.",
         declaredW, declaredH);
 
+  if (beforePixels) beforePixels(declaredW, declaredH);
   PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
-  TFreeImageBitmap dib(FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+  reader.Rewind();
+  TFreeImageBitmap dib(
+      FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
@@ -454,6 +489,15 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
 
 }  // namespace
 
-TLoadedImage LoadImageFile(const std::string& path) { return DecodeImageFile(path, true); }
+TLoadedImage LoadImageFile(const std::string& path) {
+  return DecodeImageFile(ReadFileStart(path), path, true);
+}
 
-TLoadedImage LoadImageFileAsStored(const std::string& path) { return DecodeImageFile(path, false); }
+TLoadedImage LoadImageFileAsStored(const std::string& path) {
+  return DecodeImageFile(ReadFileStart(path), path, false);
+}
+
+TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce,
+                             const TBeforePixels& beforePixels) {
+  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels);
+}

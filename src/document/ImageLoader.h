@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -106,3 +107,11 @@ TLoadedImage LoadImageFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
 // they are (product pictures).
 TLoadedImage LoadImageFileAsStored(const std::string& path);
+// Called with the declared width and height once a file has passed every check above, before its
+// pixels are decoded (the decoder process lowers its memory limit here).
+using TBeforePixels = std::function<void(uint32_t declaredW, uint32_t declaredH)>;
+// LoadImageFile (reduce) or LoadImageFileAsStored on a file the caller opened, with the same
+// checks and results; opens nothing. fd is read with pread and stays the caller's; name stands
+// for the file in messages and tells the format by its extension where the content does not.
+TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce,
+                             const TBeforePixels& beforePixels = {});

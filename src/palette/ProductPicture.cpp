@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include "document/ImageLoader.h"
+#include "document/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
@@ -12,7 +13,7 @@ TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, 
   if (FileExists(path)) {
     if (DetectImageFormat(path) != FIF_BMP)
       throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
-    result.Bitmap = LoadImageFileAsStored(path).Bitmap;
+    result.Bitmap = DecodePicture(path, false).Bitmap;
     result.ControlHeight = result.Bitmap.Height();
   } else {
     result.ControlHeight = kProductPlaceholderHeight;

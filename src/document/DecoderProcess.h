@@ -1,0 +1,83 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "document/ImageLoader.h"
+#include "platform/core/Files.h"
+
+// A picture decoded by the decoder program (kosmara-decode) in a process of its own: the program
+// opens the file and hands the helper only its descriptor; the helper decodes it as LoadImageFile
+// does, under a system-call filter and limits of memory and processor time, and returns the
+// pixels through shared memory. Whatever the helper does, this process gets a picture, the
+// helper's refusal, or an EDecoderProcess; nothing else changes.
+
+enum class TDecoderFailure {
+  Missing,      // the decoder program is not there or cannot be started
+  Crashed,      // it ended without a picture, or handed back something that does not hold
+  OutOfMemory,  // it reached its memory limit
+  TooLong,      // it reached its processor-time limit or the wall-clock limit
+  Cancelled     // it was ended on request
+};
+
+class EDecoderProcess : public EImageLoad {
+ public:
+  EDecoderProcess(TDecoderFailure failure, const std::string& message);
+  TDecoderFailure Failure() const { return FFailure; }
+
+ private:
+  TDecoderFailure FFailure;
+};
+
+struct TDecoderLimits {
+  unsigned CpuSeconds = 20;           // processor time of the helper
+  unsigned WallMilliseconds = 45000;  // from the start to the reply, counted by the waiting side
+  // Address space the helper may use beyond what the picture's declared size needs.
+  uint64_t MarginBytes = uint64_t(384) << 20;
+};
+
+// The limits of every decoder process started from now on (tests shorten them).
+TDecoderLimits& DecoderLimits();
+
+// The decoder program beside this program: the folder of /proc/self/exe + "kosmara-decode".
+std::string DecoderProgramBeside();
+
+class TDecoderProcess {
+ public:
+  // Opens the file at path and starts helper on it, to decode it as LoadImageFile (reduce) or
+  // LoadImageFileAsStored. testAction (tests only) makes the helper misbehave after its filter is
+  // installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates
+  // without end. Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess
+  // (Missing) when the helper is no executable file or cannot be started.
+  TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
+                  const std::string& testAction = {});
+  // Ends (SIGKILL) and reaps a helper still running.
+  ~TDecoderProcess();
+  TDecoderProcess(const TDecoderProcess&) = delete;
+  TDecoderProcess& operator=(const TDecoderProcess&) = delete;
+
+  // Becomes readable when the helper has ended; wait on it, then call Finish.
+  int ReadyFd() const;
+  pid_t Pid() const { return FPid; }
+  // Ends the helper at once (SIGKILL); Result then throws failure (Cancelled or TooLong).
+  void Kill(TDecoderFailure failure);
+  // Non-blocking: true once the helper has ended and was reaped.
+  bool Finish();
+  // The picture after Finish gave true (or Kill): the helper's picture, its refusal (EImageLoad),
+  // or EDecoderProcess.
+  TLoadedImage Result();
+  // Waits (blocking, up to the wall-clock limit; then Kill(TooLong)) and returns Result.
+  TLoadedImage Wait();
+
+ private:
+  std::string FPath;
+  bool FReduce;
+  pid_t FPid = -1;
+  TFd FPidFd, FReply, FMemory;
+  int FStatus = 0;
+  double FCpuSeconds = 0;
+  bool FReaped = false;
+  std::optional<TDecoderFailure> FKilledFor;
+};

@@ -1,0 +1,177 @@
+// The main window with pictures decoded by the decoder program: what a helper that crashes,
+// hangs, is cancelled or is missing leaves behind (a message, the open document as it was), and
+// the same picture as decoded in this process.
+#include <signal.h>
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/DecoderWait.h"
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "document/DecoderProcess.h"
+#include "document/ImageLoader.h"
+#include "platform/widgets/ImgView32.h"
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+namespace {
+
+const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+
+bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
+}
+
+}  // namespace
+
+class TestDecoder : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+  TDecoderLimits savedLimits;
+  std::string opened;  // the picture open before each test's own step
+  TBitmap32 openedPixels;
+
+  TFormMain* Form() { return windows->FormMain(); }
+  std::string Picture(const std::string& name, int w, int h) const {
+    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
+  }
+  // The open document is still the one opened in init, and nothing was asked.
+  void VerifyDocumentUnchanged() {
+    QCOMPARE(Form()->sImageFileName, opened);
+    QVERIFY(SamePixels(Form()->ImgView->Bitmap, openedPixels));
+    QVERIFY(Form()->isVisible() || windows);
+  }
+  // The one message shown, which must hold text.
+  void VerifyOneMessageWith(const std::string& text) {
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QVERIFY2(services->Messages[0].Text.find(text) != std::string::npos, services->Messages[0].Text.c_str());
+  }
+
+ private slots:
+  void init() {
+    savedLimits = DecoderLimits();
+    folder = std::make_unique<TProgramFolder>();
+    services = std::make_unique<TServiceRecorder>();
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    Form()->show();
+    QCoreApplication::processEvents();
+    Form()->UseDecoderProcess(kHelper);
+    opened = Picture("opened.bmp", 120, 90);
+    QVERIFY(Form()->OpenImage(opened));
+    openedPixels.Assign(Form()->ImgView->Bitmap);
+    QVERIFY(services->Messages.empty());
+  }
+  void cleanup() {
+    DecoderLimits() = savedLimits;
+    if (windows && Form()->isVisible()) Form()->close();
+    windows.reset();
+    services.reset();
+    folder.reset();
+  }
+
+  void pictureIsTheOneDecodedInThisProcess() {
+    const std::string portrait = DataDir() + "portrait.png";
+    QVERIFY(Form()->OpenImage(portrait));
+    QVERIFY(SamePixels(Form()->ImgView->Bitmap, LoadImageFile(portrait).Bitmap));
+    QCOMPARE(Form()->sImageFileName, portrait);
+  }
+
+  void brokenFileCouldNotBeDecoded() {
+    // A JPEG that ends after its first marker.
+    const std::string broken = folder->Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
+    QVERIFY(!Form()->OpenImage(broken));
+    VerifyOneMessageWith("could not be decoded");
+    VerifyDocumentUnchanged();
+  }
+
+  void helperKilledMidDecode() {
+    Form()->UseDecoderProcess(kHelper, "hang");
+    QTimer::singleShot(100, [this] {
+      QVERIFY(Form()->DecoderWaiting);
+      ::kill(Form()->DecoderWaiting->Process().Pid(), SIGKILL);
+    });
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    VerifyOneMessageWith("could not be decoded.");
+    VerifyDocumentUnchanged();
+  }
+
+  void hangingHelperTookTooLong() {
+    DecoderLimits().CpuSeconds = 1;
+    Form()->UseDecoderProcess(kHelper, "hang");
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    VerifyOneMessageWith("took too long to decode.");
+    VerifyDocumentUnchanged();
+  }
+
+  void stoppedHelperTookTooLong() {
+    DecoderLimits().WallMilliseconds = 300;
+    Form()->UseDecoderProcess(kHelper, "stop");
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    VerifyOneMessageWith("took too long to decode.");
+    VerifyDocumentUnchanged();
+  }
+
+  void allocatingHelperTakesTooMuchMemory() {
+    DecoderLimits().MarginBytes = uint64_t(32) << 20;
+    Form()->UseDecoderProcess(kHelper, "allocate");
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    VerifyOneMessageWith("takes more memory than allowed.");
+    VerifyDocumentUnchanged();
+  }
+
+  void progressAppearsAndCancelEndsTheHelper() {
+    Form()->UseDecoderProcess(kHelper, "stop");
+    bool dialogSeen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+      TDecoderWait* wait = Form()->DecoderWaiting;
+      if (!wait || !wait->Dialog()) return;
+      dialogSeen = true;
+      poll.stop();
+      QCOMPARE(wait->Dialog()->labelText(), QString("Decoding the picture..."));
+      QTest::mouseClick(wait->Dialog()->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    poll.start(50);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(dialogSeen);
+    QVERIFY(timer.elapsed() >= TDecoderWait::kDialogDelayMs);
+    QVERIFY(services->Messages.empty());  // cancelled: nothing to report
+    VerifyDocumentUnchanged();
+  }
+
+  void closingTheWindowEndsTheHelper() {
+    Form()->UseDecoderProcess(kHelper, "stop");
+    pid_t helper = 0;
+    QTimer::singleShot(100, [&] {
+      helper = Form()->DecoderWaiting->Process().Pid();
+      Form()->close();
+    });
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(helper > 0);
+    QVERIFY(!Form()->isVisible());
+    QVERIFY(services->Messages.empty());
+    // Reaped at once: the process is gone.
+    QCOMPARE(::kill(helper, 0), -1);
+    QCOMPARE(Form()->sImageFileName, opened);
+  }
+
+  void missingHelperIsAMessageNotADecodeInHere() {
+    Form()->UseDecoderProcess(folder->File("kosmara-decode"));
+    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    VerifyOneMessageWith("The picture decoder of Kosmara is missing");
+    VerifyDocumentUnchanged();
+  }
+};
+
+QTEST_MAIN(TestDecoder)
+#include "tst_Decoder.moc"

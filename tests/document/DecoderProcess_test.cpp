@@ -1,0 +1,251 @@
+#include "document/DecoderProcess.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <functional>
+
+#include "document/DecoderReply.h"
+#include "document/FreeImageBitmap.h"
+#include "support/BitmapCompare.h"
+#include "support/ExifJpeg.h"
+#include "support/PictureFiles.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+
+// The limits as they were, back after each test.
+class DecoderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { DecoderLimits() = FSaved; }
+  TDecoderLimits FSaved = DecoderLimits();
+};
+
+TDecoderFailure FailureOf(TDecoderProcess& process, std::string* message = nullptr) {
+  try {
+    process.Wait();
+  } catch (const EDecoderProcess& e) {
+    if (message) *message = e.what();
+    return e.Failure();
+  }
+  ADD_FAILURE() << "the decoder gave a picture";
+  return TDecoderFailure::Missing;
+}
+
+// ----- the same picture as in this process ------------------------------------------------------
+
+struct TPictureCase {
+  const char* Name;
+  std::function<std::string(const TSandbox&)> Write;
+  bool Reduce;
+};
+
+void PrintTo(const TPictureCase& c, std::ostream* os) { *os << c.Name; }
+
+std::string Saved(const TSandbox& box, FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const char* name,
+                  int flags = 0) {
+  return SavePicture(dib, fif, box.File(name), flags);
+}
+
+// Photographs red on the left and blue on the right, stored sideways with the EXIF orientation
+// that turns them upright.
+std::string RotatedJpeg(const TSandbox& box) {
+  TFreeImageBitmap dib(FreeImage_Allocate(64, 32, 24));
+  for (unsigned y = 0; y < 32; ++y) {
+    BYTE* line = FreeImage_GetScanLine(dib.get(), y);
+    for (unsigned x = 0; x < 64; ++x) {
+      line[3 * x + 0] = x < 32 ? 0 : 255;
+      line[3 * x + 2] = x < 32 ? 255 : 0;
+    }
+  }
+  const std::string plain = FileBytes(SavePicture(dib.get(), FIF_JPEG, box.File("plain.jpg"), 95));
+  return box.Write("rotated.jpg", WithOrientation(plain, 6));
+}
+
+class SamePixelsTest : public DecoderTest, public ::testing::WithParamInterface<TPictureCase> {};
+
+// Every decoder FreeImage runs for the offered formats works under the helper's filter and gives
+// the pixels, sizes and metadata of the decoding in this process.
+TEST_P(SamePixelsTest, AsInThisProcess) {
+  TSandbox box;
+  const std::string path = GetParam().Write(box);
+  const bool reduce = GetParam().Reduce;
+  const TLoadedImage expected = reduce ? LoadImageFile(path) : LoadImageFileAsStored(path);
+  TDecoderProcess process(kHelper, path, reduce);
+  const TLoadedImage actual = process.Wait();
+  EXPECT_EQ(expected.WidthOrig, actual.WidthOrig);
+  EXPECT_EQ(expected.HeightOrig, actual.HeightOrig);
+  EXPECT_EQ(expected.SpotScale, actual.SpotScale);
+  EXPECT_EQ(expected.Metadata.Exif, actual.Metadata.Exif);
+  EXPECT_EQ(expected.Metadata.IccProfile, actual.Metadata.IccProfile);
+  ExpectSameBitmap(expected.Bitmap, actual.Bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, SamePixelsTest,
+    ::testing::Values(
+        TPictureCase{"SamplePortrait", [](const TSandbox&) { return DataDir() + "portrait.png"; }, true},
+        TPictureCase{"ExifRotatedJpeg", RotatedJpeg, true},
+        TPictureCase{"LargeJpegReduced",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap photo = SamplePhoto(3001, 1999);
+                       return Saved(b, photo.get(), FIF_JPEG, "large.jpg", 90);
+                     },
+                     true},
+        TPictureCase{"BmpAtStoredSize",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap photo = SamplePhoto(1500, 300);
+                       return Saved(b, photo.get(), FIF_BMP, "wide.bmp");
+                     },
+                     false},
+        TPictureCase{"RgbaTiff16",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap dib(FreeImage_AllocateT(FIT_RGBA16, 5, 3));
+                       return Saved(b, dib.get(), FIF_TIFF, "deep.tif");
+                     },
+                     true},
+        TPictureCase{"PgmAscii",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap grey(FreeImage_ConvertToGreyscale(Gradient(300, 200).get()));
+                       return Saved(b, grey.get(), FIF_PGM, "grey.pgm", PNM_SAVE_ASCII);
+                     },
+                     true},
+        TPictureCase{"TgaRunLength",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap g = Gradient(90, 70);
+                       return Saved(b, g.get(), FIF_TARGA, "pic.tga", TARGA_SAVE_RLE);
+                     },
+                     true},
+        TPictureCase{"Icon",
+                     [](const TSandbox& b) {
+                       TFreeImageBitmap g = Gradient(32, 32);
+                       return Saved(b, g.get(), FIF_ICO, "pic.ico");
+                     },
+                     true},
+        TPictureCase{"Png",
+                     [](const TSandbox& b) { return Saved(b, Gradient(70, 50).get(), FIF_PNG, "pic.png"); },
+                     true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ----- refusals, failures and limits -------------------------------------------------------------
+
+TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
+  TSandbox box;
+  // A Targa that ends within its header.
+  const std::string path = box.Write("cut.tga", std::string("\x00\x00\x02\x00", 4));
+  std::string expected;
+  try {
+    LoadImageFile(path);
+  } catch (const EImageLoad& e) {
+    expected = e.what();
+  }
+  TDecoderProcess process(kHelper, path, true);
+  try {
+    process.Wait();
+    FAIL() << "a picture came back";
+  } catch (const EDecoderProcess& e) {
+    FAIL() << e.what();
+  } catch (const EImageLoad& e) {
+    EXPECT_EQ(TImageLoadError::Truncated, e.Kind());
+    EXPECT_EQ(expected, e.what());
+  }
+}
+
+TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
+  TSandbox box;
+  EXPECT_THROW(
+      {
+        try {
+          TDecoderProcess(box.File("kosmara-decode"), DataDir() + "portrait.png", true);
+        } catch (const EDecoderProcess& e) {
+          EXPECT_EQ(TDecoderFailure::Missing, e.Failure());
+          throw;
+        }
+      },
+      EDecoderProcess);
+}
+
+TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "open");
+  std::string message;
+  EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
+  // Without the filter the helper would have ended with its own code, not with SIGSYS.
+  EXPECT_NE(message.find(strsignal(SIGSYS)), std::string::npos) << message;
+}
+
+TEST_F(DecoderTest, KilledMidDecodeCouldNotBeDecoded) {
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "hang");
+  ASSERT_EQ(0, ::kill(process.Pid(), SIGKILL));
+  std::string message;
+  EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
+  EXPECT_NE(message.find("could not be decoded"), std::string::npos) << message;
+}
+
+TEST_F(DecoderTest, ProcessorTimeLimitEndsAHang) {
+  DecoderLimits().CpuSeconds = 1;
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "hang");
+  EXPECT_EQ(TDecoderFailure::TooLong, FailureOf(process));
+}
+
+TEST_F(DecoderTest, WallClockLimitEndsAStoppedHelper) {
+  DecoderLimits().WallMilliseconds = 300;
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "stop");
+  EXPECT_EQ(TDecoderFailure::TooLong, FailureOf(process));
+}
+
+TEST_F(DecoderTest, MemoryLimitEndsAnAllocatingHelper) {
+  DecoderLimits().MarginBytes = uint64_t(32) << 20;
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "allocate");
+  EXPECT_EQ(TDecoderFailure::OutOfMemory, FailureOf(process));
+}
+
+// ----- the reply as untrusted input --------------------------------------------------------------
+
+struct TReplyCase {
+  const char* Name;
+  std::function<void(TDecoderReply&)> Spoil;
+  uint64_t MemoryBytes;
+};
+
+void PrintTo(const TReplyCase& c, std::ostream* os) { *os << c.Name; }
+
+class BadReplyTest : public ::testing::TestWithParam<TReplyCase> {};
+
+// A 4 x 2 picture (kept at its size) with 3 EXIF bytes and 2 profile bytes fills 37 bytes; each
+// case spoils one thing, and the reply must be refused.
+TEST_P(BadReplyTest, IsRefused) {
+  std::vector<uint8_t> memory(64, 7);
+  TDecoderReply good;
+  good.Width = good.WidthOrig = 4;
+  good.Height = good.HeightOrig = 2;
+  good.ExifBytes = 3;
+  good.IccBytes = 2;
+  ASSERT_TRUE(ReadDecoderReply(good, memory.data(), 37, true));
+  TDecoderReply reply = good;
+  GetParam().Spoil(reply);
+  EXPECT_FALSE(ReadDecoderReply(reply, memory.data(), GetParam().MemoryBytes, true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BadReplyTest,
+    ::testing::Values(
+        TReplyCase{"WrongMagic", [](TDecoderReply& r) { r.Magic ^= 1; }, 37},
+        TReplyCase{"MemoryShorterThanCounted", [](TDecoderReply&) {}, 36},
+        TReplyCase{"CountsThatWrap", [](TDecoderReply& r) { r.ExifBytes = ~uint64_t(0) - 30; }, 64},
+        TReplyCase{"PixelsOfAnotherSize", [](TDecoderReply& r) { r.Width = 2; }, 64},
+        TReplyCase{"NoOriginalSize", [](TDecoderReply& r) { r.WidthOrig = r.Width = 0; }, 64},
+        TReplyCase{"UnknownError",
+                   [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 99, r.MessageBytes = 1; }, 64},
+        TReplyCase{"RefusalWithoutMessage", [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2; }, 64},
+        TReplyCase{"RefusalWithPixels", [](TDecoderReply& r) { r.Error = 2, r.MessageBytes = 1; }, 64},
+        TReplyCase{"MessageTooLong",
+                   [](TDecoderReply& r) {
+                     r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
+                   },
+                   8192}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace
