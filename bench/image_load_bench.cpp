@@ -1,10 +1,12 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
 // path against LoadImageFile, which must take at most 0.6 of the plain time (BM_FastToPlainRatio
-// measures both in turn and reports the ratio), and how fast a file declaring a huge picture is
-// refused. "--peak-memory" instead opens the JPEG once by each path and prints the process's peak
-// resident memory for each.
+// measures both in turn and reports the ratio); LoadImageFile in this process against the decoder
+// process, which may cost at most 10 % more (BM_HelperToInProcessRatio, both in turn); and how
+// fast a file declaring a huge picture is refused. "--peak-memory" instead opens the JPEG once by each path
+// and prints the process's peak resident memory for each.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "document/DecoderProcess.h"
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
 #include "document/ImageLoader.h"
@@ -82,6 +85,61 @@ void BM_FastToPlainRatio(benchmark::State& state) {
   state.counters["ratio"] = double(fast.count()) / double(plain.count());
 }
 BENCHMARK(BM_FastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
+TLoadedImage ThroughHelper(const std::string& path) {
+  static const std::string helper = DecoderProgramBeside();
+  TDecoderProcess process(helper, path, true);
+  return process.Wait();
+}
+
+void BM_ThroughHelper(benchmark::State& state) {
+  const std::string& path = CameraJpeg();
+  for (auto _ : state) benchmark::DoNotOptimize(ThroughHelper(path));
+}
+BENCHMARK(BM_ThroughHelper)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Processor time of this process and its reaped children, in milliseconds.
+double CpuMs() {
+  double ms = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    ms += (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  }
+  return ms;
+}
+
+// LoadImageFile in this process and the decoder process in turn on every iteration; reports each
+// one's mean wall-clock time and processor time (the helper's included) and their ratios helper /
+// in process. On a busy machine the processor-time ratio is the steadier one.
+void BM_HelperToInProcessRatio(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
+  const std::string& path = CameraJpeg();
+  TClock::duration inProcess{}, helper{};
+  double inProcessCpu = 0, helperCpu = 0;
+  for (auto _ : state) {
+    const double c0 = CpuMs();
+    const auto t0 = TClock::now();
+    benchmark::DoNotOptimize(LoadImageFile(path));
+    const auto t1 = TClock::now();
+    const double c1 = CpuMs();
+    benchmark::DoNotOptimize(ThroughHelper(path));
+    const auto t2 = TClock::now();
+    const double c2 = CpuMs();
+    inProcess += t1 - t0;
+    helper += t2 - t1;
+    inProcessCpu += c1 - c0;
+    helperCpu += c2 - c1;
+  }
+  const double n = double(state.iterations());
+  state.counters["in_process_ms"] = std::chrono::duration<double, std::milli>(inProcess).count() / n;
+  state.counters["helper_ms"] = std::chrono::duration<double, std::milli>(helper).count() / n;
+  state.counters["ratio"] = double(helper.count()) / double(inProcess.count());
+  state.counters["in_process_cpu_ms"] = inProcessCpu / n;
+  state.counters["helper_cpu_ms"] = helperCpu / n;
+  state.counters["cpu_ratio"] = helperCpu / inProcessCpu;
+}
+BENCHMARK(BM_HelperToInProcessRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 // A 54-byte BMP header declaring 60000 x 60000 pixels and no pixel data: refused from its header.
 // Decoding it took 52 s and gigabytes before the size limit.

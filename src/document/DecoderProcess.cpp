@@ -99,7 +99,22 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   posix_spawn_file_actions_adddup2(&actions, FMemory.Get(), kDecoderMemoryFd);
   posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), kDecoderReplyFd);
   posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderReplyFd + 1);
-  const int spawned = posix_spawn(&FPid, helper.c_str(), &actions, nullptr, argv.data(), environ);
+  // The helper's environment is this one's, with glibc's allocator asked for transparent huge
+  // pages: a short-lived process touches all of its decoding memory fresh, and with 2 MB pages
+  // that takes about half the processor time.
+  std::vector<std::string> environment;
+  std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
+      tunables = std::string(*e) + ":glibc.malloc.hugetlb=1";
+    else
+      environment.emplace_back(*e);
+  }
+  environment.push_back(tunables);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int spawned = posix_spawn(&FPid, helper.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     FPid = -1;
