@@ -38,7 +38,7 @@ log() { echo "smoke: $*"; }
 # installed folder; a private home, configuration and temporary folder.
 prog="$work/prog"
 mkdir -p "$prog" "$work/home" "$work/tmp" "$work/out"
-cp -r "$source_dir/kosmara" "$source_dir/KSPalette.ini" "$source_dir/KSLang.ini" "$source_dir/portrait.png" \
+cp -r "$source_dir/kosmara" "$source_dir/kosmara-decode" "$source_dir/KSPalette.ini" "$source_dir/KSLang.ini" "$source_dir/portrait.png" \
   "$source_dir/SampleExchange.ini" "$prog/"
 for extra in Kosmara.chm Kosmara-de.chm lang products; do
   [ -e "$source_dir/$extra" ] && cp -r "$source_dir/$extra" "$prog/"

@@ -16,8 +16,9 @@ struct TProductPicture {
 
 // The picture for a product whose picture file is path.
 // - A file at path is read as a BMP of any kind FreeImage decodes (1 to 32 bits, run-length
-//   included) at its stored size; a 32-bit one keeps its alpha. A file that is no BMP or cannot be
-//   read throws EImageLoad (a std::runtime_error) naming the file.
+//   included) at its stored size, through DecodePicture (the decoder process in the program); a
+//   32-bit one keeps its alpha. A file that is no BMP or cannot be read throws EImageLoad (a
+//   std::runtime_error; EDecoderProcess when the decoder process failed) naming the file.
 // - Without one (an empty path included) the "N.A." placeholder is drawn into shown, the picture
 //   shown so far: white over (0, 0)-(controlWidth, kProductPlaceholderHeight), then text (the
 //   rendered "N.A.", w x h pixels) merged with its top-left corner at (Round(w / 2), Round(h / 2)),

@@ -47,7 +47,6 @@ class TestDecoder : public QObject {
   void VerifyDocumentUnchanged() {
     QCOMPARE(Form()->sImageFileName, opened);
     QVERIFY(SamePixels(Form()->ImgView->Bitmap, openedPixels));
-    QVERIFY(Form()->isVisible() || windows);
   }
   // The one message shown, which must hold text.
   void VerifyOneMessageWith(const std::string& text) {

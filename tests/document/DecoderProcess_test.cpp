@@ -169,6 +169,13 @@ TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
 }
 
 TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
+#endif
+#endif
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "open");
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
