@@ -3,6 +3,7 @@
 // the same picture as decoded in this process.
 #include <signal.h>
 
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "app/KosmaraWindows.h"
 #include "document/DecoderProcess.h"
 #include "document/ImageLoader.h"
+#include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
@@ -162,6 +164,32 @@ class TestDecoder : public QObject {
     // Reaped at once: the process is gone.
     QCOMPARE(::kill(helper, 0), -1);
     QCOMPARE(Form()->sImageFileName, opened);
+  }
+
+  void productPicturesGoThroughTheHelper() {
+    TBitmap32 swatch;
+    swatch.SetSize(60, 40);
+    swatch.Clear(Color32(200, 30, 60));
+    swatch.SaveToFile(folder->File("swatch.bmp"));
+    Form()->close();
+    windows.reset();
+    folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
+                         "\nFileName=swatch.bmp\n");
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    Form()->show();
+    QCoreApplication::processEvents();
+    Form()->UseDecoderProcess(kHelper);
+    Form()->CategoryButtons->SelectItem(0, 0);
+    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
+    QCOMPARE(Form()->ImageProduct->pixmap().size(), QSize(60, 40));
+    QVERIFY(services->Messages.empty());
+
+    // A helper that breaks its filter: the product picture was decoded by it, not in here.
+    Form()->UseDecoderProcess(kHelper, "open");
+    const qint64 shown = Form()->ImageProduct->pixmap().cacheKey();
+    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
+    VerifyOneMessageWith("could not be decoded.");
+    QCOMPARE(Form()->ImageProduct->pixmap().cacheKey(), shown);
   }
 
   void missingHelperIsAMessageNotADecodeInHere() {
