@@ -20,6 +20,7 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/HelpFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
 
@@ -229,12 +230,18 @@ class TestHelp : public QObject {
   void missingOrBrokenHelpFileIsReported_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true;
+    QTest::addColumn<QString>("message");
+    const QString unreadable = "The help file is missing or cannot be read:";
+    QTest::newRow("missing") << QByteArray() << false << unreadable;
+    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true << unreadable;
+    const std::string body = HelpFileWithDamagedBody(std::string(KOSMARA_BIN_DIR) + "/Kosmara.chm");
+    QTest::newRow("sound header, damaged body")
+        << QByteArray(body.data(), qsizetype(body.size())) << true << "The help file is damaged:";
   }
   void missingOrBrokenHelpFileIsReported() {
     QFETCH(QByteArray, content);
     QFETCH(bool, present);
+    QFETCH(QString, message);
     std::filesystem::remove(folder->File("Kosmara.chm"));
     if (present) folder->Write("Kosmara.chm", content.toStdString());
     TFormMain* f = Shown();
@@ -243,7 +250,7 @@ class TestHelp : public QObject {
     f->ApplicationEvents1Help(1, 1070);
     QCOMPARE(services->Messages.size(), size_t(2));
     for (const TRecordedMessage& m : services->Messages) {
-      QVERIFY(m.Text.find(folder->File("Kosmara.chm")) != std::string::npos);
+      QCOMPARE(m.Text, message.toStdString() + "\n" + folder->File("Kosmara.chm"));
       QCOMPARE(m.Type, TMsgDlgType::mtError);
     }
     QVERIFY(!f->FormHelp || !f->FormHelp->isVisible());

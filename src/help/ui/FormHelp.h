@@ -25,10 +25,12 @@ class TFormHelp : public QWidget {
   QTreeWidget* TreeContents;
   THelpBrowser* BrowserTopic;
 
-  // (Re)reads the help file and fills the contents. False when it is missing or unreadable; the
-  // reason is in Error() and the window keeps nothing of an earlier file.
+  // (Re)reads the help file and fills the contents. False when it is missing, unreadable or
+  // damaged; the reason is in Error() (Damaged() tells the last apart) and the window keeps
+  // nothing of an earlier file.
   bool OpenHelpFile(const std::string& fileName);
   const std::string& Error() const { return FFile.Error(); }
+  bool Damaged() const { return FFile.Damaged(); }
   // Shows the window with the file's default topic (else the first topic of the contents).
   void ShowContents();
   // Shows the window with the topic mapped to the context number; a number that the file does not
