@@ -28,7 +28,7 @@ void TFormMain::TimerInterFaceBATimer() {
       // Mouse actions do nothing until OpenImage attaches the painting handlers; sImageFileName
       // is set by OpenImage once the picture is open.
       AttachCanvasHandlers(false);
-      OpenImage(LocalPath(image.FileName));
+      OpenImage(ExchangeFileOnDisk(image.FileName));
     } else {
       const std::string& given = slParameters.front();
       const std::string text =

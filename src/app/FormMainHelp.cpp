@@ -36,9 +36,10 @@ TFormHelp* TFormMain::OpenHelpWindow() {
     if (FormHelp->OpenHelpFile(m_asHelpFile)) return FormHelp;
   }
   FormHelp->hide();
-  Services().MessageDlg(
-      MessageText("HelpFileUnreadable", "The help file is missing or cannot be read:") + "\n" + m_asHelpFile,
-      TMsgDlgType::mtError, mbOK);
+  const std::string text =
+      FormHelp->Damaged() ? MessageText("HelpFileDamaged", "The help file is damaged:")
+                          : MessageText("HelpFileUnreadable", "The help file is missing or cannot be read:");
+  Services().MessageDlg(text + "\n" + m_asHelpFile, TMsgDlgType::mtError, mbOK);
   return nullptr;
 }
 

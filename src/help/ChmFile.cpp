@@ -3,7 +3,9 @@
 #include <chm_lib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -25,6 +27,20 @@ int CollectFile(chmFile*, chmUnitInfo* ui, void* context) {
   return CHM_ENUMERATOR_CONTINUE;
 }
 
+int CollectUnit(chmFile*, chmUnitInfo* ui, void* context) {
+  const size_t length = std::strlen(ui->path);
+  if (length > 0 && ui->path[length - 1] != '/')
+    static_cast<std::vector<chmUnitInfo>*>(context)->push_back(*ui);
+  return CHM_ENUMERATOR_CONTINUE;
+}
+
+// A compiled help file begins with "ITSF".
+bool HasSignature(const std::string& fileName) {
+  char head[4] = {};
+  std::ifstream in(fileName, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, "ITSF", 4) == 0;
+}
+
 }  // namespace
 
 TChmFile::TChmFile() = default;
@@ -40,17 +56,23 @@ void TChmFile::Close() {
 bool TChmFile::Open(const std::string& fileName) {
   Close();
   FError.clear();
+  FDamaged = false;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) {
     FError = "The help file " + fileName + " does not exist.";
     return false;
   }
+  if (!HasSignature(fileName)) {
+    FError = "The help file " + fileName + " is no compiled help file.";
+    return false;
+  }
   FHandle = chm_open(fileName.c_str());
   std::optional<std::string> system;
-  if (FHandle && Complete()) system = ReadFile("/#SYSTEM");
+  if (FHandle && EveryFileReads()) system = ReadFile("/#SYSTEM");
   if (!system || system->size() < 4) {
     Close();
-    FError = "The help file " + fileName + " is no compiled help file or is damaged.";
+    FDamaged = true;
+    FError = "The help file " + fileName + " is damaged.";
     return false;
   }
   // A version word, then entries of code, length and data.
@@ -65,13 +87,19 @@ bool TChmFile::Open(const std::string& fileName) {
   return true;
 }
 
-bool TChmFile::Complete() const {
-  // The compressed topics are one stream stored uncompressed; a file cut short loses its end.
-  chmUnitInfo ui;
-  if (chm_resolve_object(FHandle, "::DataSpace/Storage/MSCompressed/Content", &ui) != CHM_RESOLVE_SUCCESS)
-    return true;  // everything stored uncompressed
-  unsigned char last = 0;
-  return ui.length == 0 || chm_retrieve_object(FHandle, &ui, &last, LONGUINT64(ui.length - 1), 1) == 1;
+bool TChmFile::EveryFileReads() const {
+  // The topics share one compressed stream: damage in it shows as a file that reads short,
+  // usually one stored after the damaged part, so every file is read once.
+  std::vector<chmUnitInfo> units;
+  chm_enumerate(FHandle, CHM_ENUMERATE_ALL, CollectUnit, &units);
+  std::vector<unsigned char> buffer;
+  for (chmUnitInfo& ui : units) {
+    if (ui.length == 0 || ui.length > kMaxFileSize) continue;
+    buffer.resize(size_t(ui.length));
+    if (chm_retrieve_object(FHandle, &ui, buffer.data(), 0, LONGINT64(ui.length)) != LONGINT64(ui.length))
+      return false;
+  }
+  return true;
 }
 
 std::vector<std::string> TChmFile::ListFiles() const {

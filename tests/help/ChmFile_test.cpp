@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "help/HelpContents.h"
+#include "support/HelpFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -115,33 +116,43 @@ TEST(ChmFile, EveryLinkAndPictureOfTheTopicsIsStored) {
   }
 }
 
-TEST(ChmFile, FilesThatAreNoHelpFileAreRefusedWithTheirName) {
+TEST(ChmFile, FilesThatAreNoHelpFileOrDamagedAreRefusedWithTheirName) {
   TSandbox box;
   const std::string built = ReadAll(kBuiltHelp);
   ASSERT_GT(built.size(), 1000u);
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty.chm", ""},
-      {"text.chm", "<html><body>not compiled</body></html>\n"},
-      {"header-only.chm", built.substr(0, 96)},
-      {"half.chm", built.substr(0, built.size() / 2)},
-      {"scrambled.chm", built.substr(0, 120) + std::string(built.size() - 120, '\x5a')},
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    bool Damaged;
   };
-  for (const auto& [name, content] : cases) {
-    const std::string path = box.Write(name, content);
+  const TCase cases[] = {
+      {"empty.chm", "", false},
+      {"text.chm", "<html><body>not compiled</body></html>\n", false},
+      {"header-only.chm", built.substr(0, 96), true},
+      {"half.chm", built.substr(0, built.size() / 2), true},
+      {"scrambled.chm", built.substr(0, 120) + std::string(built.size() - 120, '\x5a'), true},
+      // Header, directory and system entry sound: only the compressed topics are overwritten.
+      {"body.chm", HelpFileWithDamagedBody(kBuiltHelp), true},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = box.Write(c.Name, c.Content);
     TChmFile chm;
-    EXPECT_FALSE(chm.Open(path)) << name;
-    EXPECT_FALSE(chm.IsOpen()) << name;
+    EXPECT_FALSE(chm.Open(path)) << c.Name;
+    EXPECT_FALSE(chm.IsOpen()) << c.Name;
+    EXPECT_EQ(chm.Damaged(), c.Damaged) << c.Name;
     EXPECT_NE(chm.Error().find(path), std::string::npos) << chm.Error();
-    EXPECT_EQ(chm.TopicOfContext(1000), std::nullopt) << name;
-    EXPECT_TRUE(chm.ListFiles().empty()) << name;
+    EXPECT_EQ(chm.TopicOfContext(1000), std::nullopt) << c.Name;
+    EXPECT_TRUE(chm.ListFiles().empty()) << c.Name;
   }
 
   TChmFile chm;
   EXPECT_FALSE(chm.Open(box.File("absent.chm")));
   EXPECT_NE(chm.Error().find("does not exist"), std::string::npos);
+  EXPECT_FALSE(chm.Damaged());
   EXPECT_FALSE(chm.Open(box.Path()));  // a folder
   // A good file opened after a bad one reads normally; a bad one after it closes it.
   ASSERT_TRUE(chm.Open(kBuiltHelp));
+  EXPECT_FALSE(chm.Damaged());
   EXPECT_FALSE(chm.Open(box.File("empty.chm")));
   EXPECT_EQ(chm.ReadFile("/welcome.html"), std::nullopt);
 }

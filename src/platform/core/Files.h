@@ -27,7 +27,7 @@ bool ForceDirectories(const std::string& path);
 // How FindFiles compares letters.
 enum class TNameCase {
   Exact,   // as this system names files
-  Ignore,  // without regard to case, as Windows does (letters beyond ASCII by the C library's locale)
+  Ignore,  // without regard to case, as Windows does (UTF-8 names folded by FoldCase, in any locale)
 };
 // Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order; a
 // '\' in the pattern takes the next character literally, '[...]' is a character class.

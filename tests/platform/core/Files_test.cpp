@@ -137,6 +137,11 @@ TEST(Files, SearchWithoutCase) {
   // A quoted class character matches only itself.
   EXPECT_EQ(FindFiles(box.Path(), "REC\\[1\\].inf", false, TNameCase::Ignore),
             std::vector<std::string>{"rec[1].INF"});
+  // Letters beyond ASCII too, whatever the locale (tests run in the C locale).
+  box.Write("Müller.png", "");
+  EXPECT_EQ(FindFiles(box.Path(), "MÜLLER.PNG", false, TNameCase::Ignore),
+            std::vector<std::string>{"Müller.png"});
+  EXPECT_EQ(FindFiles(box.Path(), "MÜLLER.PNG"), std::vector<std::string>{});
 }
 
 TEST(Files, DeletingFilesAndFolders) {
