@@ -122,6 +122,31 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
   return EncodeJpeg(jpeg, metadata, &error);
 }
 
+// The pixels a portable map's name promises, from the 24-bit picture: grey for PGM, bilevel for
+// PBM; the picture itself for any other format. None when FreeImage cannot allocate.
+TFreeImageBitmap InPortableKind(TFreeImageBitmap picture, int format) {
+  if (format != FIF_PGM && format != FIF_PBM) return picture;
+  TFreeImageBitmap grey(FreeImage_ConvertToGreyscale(picture.get()));
+  if (!grey || format == FIF_PGM) return grey;
+  picture.reset();
+  // FreeImage's threshold gives 1 for white, and its writer stores the bits as they are, while a
+  // PBM file means black by 1: the bits are inverted (the padding at a row's end left 0), and the
+  // palette with them, so the bitmap shows the same picture.
+  TFreeImageBitmap bilevel(FreeImage_Threshold(grey.get(), 128));
+  if (!bilevel) return nullptr;
+  const unsigned width = FreeImage_GetWidth(bilevel.get()), rowBytes = (width + 7) / 8;
+  const BYTE lastMask = BYTE(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
+  for (unsigned y = 0; y < FreeImage_GetHeight(bilevel.get()); ++y) {
+    BYTE* line = FreeImage_GetScanLine(bilevel.get(), int(y));
+    for (unsigned i = 0; i < rowBytes; ++i) line[i] = BYTE(~line[i]);
+    line[rowBytes - 1] &= lastMask;
+  }
+  RGBQUAD* palette = FreeImage_GetPalette(bilevel.get());
+  palette[0] = RGBQUAD{255, 255, 255, 0};
+  palette[1] = RGBQUAD{0, 0, 0, 0};
+  return bilevel;
+}
+
 }  // namespace
 
 TSaveFormat SaveFormatFor(const std::string& fileName) {
@@ -209,6 +234,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
         FreeImage_GetHeight(picture.get()) != request.HeightOrig)
       picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+    if (picture) picture = InPortableKind(std::move(picture), format.Format);
     if (!picture) throw refused();
     AttachImageMetadata(request.Metadata, picture.get(), format.Format);
     bytes = Encode(picture.get(), format);

@@ -179,12 +179,42 @@ TEST(SaveImageFile, FormatFollowsTheName) {
     ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 16, 8, kNoMetadata))) << c.Name;
     EXPECT_EQ(c.Content, FreeImage_GetFileType(box.File(c.Name).c_str(), 0)) << c.Name;
   }
-  // The portable formats with flags 0: FreeImage writes a 24-bit picture as a binary pixel map
-  // whichever of the three is named.
-  for (const char* name : {"a.ppm", "a.pgm", "a.pbm"}) {
-    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, 16, 8, kNoMetadata))) << name;
-    EXPECT_EQ("P6", Bytes(box.File(name)).substr(0, 2)) << name;
+}
+
+TEST(SaveImageFile, PortableFormatsWriteTheKindTheirNameSays) {
+  TSandbox box;
+  // Top row: black, white, two colours whose grey is 143 and 118; bottom row greys about 128.
+  TPictures p(4, 2);
+  const TColor32 pixels[2][4] = {
+      {Color32(0, 0, 0), Color32(255, 255, 255), Color32(100, 150, 200), Color32(200, 100, 50)},
+      {Color32(127, 127, 127), Color32(128, 128, 128), Color32(129, 129, 129), Color32(130, 130, 130)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) p.Layer.SetPixel(x, y, pixels[y][x]);
+  std::string rgb;
+  for (const auto& row : pixels)
+    for (TColor32 c : row) rgb += {char(RedComponent(c)), char(GreenComponent(c)), char(BlueComponent(c))};
+  const struct {
+    const char* Name;
+    std::string Content;
+  } cases[] = {
+      {"a.ppm", "P6\n4 2\n255\n" + rgb},
+      // Grey 0.2126 R + 0.7152 G + 0.0722 B, rounded.
+      {"a.pgm", std::string("P5\n4 2\n255\n\x00\xFF\x8F\x76\x7F\x80\x81\x82", 19)},
+      // Black (bit 1) below grey 128, each row padded to whole bytes.
+      {"a.pbm", std::string("P4\n4 2\n\x90\x80", 9)},
+      {"upper.PGM", std::string("P5\n4 2\n255\n\x00\xFF\x8F\x76\x7F\x80\x81\x82", 19)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 4, 2, kNoMetadata))) << c.Name;
+    EXPECT_EQ(c.Content, Bytes(box.File(c.Name))) << c.Name;
   }
+  // Opened again as what they hold.
+  EXPECT_EQ(Color32(118, 118, 118), LoadImageFile(box.File("a.pgm")).Bitmap.Pixel(3, 0));
+  EXPECT_EQ(Color32(0, 0, 0), LoadImageFile(box.File("a.pbm")).Bitmap.Pixel(3, 0));
+  EXPECT_EQ(Color32(255, 255, 255), LoadImageFile(box.File("a.pbm")).Bitmap.Pixel(2, 0));
+  // At the opened size: the picture is enlarged first, then made grey or bilevel.
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("big.pbm"), Request(p, 8, 4, kNoMetadata)));
+  EXPECT_EQ(std::string("P4\n8 4\n\xC3\xC3\xC0\xC0", 11), Bytes(box.File("big.pbm")));
 }
 
 TEST(SaveImageFile, ComparisonOpacityOneGivesNearlyTheUneditedPicture) {
