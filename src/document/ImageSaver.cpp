@@ -168,6 +168,17 @@ TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer) {
   const TRect all = picture.BoundsRect();
   base.DrawTo(picture, all, all);
   layer.DrawTo(picture, 0, 0);
+  // Merging leaves the transparent black beneath where both pictures are fully transparent; the
+  // colours stored there are mixed as on an opaque pixel instead.
+  for (int y = 0; y < picture.Height(); ++y) {
+    TColor32* out = picture.ScanLine(y);
+    const TColor32* top = layer.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      if (AlphaComponent(out[x]) != 0) continue;
+      const TColor32 under = x < base.Width() && y < base.Height() ? base.Pixel(x, y) : 0;
+      out[x] = MergePixel(top[x] | 0xFF000000u, under | 0xFF000000u, layer.MasterAlpha) & 0x00FFFFFFu;
+    }
+  }
   return picture;
 }
 

@@ -21,7 +21,10 @@ TSaveFormat SaveFormatFor(const std::string& fileName);
 
 // The picture as the view shows it, at working size (layer's size): base drawn with its blend
 // settings onto transparent black, then layer over it with its blend settings and master alpha
-// (the comparison opacity). At opacity 255 this is the retouched picture.
+// (the comparison opacity). At opacity 255 this is the retouched picture. Where the result is
+// fully transparent (base transparent there and nothing of layer showing), its alpha stays 0 and
+// its colour is MergePixel(layer's colour, base's colour, opacity) with both taken as opaque, so
+// that the colours stored under transparency are kept rather than turned black.
 TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
 
 // A new 32-bit FreeImage bitmap with bitmap's pixels (blue, green, red, alpha), the right way up;

@@ -232,15 +232,58 @@ TEST(SaveImageFile, ComparisonOpacityOneGivesNearlyTheUneditedPicture) {
     }
 }
 
-TEST(SaveImageFile, TransparencyIsDroppedNotBlended) {
+TEST(SaveImageFile, TransparencyIsDroppedAndTheColourUnderItKept) {
   TSandbox box;
-  TPictures p(4, 4);
-  p.Base.Clear(Color32(10, 200, 30, 128));
+  // One pixel per alpha: the colours stored under every alpha are written as they are.
+  const TColor32 stored[] = {Color32(10, 200, 30, 0), Color32(40, 50, 60, 1), Color32(10, 200, 30, 128),
+                             Color32(70, 80, 90, 255)};
+  TPictures p(4, 1);
+  for (int x = 0; x < 4; ++x) p.Base.SetPixel(x, 0, stored[x]);
   p.Layer.Assign(p.Base);
-  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 4, kNoMetadata)));
-  TFreeImageBitmap back = LoadBack(box.File("out.png"));
-  EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
-  EXPECT_EQ(Color32(10, 200, 30), PixelOf(back.get(), 2, 2));
+  for (uint8_t opacity : {255, 100, 1}) {
+    p.Layer.MasterAlpha = opacity;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 1, kNoMetadata)));
+    TFreeImageBitmap back = LoadBack(box.File("out.png"));
+    EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(stored[x] | 0xFF000000u, PixelOf(back.get(), x, 0)) << "alpha " << (stored[x] >> 24);
+  }
+  // Where both pictures are fully transparent, the layer's colour shows through the base's as
+  // far as the comparison opacity lets it, as on an opaque pixel.
+  p.Layer.SetPixel(0, 0, Color32(200, 40, 90, 0));
+  for (uint8_t opacity : {255, 128}) {
+    p.Layer.MasterAlpha = opacity;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 1, kNoMetadata)));
+    TFreeImageBitmap back = LoadBack(box.File("out.png"));
+    EXPECT_EQ(MergePixel(Color32(200, 40, 90), Color32(10, 200, 30), opacity), PixelOf(back.get(), 0, 0))
+        << int(opacity);
+  }
+}
+
+// Files with an alpha channel, opened and saved in their own format: every pixel keeps its colour.
+TEST(SaveImageFile, OpenedTransparentFilesKeepTheirColours) {
+  TSandbox box;
+  const TColor32 stored[] = {Color32(10, 200, 30, 0), Color32(250, 5, 128, 0), Color32(40, 50, 60, 128),
+                             Color32(70, 80, 90, 255)};
+  TBitmap32 b;
+  b.SetSize(4, 1);
+  for (int x = 0; x < 4; ++x) b.SetPixel(x, 0, stored[x]);
+  TFreeImageBitmap dib = Bitmap32ToFreeImage(b);
+  for (const auto& [name, fif] :
+       {std::pair{"a.png", FIF_PNG}, {"a.tga", FIF_TARGA}, {"a.tif", FIF_TIFF}, {"a.bmp", FIF_BMP}}) {
+    ASSERT_TRUE(FreeImage_Save(fif, dib.get(), box.File(name).c_str(), 0)) << name;
+    TLoadedImage image = LoadImageFile(box.File(name));
+    ASSERT_EQ(stored[0], image.Bitmap.Pixel(0, 0)) << name;  // opened as stored
+    TPictures p(1, 1);
+    p.Base.Assign(image.Bitmap);
+    p.Base.DrawMode = TDrawMode::dmBlend;
+    p.Base.CombineMode = TCombineMode::cmMerge;
+    p.Layer.Assign(p.Base);
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, 4, 1, kNoMetadata))) << name;
+    TFreeImageBitmap back = LoadBack(box.File(name));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(stored[x] | 0xFF000000u, PixelOf(back.get(), x, 0)) << name << " " << x;
+  }
 }
 
 TEST(SaveImageFile, SameBytesAsThePlainFreeImagePath) {
