@@ -1,6 +1,5 @@
 #include "document/ImageLoader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -72,7 +71,7 @@ TFileStart ReadFileStart(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
   TFileStart start;
-  start.Fd = TFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  start.Fd = OpenForReading(path);
   if (!start.Fd.Valid()) throw unreadable(std::strerror(errno));
   start.Size = uint64_t(st.st_size);
   start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));

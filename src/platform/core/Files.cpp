@@ -139,6 +139,14 @@ int TFd::Close() {
   return result == 0 ? 0 : errno;
 }
 
+TFd OpenForReading(const std::string& path, TOpenRules rules) {
+  int flags = O_RDONLY | O_CLOEXEC;
+  if (!rules.FollowLinks) flags |= O_NOFOLLOW;
+  if (!rules.WaitForWriter) flags |= O_NONBLOCK;
+  if (rules.FolderOnly) flags |= O_DIRECTORY;
+  return TFd(::open(path.c_str(), flags));
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -167,8 +175,8 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  // O_NONBLOCK: the open of a pipe would otherwise wait for a writer before it can be refused.
-  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // The open of a pipe would otherwise wait for a writer before it can be refused.
+  TFd fd = OpenForReading(path, {.WaitForWriter = false});
   if (!fd.Valid()) throw EFileError("read", path, errno);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw EFileError("read", path, errno);

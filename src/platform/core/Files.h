@@ -74,6 +74,20 @@ class TFd {
   int FFd;
 };
 
+// What OpenForReading accepts at a path.
+struct TOpenRules {
+  // false: a symbolic link at the path itself is refused (ELOOP; ENOTDIR with FolderOnly)
+  bool FollowLinks = true;
+  // false: a pipe or device opens at once instead of waiting for a writer (O_NONBLOCK, which
+  // stays set: a read from an empty pipe then fails with EAGAIN rather than waiting)
+  bool WaitForWriter = true;
+  bool FolderOnly = false;  // true: anything but a folder is refused (ENOTDIR)
+};
+
+// Opens path read-only and closed on exec, by the rules (files are opened here and by
+// WriteFileAtomically only). An invalid TFd with errno set when it cannot.
+TFd OpenForReading(const std::string& path, TOpenRules rules = {});
+
 // Loop over short transfers and EINTR; false on an error (errno set), or for a read when the
 // file ends first (errno 0).
 bool WriteAll(int fd, const void* data, size_t size);
