@@ -28,7 +28,10 @@ void TFormMain::CreateHelp() {
 }
 
 TFormHelp* TFormMain::OpenHelpWindow() {
-  if (!FormHelp) FormHelp = new TFormHelp(this);
+  if (!FormHelp) {
+    FormHelp = new TFormHelp(this);
+    if (LangIni) TranslateComponents({FormHelp}, *LangIni);
+  }
   if (FormHelp->OpenHelpFile(m_asHelpFile)) return FormHelp;
   FormHelp->hide();
   Services().MessageDlg(
