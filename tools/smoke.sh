@@ -38,12 +38,15 @@ log() { echo "smoke: $*"; }
 # installed folder; a private home, configuration and temporary folder.
 prog="$work/prog"
 mkdir -p "$prog" "$work/home" "$work/tmp" "$work/out"
-cp -r "$source_dir/kosmara" "$source_dir/KSPalette.ini" "$source_dir/KSLang.ini" "$source_dir/portrait.png" \
-  "$source_dir/SampleExchange.ini" "$prog/"
+cp -r "$source_dir/kosmara" "$source_dir/KSPalette.ini" "$source_dir/portrait.png" "$source_dir/SampleExchange.ini" \
+  "$prog/"
 for extra in Kosmara.chm Kosmara-de.chm lang products; do
   [ -e "$source_dir/$extra" ] && cp -r "$source_dir/$extra" "$prog/"
 done
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" TMPDIR="$work/tmp"
+# The desktop's language picks the interface language: English, whatever the caller's is.
+unset LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 history_files="$work/tmp/kosmara-$(id -u)/history-*/*"  # this instance's history folder
 
 # The sample exchange names portrait.png without a folder: it is taken from the current folder.

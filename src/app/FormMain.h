@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "document/ImageLoader.h"
 #include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
+#include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
@@ -73,6 +75,8 @@ class TFormMain : public QMainWindow {
   QLabel* ImageProduct;
   TImgView32* ImgView;
   QMenu *MenuFile, *MenuEdit, *ools1, *MenuHelp;
+  // Extras > Language: the bundled languages by their own names; a choice applies at once.
+  QMenu* MenuLanguage = nullptr;
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
       *MenuAbout, *MenuShowUsedProducts;
@@ -137,9 +141,23 @@ class TFormMain : public QMainWindow {
   [[noreturn]] void FatalStartupStop();
   // Text of key in [Messages] of the language file, def when missing.
   std::string MessageText(const std::string& key, const std::string& def) const;
-  // The language file name (user folder first, then the program folder) read into memory;
-  // nothing when there is none.
-  std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
+  // The language file at path read into memory; nothing when there is none.
+  std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& path) const;
+  // Which language file this run reads (see ChooseLanguage): a KSLang.ini of the user's own, the
+  // Language menu's choice, the desktop's language (LC_ALL, LC_MESSAGES, LANG), English. Sets
+  // sLangFileName and the message texts' file, and loads Qt's own texts for its language.
+  void ChooseInterfaceLanguage();
+  // Applies the language file in use anew to everything already shown: the three windows and
+  // the help window (built-in texts first, then the file's), the category captions, the dialogs'
+  // filter names, the status bar and the Language menu.
+  void ApplyInterfaceLanguage();
+  // A language chosen in the menu: kept in Kosmara.ini ([Language] File) and applied at once.
+  void MenuLanguageClick(const std::string& fileName);
+  // Fills the Language menu: one entry per file in lang/, the one in use ticked; with a
+  // KSLang.ini of the user's own, that file ticked and the others disabled.
+  void UpdateLanguageMenu();
+  // The open and save dialogs' filters, named in the language in use.
+  void ApplyDialogFilters();
   // Applies the window texts of langIni to each window of the list (absent ones are skipped):
   // its caption, then the captions, hints and multi-line box lines of every component it owns,
   // in the order of the object tree. Windows of their own inside a window (other than its menus)
@@ -281,6 +299,9 @@ class TFormMain : public QMainWindow {
   void CreateStatusBar();
   void CreateWorkArea();
   void CreateDialogsAndTimers();
+  void CreateLanguageMenu();
+  // File name, date and size of the open picture in the status bar, as the language writes them.
+  void ShowImageFileFacts();
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
@@ -309,6 +330,12 @@ class TFormMain : public QMainWindow {
   TBitmap32 FProductPicture;
   // This instance's own history folder (sTempPath), locked while the program runs.
   std::unique_ptr<THistoryFolder> FHistoryFolder;
+  // The bundled language files, the language in use, and the file chosen in the menu.
+  std::vector<TLanguageFile> FLanguageFiles;
+  TLanguageChoice FLanguage;
+  std::string FChosenLanguage;
+  // Name, date and size of the open picture's file; nothing before a picture is open.
+  std::optional<TImageFileFacts> FImageFacts;
   // EXIF block and colour profile of the opened file, kept by a save where the format allows.
   TImageMetadata FImageMetadata;
   // EndStroke has ended the stroke whose release is still to come.

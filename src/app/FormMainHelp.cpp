@@ -29,7 +29,10 @@ void TFormMain::CreateHelp() {
 }
 
 TFormHelp* TFormMain::OpenHelpWindow() {
-  if (!FormHelp) FormHelp = new TFormHelp(this);
+  if (!FormHelp) {
+    FormHelp = new TFormHelp(this);
+    if (LangIni) TranslateComponents({FormHelp}, *LangIni);
+  }
   // The help file of the current language, else the English one; the message names the last tried.
   for (const std::string& file : HelpFileCandidates(sProgramFolder, sLangFileName)) {
     m_asHelpFile = file;

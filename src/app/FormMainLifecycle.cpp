@@ -14,6 +14,7 @@
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ApplicationEvents.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -33,6 +34,7 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   setAcceptDrops(true);
   CreateActions();
   CreateMenus();
+  CreateLanguageMenu();
   CreateToolBar();
   CreateStatusBar();
   CreateWorkArea();
@@ -57,7 +59,9 @@ void TFormMain::FormCreate() {
   if (!SettingsPlaces.UserFolder.empty()) ForceDirectories(SettingsPlaces.SettingsFolder);
   sIniFileName = SettingsPlaces.SettingsFolder + "Kosmara.ini";
   sPaletteFileName = SettingsPlaces.DataFile("KSPalette.ini");
-  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
+  // The language comes before the first message, and Qt's own texts with it.
+  FChosenLanguage = TIniFile(sIniFileName).ReadString("Language", "File", "");
+  ChooseInterfaceLanguage();
   // Each running instance keeps its history in a folder of its own inside the private folder.
   const std::string privateFolder = GetTempDirectory();
   FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
@@ -98,12 +102,6 @@ void TFormMain::CheckFreeDiskSpace(const std::string& folder) {
     FatalStartupStop();
 }
 
-std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) const {
-  const std::string path = SettingsPlaces.DataFile(name);
-  if (!FileExists(path)) return nullptr;
-  return std::make_unique<TMemIniFile>(path);
-}
-
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown && !event->spontaneous()) {
@@ -113,13 +111,14 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-  LangIni = OpenLangFile("KSLang.ini");
+  LangIni = OpenLangFile(sLangFileName);
   if (LangIni) {
     TranslateComponents({this}, *LangIni);
     TranslateComponents({FormOpacitySelect}, *LangIni);
     TranslateComponents({FormAbout}, *LangIni);
   }
-  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
+  ApplyDialogFilters();
+  UpdateLanguageMenu();
 
   TIniFile ini(sIniFileName);
   const int width = ini.ReadInteger("FormMain", "Width", 1024);
@@ -176,7 +175,7 @@ void TFormMain::FormClose() {
     ini.WriteInteger("FormMain", "Top", y());
     ini.WriteInteger("FormMain", "Left", x());
   } catch (const EIniFileError& e) {
-    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }
   ClearTempFiles();
   slTempFileList.clear();

@@ -13,6 +13,7 @@
 #include "palette/PaletteKey.h"
 #include "palette/ProductPicture.h"
 #include "palette/ui/ProductGlyph.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -25,20 +26,22 @@ constexpr TColor kHeaderTextGrey = 0x00808080;
 constexpr TColor kBlack = 0x00000000;
 constexpr TColor kWhite = 0x00FFFFFF;
 
-// "N.A." in grey 20-point type on a transparent stamp as large as the text.
+// "N.A." (in the language's words) in grey 20-point type on a transparent stamp as large as the
+// text.
 TBitmap32 PlaceholderText() {
+  const QString words = QString::fromStdString(MessageText("ProductPictureMissing", "N.A."));
   QFont font = QGuiApplication::font();
   font.setPointSize(20);
   const QFontMetrics fm(font);
   TBitmap32 text;
-  text.SetSize(fm.horizontalAdvance("N.A."), fm.height());
+  text.SetSize(fm.horizontalAdvance(words), fm.height());
   if (text.Empty()) return text;
   QImage canvas(reinterpret_cast<uchar*>(text.Bits()), text.Width(), text.Height(),
                 text.Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
   QPainter p(&canvas);
   p.setFont(font);
   p.setPen(Qt::gray);
-  p.drawText(QPoint(0, fm.ascent()), "N.A.");
+  p.drawText(QPoint(0, fm.ascent()), words);
   p.end();
   return text;
 }
@@ -112,8 +115,9 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   try {
     picture = ProductPicture(picturePath, FProductPicture, ImageProduct->width(), PlaceholderText());
   } catch (const std::runtime_error&) {
-    Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
-                          mbOK);
+    Services().MessageDlg(
+        FileMessage("ProductPictureUnreadable", "The picture of the product cannot be read:", picturePath),
+        TMsgDlgType::mtError, mbOK);
     return;
   }
   ImageProduct->setFixedHeight(picture.ControlHeight);

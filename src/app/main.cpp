@@ -8,6 +8,7 @@
 #include "app/ThemedIcons.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/QtServices.h"
 
@@ -28,7 +29,9 @@ int main(int argc, char* argv[]) {
   try {
     windows = std::make_unique<TKosmaraWindows>(ProgramFolder(), std::move(parameters));
   } catch (const std::system_error& e) {
-    Services().MessageDlg(std::string("Kosmara cannot start: ") + e.what(), TMsgDlgType::mtError, mbOK);
+    // The language is chosen first thing at the main window's creation, so this speaks it too.
+    Services().MessageDlg(MessageText("CannotStart", "Kosmara cannot start:") + "\n" + e.what(),
+                          TMsgDlgType::mtError, mbOK);
     return 1;
   }
   windows->FormMain()->show();

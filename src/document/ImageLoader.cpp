@@ -62,21 +62,22 @@ struct TFileStart {
 constexpr size_t kHeadBytes = 4096;
 
 TFileStart ReadFileStart(const std::string& path) {
-  const auto unreadable = [&](const std::string& reason) {
+  const auto unreadable = [&](const std::string& reason, int error = 0) {
     return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + reason + ".");
+                      "The file " + Quoted(path) + " cannot be read: " + reason + ".", 0, 0, error);
   };
+  const auto refusedBySystem = [&](int error) { return unreadable(std::strerror(error), error); };
   // Checked before opening: opening a pipe would wait for a writer.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw unreadable(std::strerror(errno));
+  if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
   TFileStart start;
   start.Fd = OpenForReading(path);
-  if (!start.Fd.Valid()) throw unreadable(std::strerror(errno));
+  if (!start.Fd.Valid()) throw refusedBySystem(errno);
   start.Size = uint64_t(st.st_size);
   start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));
   if (!ReadAllAt(start.Fd.Get(), start.Head.data(), start.Head.size(), 0))
-    throw unreadable(errno != 0 ? std::strerror(errno) : "it ended while being read");
+    throw errno != 0 ? refusedBySystem(errno) : unreadable("it ended while being read");
   return start;
 }
 
@@ -292,8 +293,12 @@ uint64_t ImageMemoryCeiling() {
 void SetImageMemoryCeiling(std::optional<uint64_t> bytes) { MemoryCeilingForTests = bytes; }
 
 EImageLoad::EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig,
-                       uint32_t heightOrig)
-    : std::runtime_error(message), FKind(kind), FWidthOrig(widthOrig), FHeightOrig(heightOrig) {}
+                       uint32_t heightOrig, int error)
+    : std::runtime_error(message),
+      FKind(kind),
+      FWidthOrig(widthOrig),
+      FHeightOrig(heightOrig),
+      FError(error) {}
 
 TImageFileFacts ReadImageFileFacts(const std::string& path) {
   TImageFileFacts facts;

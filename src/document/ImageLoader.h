@@ -32,18 +32,21 @@ uint64_t ImageMemoryCeiling();
 void SetImageMemoryCeiling(std::optional<uint64_t> bytes);
 
 // A load that failed. WidthOrig/HeightOrig hold the size the file declares when its header was
-// read (0 x 0 when the decoder delivered nothing).
+// read (0 x 0 when the decoder delivered nothing). Error() is the system's errno value for an
+// Unreadable file that the system refused, 0 otherwise.
 class EImageLoad : public std::runtime_error {
  public:
   EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig = 0,
-             uint32_t heightOrig = 0);
+             uint32_t heightOrig = 0, int error = 0);
   TImageLoadError Kind() const { return FKind; }
   uint32_t WidthOrig() const { return FWidthOrig; }
   uint32_t HeightOrig() const { return FHeightOrig; }
+  int Error() const { return FError; }
 
  private:
   TImageLoadError FKind;
   uint32_t FWidthOrig, FHeightOrig;
+  int FError;
 };
 
 struct TLoadedImage {

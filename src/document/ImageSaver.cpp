@@ -221,9 +221,10 @@ TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
 TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request) {
   PrepareFreeImage();
   const TSaveFormat format = SaveFormatFor(fileName);
-  const auto refused = [&](const std::string& reason = {}) {
+  const auto refused = [&](const std::string& reason = {}, int error = 0) {
     const std::string text = "The picture could not be saved as " + Quoted(fileName);
-    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
+    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
+                      error);
   };
   TFreeImageBitmap picture;
   {
@@ -260,7 +261,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   try {
     WriteFileAtomically(fileName, {bytes});
   } catch (const EFileError& e) {
-    throw refused(std::strerror(e.Error()));
+    throw refused(std::strerror(e.Error()), e.Error());
   }
   return TSaveResult::Saved;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageMetadata.h"
@@ -37,10 +38,19 @@ TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
 // case goes to FreeImage. None when a bitmap cannot be allocated.
 TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
 
-// A save that did not write the file; what() names the file and the reason.
+// A save that did not write the file; what() names the file and the reason. FileName() is the
+// file; Error() the system's errno value when the file could not be written, 0 when the picture
+// could not be encoded.
 class ESaveImage : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ESaveImage(const std::string& message, std::string fileName, int error = 0)
+      : std::runtime_error(message), FFileName(std::move(fileName)), FError(error) {}
+  const std::string& FileName() const { return FFileName; }
+  int Error() const { return FError; }
+
+ private:
+  std::string FFileName;
+  int FError;
 };
 
 struct TSaveRequest {

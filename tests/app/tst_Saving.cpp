@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QtTest>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -16,6 +15,7 @@
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
@@ -163,7 +163,7 @@ class TestSaving : public QObject {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY2(services->Messages[0].Text.find(std::strerror(error)) != std::string::npos,
+    QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
     QVERIFY(!f->isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
@@ -182,7 +182,7 @@ class TestSaving : public QObject {
     ::chmod(folder->File("locked").c_str(), 0700);
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
-    QVERIFY(services->Messages[0].Text.find(std::strerror(EACCES)) != std::string::npos);
+    QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
     QVERIFY(!f->isSaved);
   }
 

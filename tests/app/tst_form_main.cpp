@@ -336,7 +336,8 @@ class TestFormMain : public QObject {
     const bool opened = f->OpenImage(DataDir() + "portrait.png");
     SetImageMemoryCeiling(std::nullopt);
     QVERIFY(!opened);
-    QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the file"));
+    QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the picture:\n\"" +
+                                                       DataDir() + "portrait.png\"\n512 x 512"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");

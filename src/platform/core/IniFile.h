@@ -2,6 +2,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // INI files with the Windows profile rules: section and key names match without case; values
@@ -10,9 +11,18 @@
 // valid UTF-8 is read as Windows-1252, and one that starts with a UTF-16 byte-order mark (either
 // order) as UTF-16, as Windows hosts write them. LF and CR LF line ends. All strings are UTF-8.
 
+// A settings file that could not be read or written. FileName() names it; Error() is the
+// system's errno value, 0 when the text itself could not be written.
 class EIniFileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EIniFileError(const std::string& message, std::string fileName = {}, int error = 0)
+      : std::runtime_error(message), FFileName(std::move(fileName)), FError(error) {}
+  const std::string& FileName() const { return FFileName; }
+  int Error() const { return FError; }
+
+ private:
+  std::string FFileName;
+  int FError;
 };
 
 class TIniDocument;  // parsed file content, shared by both classes below
