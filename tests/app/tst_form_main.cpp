@@ -98,15 +98,50 @@ class TestFormMain : public QObject {
     QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
   }
 
+  void storedPlacementIsClampedToTheScreen_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("far");  // beyond the screen's right and bottom edges
+    QTest::newRow("above and left of the screen") << -100000 << false;
+    QTest::newRow("below and right of the screen") << 100000 << true;
+  }
   void storedPlacementIsClampedToTheScreen() {
-    // The offscreen screen moves a window with negative edges by its frame, so this checks the
-    // upper bounds; the table of the rule covers the lower ones.
-    folder->Write("Kosmara.ini", "[FormMain]\nWidth=800\nHeight=600\nTop=100000\nLeft=100000\n");
+    QFETCH(int, stored);
+    QFETCH(bool, far);
+    folder->Write("Kosmara.ini",
+                  QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%1\n").arg(stored).toStdString());
     TFormMain* f = Start();
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(f->size(), QSize(800, 600));
-    QCOMPARE(f->y(), screen.height() - 300);
-    QCOMPARE(f->x(), screen.width() - 400);
+    QCOMPARE(f->pos(), far ? QPoint(screen.width() - 400, screen.height() - 300) : QPoint(-400, -300));
+  }
+
+  // The offscreen windows have a frame: a placement restored as the inner area's corner but stored
+  // as the frame's (or the other way round) moves the window by the frame at every start.
+  void placementComesBackWhereItWasStored_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::newRow("inside the screen") << 50 << 100;
+    QTest::newRow("at the corner") << 0 << 0;
+    QTest::newRow("partly off the screen") << -120 << -40;
+  }
+  void placementComesBackWhereItWasStored() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    folder->Write(
+        "Kosmara.ini",
+        QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%2\n").arg(top).arg(left).toStdString());
+    for (int run = 0; run < 3; ++run) {
+      TFormMain* f = Start();
+      QCOMPARE(f->pos(), QPoint(left, top));
+      QCOMPARE(f->size(), QSize(800, 600));
+      QVERIFY(f->close());
+      windows.reset();
+      TIniFile ini(folder->File("Kosmara.ini"));
+      QCOMPARE(ini.ReadInteger("FormMain", "Left", 9999), left);
+      QCOMPARE(ini.ReadInteger("FormMain", "Top", 9999), top);
+      QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 800);
+      QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 600);
+    }
   }
 
   void freeSpaceWarningBoundary() {
