@@ -25,6 +25,7 @@
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/FileDialogCompletion.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ImgView32.h"
@@ -351,6 +352,9 @@ void TFormMain::CreateDialogsAndTimers() {
   SavePictureDialog->setDefaultSuffix("jpg");
   SavePictureDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   SavePictureDialog->setOption(QFileDialog::ReadOnly, false);
+  // Both take the desktop's own dialog where the platform offers one.
+  CloseCompletionWithDialog(OpenPictureDialog);
+  CloseCompletionWithDialog(SavePictureDialog);
 
   TimerPause = new QTimer(this);
   TimerPause->setObjectName("TimerPause");

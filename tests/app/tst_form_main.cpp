@@ -2,11 +2,14 @@
 // image opening and the palette's products.
 #include <FreeImage.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -338,6 +341,50 @@ class TestFormMain : public QObject {
     const TColor32 top = f->DrawLayer->Bitmap.Pixel(16, 8), bottom = f->DrawLayer->Bitmap.Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
+  }
+
+  // A name typed into the open or save dialog shows the names that complete it in a list of its
+  // own; confirmed with Enter in the name field, the dialog does its work and the list closes
+  // with it.
+  void completionListClosesWithTheDialog_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("open") << false << "picture.bmp"
+                          << "picture.bmp";
+    QTest::newRow("save") << true << "portrait"
+                          << "portrait.jpg";
+  }
+  void completionListClosesWithTheDialog() {
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    const std::string picture = WriteImage(*folder, "picture.bmp", 40, 30);
+    WriteImage(*folder, "portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
+    TFormMain* f = Start();
+    if (save) QVERIFY(f->OpenImage(picture));
+    QFileDialog* dialog = save ? f->SavePictureDialog : f->OpenPictureDialog;
+    QWidget* list = nullptr;
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->setDirectory(QString::fromStdString(folder->Path()));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QCompleter* completion = edit->completer();
+      list = completion->popup();
+      // The folder is read while the user types; the last letter shows the list.
+      QTest::keyClicks(edit, typed.chopped(1));
+      if (!QTest::qWaitFor([&] { return completion->completionCount() > 0; })) return dialog->reject();
+      QTest::keyClicks(edit, typed.right(1));
+      if (!QTest::qWaitFor([&] { return list->isVisible(); })) return dialog->reject();
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    if (save)
+      f->ActionSaveImageExecute();
+    else
+      f->ActionOpenImageExecute();
+    QVERIFY(list);
+    QVERIFY(FileExists(folder->File(result.toStdString())));
+    if (!save) QCOMPARE(f->sImageFileName, picture);
+    QVERIFY(!list->isVisible());
   }
 
   void failedOpenKeepsThePreviousPicture() {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Services.h"
+#include "platform/widgets/FileDialogCompletion.h"
 
 TFolderDialog::TFolderDialog(QWidget* parent) : QFileDialog(parent) {
   // The platform's own dialog cannot be asked to create a typed folder.
@@ -11,6 +12,7 @@ TFolderDialog::TFolderDialog(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::ShowDirsOnly);
   setFileMode(QFileDialog::Directory);
   setAcceptMode(QFileDialog::AcceptOpen);
+  CloseCompletionWithDialog(this);
 }
 
 void TFolderDialog::accept() {
