@@ -133,6 +133,12 @@ class TFormMain : public QMainWindow {
   void ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about);
   void FormCreate();
   void FormShow();
+  // Size and place from [FormMain] of the settings file, Top and Left clamped to the screen. Run
+  // once, just before the window is first shown: Width and Height are the inner area's size, Top
+  // and Left the frame's corner, as FormClose writes them.
+  void RestorePlacement();
+  // The first show restores the placement first.
+  void setVisible(bool visible) override;
   bool FormCloseQuery();
   void FormClose();
   void ActionQuitExecute();
@@ -341,6 +347,7 @@ class TFormMain : public QMainWindow {
   // EndStroke has ended the stroke whose release is still to come.
   bool FStrokeEndedEarly = false;
   bool FShown = false;
+  bool FPlaced = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;  // "\" is held

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -25,6 +26,7 @@
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/FileDialogCompletion.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ImgView32.h"
@@ -196,7 +198,6 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
                                       const QString& caption, TGaugeBar*& bar, QLabel*& label) {
   auto* panel = new QWidget;
   panel->setObjectName(panelName);
-  panel->setFixedSize(137, 44);
   bar = new TGaugeBar(panel);
   bar->setObjectName(barName);
   bar->setGeometry(8, 6, 121, 16);
@@ -204,7 +205,10 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setProperty("helpContext", 104);
   label = new QLabel(caption, panel);
   label->setObjectName(labelName);
-  label->setGeometry(0, 28, 137, 16);
+  // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
+  const int labelHeight = std::max(16, label->fontMetrics().height());
+  label->setGeometry(0, 28, 137, labelHeight);
+  panel->setFixedSize(137, 28 + labelHeight);
   label->setAlignment(Qt::AlignCenter);
   label->setEnabled(false);
   return panel;
@@ -214,10 +218,13 @@ void TFormMain::CreateToolBar() {
   CoolBar1 = new QFrame;
   CoolBar1->setObjectName("CoolBar1");
   CoolBar1->setProperty("helpContext", 500);
-  CoolBar1->setFixedHeight(51);
+  // At least 51 pixels high, and as high as the tool bar with its style's margins needs, so that
+  // nothing in it is cut off.
+  CoolBar1->setMinimumHeight(51);
+  CoolBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   CoolBar1->setFrameShape(QFrame::StyledPanel);
   auto* coolLayout = new QHBoxLayout(CoolBar1);
-  coolLayout->setContentsMargins(2, 2, 2, 2);
+  coolLayout->setContentsMargins(0, 0, 0, 0);
   ToolBar1 = new QToolBar(CoolBar1);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setIconSize(QSize(24, 24));
@@ -356,6 +363,9 @@ void TFormMain::CreateDialogsAndTimers() {
   SavePictureDialog->setDefaultSuffix("jpg");
   SavePictureDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   SavePictureDialog->setOption(QFileDialog::ReadOnly, false);
+  // Both take the desktop's own dialog where the platform offers one.
+  CloseCompletionWithDialog(OpenPictureDialog);
+  CloseCompletionWithDialog(SavePictureDialog);
 
   TimerPause = new QTimer(this);
   TimerPause->setObjectName("TimerPause");

@@ -102,6 +102,28 @@ void TFormMain::CheckFreeDiskSpace(const std::string& folder) {
     FatalStartupStop();
 }
 
+void TFormMain::setVisible(bool visible) {
+  if (visible && !FPlaced) {
+    FPlaced = true;
+    RestorePlacement();
+  }
+  QMainWindow::setVisible(visible);
+}
+
+void TFormMain::RestorePlacement() {
+  TIniFile ini(sIniFileName);
+  const int width = ini.ReadInteger("FormMain", "Width", 1024);
+  const int height = ini.ReadInteger("FormMain", "Height", 768);
+  resize(width, height);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());
+  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), width, screen.width());
+  // The native window does not exist yet, so move() places the frame's corner, the corner pos()
+  // reports and FormClose stores. (Once it exists, move() places the inner area's corner, and the
+  // window would creep by its title bar at every start under a window manager.)
+  move(left, top);
+}
+
 void TFormMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!FShown && !event->spontaneous()) {
@@ -119,15 +141,6 @@ void TFormMain::FormShow() {
   }
   ApplyDialogFilters();
   UpdateLanguageMenu();
-
-  TIniFile ini(sIniFileName);
-  const int width = ini.ReadInteger("FormMain", "Width", 1024);
-  const int height = ini.ReadInteger("FormMain", "Height", 768);
-  resize(width, height);
-  const QSize screen = QGuiApplication::primaryScreen()->size();
-  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());
-  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), width, screen.width());
-  move(left, top);
 
   ActionLoadPaletteExecute();
   if (!aiSpotSize.empty())

@@ -15,7 +15,9 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kosmara");
-  QApplication::setApplicationDisplayName("Kosmara");
+  // No display name: Qt would append it to every window title, which already names the window.
+  // The desktop file name ties the windows to the desktop entry (its icon, the Wayland app id).
+  QGuiApplication::setDesktopFileName("org.kosmara.Kosmara");
   QApplication::setApplicationVersion(KOSMARA_VERSION);
   QApplication::setWindowIcon(ThemedActionIcon(TActionIcon::ProgramIcon));
   InstallQtServices();

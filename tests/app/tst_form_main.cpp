@@ -2,11 +2,14 @@
 // image opening and the palette's products.
 #include <FreeImage.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -98,15 +101,50 @@ class TestFormMain : public QObject {
     QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
   }
 
+  void storedPlacementIsClampedToTheScreen_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("far");  // beyond the screen's right and bottom edges
+    QTest::newRow("above and left of the screen") << -100000 << false;
+    QTest::newRow("below and right of the screen") << 100000 << true;
+  }
   void storedPlacementIsClampedToTheScreen() {
-    // The offscreen screen moves a window with negative edges by its frame, so this checks the
-    // upper bounds; the table of the rule covers the lower ones.
-    folder->Write("Kosmara.ini", "[FormMain]\nWidth=800\nHeight=600\nTop=100000\nLeft=100000\n");
+    QFETCH(int, stored);
+    QFETCH(bool, far);
+    folder->Write("Kosmara.ini",
+                  QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%1\n").arg(stored).toStdString());
     TFormMain* f = Start();
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(f->size(), QSize(800, 600));
-    QCOMPARE(f->y(), screen.height() - 300);
-    QCOMPARE(f->x(), screen.width() - 400);
+    QCOMPARE(f->pos(), far ? QPoint(screen.width() - 400, screen.height() - 300) : QPoint(-400, -300));
+  }
+
+  // The offscreen windows have a frame: a placement restored as the inner area's corner but stored
+  // as the frame's (or the other way round) moves the window by the frame at every start.
+  void placementComesBackWhereItWasStored_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::newRow("inside the screen") << 50 << 100;
+    QTest::newRow("at the corner") << 0 << 0;
+    QTest::newRow("partly off the screen") << -120 << -40;
+  }
+  void placementComesBackWhereItWasStored() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    folder->Write(
+        "Kosmara.ini",
+        QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%2\n").arg(top).arg(left).toStdString());
+    for (int run = 0; run < 3; ++run) {
+      TFormMain* f = Start();
+      QCOMPARE(f->pos(), QPoint(left, top));
+      QCOMPARE(f->size(), QSize(800, 600));
+      QVERIFY(f->close());
+      windows.reset();
+      TIniFile ini(folder->File("Kosmara.ini"));
+      QCOMPARE(ini.ReadInteger("FormMain", "Left", 9999), left);
+      QCOMPARE(ini.ReadInteger("FormMain", "Top", 9999), top);
+      QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 800);
+      QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 600);
+    }
   }
 
   void freeSpaceWarningBoundary() {
@@ -303,6 +341,50 @@ class TestFormMain : public QObject {
     const TColor32 top = f->DrawLayer->Bitmap.Pixel(16, 8), bottom = f->DrawLayer->Bitmap.Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
+  }
+
+  // A name typed into the open or save dialog shows the names that complete it in a list of its
+  // own; confirmed with Enter in the name field, the dialog does its work and the list closes
+  // with it.
+  void completionListClosesWithTheDialog_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("open") << false << "picture.bmp"
+                          << "picture.bmp";
+    QTest::newRow("save") << true << "portrait"
+                          << "portrait.jpg";
+  }
+  void completionListClosesWithTheDialog() {
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    const std::string picture = WriteImage(*folder, "picture.bmp", 40, 30);
+    WriteImage(*folder, "portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
+    TFormMain* f = Start();
+    if (save) QVERIFY(f->OpenImage(picture));
+    QFileDialog* dialog = save ? f->SavePictureDialog : f->OpenPictureDialog;
+    QWidget* list = nullptr;
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->setDirectory(QString::fromStdString(folder->Path()));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QCompleter* completion = edit->completer();
+      list = completion->popup();
+      // The folder is read while the user types; the last letter shows the list.
+      QTest::keyClicks(edit, typed.chopped(1));
+      if (!QTest::qWaitFor([&] { return completion->completionCount() > 0; })) return dialog->reject();
+      QTest::keyClicks(edit, typed.right(1));
+      if (!QTest::qWaitFor([&] { return list->isVisible(); })) return dialog->reject();
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    if (save)
+      f->ActionSaveImageExecute();
+    else
+      f->ActionOpenImageExecute();
+    QVERIFY(list);
+    QVERIFY(FileExists(folder->File(result.toStdString())));
+    if (!save) QCOMPARE(f->sImageFileName, picture);
+    QVERIFY(!list->isVisible());
   }
 
   void failedOpenKeepsThePreviousPicture() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
+#include "platform/widgets/FileDialogCompletion.h"
 
 TFolderDialog::TFolderDialog(QWidget* parent) : QFileDialog(parent) {
   // The platform's own dialog cannot be asked to create a typed folder.
@@ -12,6 +13,7 @@ TFolderDialog::TFolderDialog(QWidget* parent) : QFileDialog(parent) {
   setOption(QFileDialog::ShowDirsOnly);
   setFileMode(QFileDialog::Directory);
   setAcceptMode(QFileDialog::AcceptOpen);
+  CloseCompletionWithDialog(this);
 }
 
 void TFolderDialog::accept() {
