@@ -106,6 +106,10 @@ class TFormMain : public QMainWindow {
   TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   std::vector<int> aiSpotSize, aiIntensity;
+  // Each category's spot size as set on the slider, whatever the picture: read from the settings
+  // file and kept by UpdateBrushSize. aiSpotSize is it at the working scale, made anew from it at
+  // every opening (SpotSizesAtScale).
+  std::vector<int> aiSpotSizeSetting;
   int iCurrentCategoryIndex = 0;
   TColor clCurrentColor = 0;
   double dSpotScale = 1.0;

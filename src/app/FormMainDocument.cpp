@@ -88,7 +88,7 @@ void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
   dSpotScale = image.SpotScale;
-  for (int& size : aiSpotSize) size = StoredSpotSize(size, dSpotScale);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture and the working copy keep their blend settings; only size and pixels change.

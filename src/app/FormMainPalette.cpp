@@ -75,7 +75,8 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetTextColor(kHeaderTextGrey);
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
-  ReadSpotSettings(sIniFileName, n, aiSpotSize, aiIntensity);
+  ReadSpotSettings(sIniFileName, n, aiSpotSizeSetting, aiIntensity);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
 
   const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
   for (size_t k = 0; k < items.size(); ++k) {

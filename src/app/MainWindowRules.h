@@ -71,6 +71,16 @@ inline int StoredSpotSize(int sliderValue, double spotScale) {
   return static_cast<int>(RoundHalfEven(sliderValue * static_cast<long double>(spotScale)));
 }
 
+// Every category's stored spot size at a new working scale, each from its spot size as set on
+// the slider (never from one already scaled for an earlier picture): StoredSpotSize(setting[i],
+// spotScale).
+inline std::vector<int> SpotSizesAtScale(const std::vector<int>& settings, double spotScale) {
+  std::vector<int> sizes;
+  sizes.reserve(settings.size());
+  for (const int setting : settings) sizes.push_back(StoredSpotSize(setting, spotScale));
+  return sizes;
+}
+
 // Spot-size slider value of a stored size: Round(stored / spotScale), half to even; the slider
 // then clamps it to its range.
 inline int SpotSliderValue(int storedSize, double spotScale) {
