@@ -209,6 +209,7 @@ class TFormMain : public QMainWindow {
   void ActionLoadPaletteExecute();
   void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
   TColor GetSelectedGlyphColor() const;
+  // The used-products entry of the step just made: the selected product (RecordStepProduct).
   void AddHistoryRecord();
 
   // ---- Document ----

@@ -57,6 +57,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
 
   iEditCount = 0;
   iEditMaxCount = 0;
+  HistoryRecord.clear();  // the products belong to the picture that is left
   FStrokeEndedEarly = false;
   ClearTempFiles();
   slTempFileList.clear();
