@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindowRules.h"
 #include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
@@ -133,6 +134,9 @@ class TFormMain : public QMainWindow {
   void ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about);
   void FormCreate();
   void FormShow();
+  // The close question, asked when strokes are unsaved before the work is left (closing, File >
+  // Open, a dropped picture): true when the work may be left (No, or Yes and the work was
+  // written at full strength); false on Cancel or a save that was cancelled or failed.
   bool FormCloseQuery();
   void FormClose();
   void ActionQuitExecute();
@@ -222,12 +226,18 @@ class TFormMain : public QMainWindow {
   bool OpenImage(const std::string& FileName);
   void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
+  // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
+  // about the work: the view ignores the pointer until the pause after opening ends, and a
+  // picture that opened counts as saved.
+  void OpenChosenPicture(const std::string& FileName);
   void ActionSaveImageExecute();
-  // Asks for a file name and saves the retouched picture; true when it was written.
-  bool SaveImage();
+  // Asks for a file name and saves the retouched picture; true when it was written. The save
+  // command writes the picture as shown; the save before leaving the work writes it at full
+  // strength (SavedLayerOpacity).
+  bool SaveImage(TSaveOccasion occasion = TSaveOccasion::Command);
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
-  bool SaveImageAs(const std::string& FileName);
+  bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
   void ActionSaveSpotExecute();
 
   // ---- Edit history ----
@@ -235,7 +245,7 @@ class TFormMain : public QMainWindow {
   void ActionRedoExecute();
 
   // ---- Desktop ----
-  // A picture dropped from a file manager opens as through File > Open, after the close question
+  // A picture dropped from a file manager opens as through File > Open: after the close question
   // when strokes are unsaved (Cancel, or Yes with a save that fails, keeps the work as it is).
   void OpenDroppedPicture(const std::string& FileName);
 

@@ -21,17 +21,22 @@
 #include "platform/widgets/ImgView32.h"
 
 void TFormMain::ActionOpenImageExecute() {
-  EndStroke();
+  if (!FormCloseQuery()) return;
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
-    ImgView->setEnabled(false);
-    if (OpenImage(OpenPictureDialog->selectedFiles().first().toStdString())) isSaved = true;
-    TimerPause->start();
-    if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+    OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
   } else if (!sImageFileName.empty()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
+}
+
+void TFormMain::OpenChosenPicture(const std::string& FileName) {
+  AttachCanvasHandlers(false);
+  ImgView->setEnabled(false);
+  if (OpenImage(FileName)) isSaved = true;
+  TimerPause->start();
+  if (!sImageFileName.empty()) AttachCanvasHandlers(true);
 }
 
 bool TFormMain::OpenImage(const std::string& FileName) {
@@ -118,18 +123,27 @@ void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
 
 void TFormMain::ActionSaveImageExecute() { SaveImage(); }
 
-bool TFormMain::SaveImage() {
+bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
   SavePictureDialog->setDefaultSuffix("jpg");
   if (SavePictureDialog->exec() != QDialog::Accepted || SavePictureDialog->selectedFiles().isEmpty())
     return false;
-  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString());
+  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString(), occasion);
 }
 
-bool TFormMain::SaveImageAs(const std::string& FileName) {
+bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
+  // The layer on screen keeps the comparison opacity; a copy takes another one.
+  const TBitmap32* layer = &DrawLayer->Bitmap;
+  TBitmap32 otherOpacity;
+  if (const uint8_t opacity = SavedLayerOpacity(occasion, layer->MasterAlpha);
+      opacity != layer->MasterAlpha) {
+    otherOpacity.Assign(*layer);
+    otherOpacity.MasterAlpha = opacity;
+    layer = &otherOpacity;
+  }
   try {
-    const TSaveRequest request{ImgView->Bitmap, DrawLayer->Bitmap, iWidthOrig, iHeightOrig, FImageMetadata};
+    const TSaveRequest request{ImgView->Bitmap, *layer, iWidthOrig, iHeightOrig, FImageMetadata};
     if (SaveImageFile(FileName, request) == TSaveResult::NothingToSave) return false;
   } catch (const ESaveImage& e) {
     Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);

@@ -98,3 +98,14 @@ inline void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t edit
   record.resize(editMaxCount);
   if (editCount > 0 && editCount <= record.size()) record[editCount - 1u] = std::move(product);
 }
+
+// What a save is for: the save command, or the save the unsaved-work question offers before the
+// work is left (the window closes or another picture is opened).
+enum class TSaveOccasion { Command, BeforeLeaving };
+
+// Master alpha of the drawing layer in the saved picture. The save command writes the picture as
+// shown, at the comparison opacity; the save before leaving writes the work at full strength,
+// since the comparison opacity is only a way of looking at the work.
+inline uint8_t SavedLayerOpacity(TSaveOccasion occasion, uint8_t shownOpacity) {
+  return occasion == TSaveOccasion::BeforeLeaving ? 255 : shownOpacity;
+}
