@@ -165,9 +165,10 @@ class TFormMain : public QMainWindow {
   void MenuAboutClick();
 
   // ---- Exchange ----
-  // The receive step, run once at the end of FormShow: with parameters on the command line,
-  // shows the host's client in the caption and opens image 0 of the exchange; a message names
-  // the file when it yields no record. Then the zoom slider goes to its maximum.
+  // The receive step, run once at the end of FormShow. A picture as the only parameter opens as
+  // through File > Open (OpenChosenPicture), zoom included. Other parameters are a host's
+  // exchange: shows the host's client in the caption and opens image 0 of the exchange; a message
+  // names the file when it yields no record. Then the zoom slider goes to its maximum.
   void TimerInterFaceBATimer();
 
   // ---- Layout and control state ----
