@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindowRules.h"
 #include "document/ImageLoader.h"
 #include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
@@ -110,6 +111,10 @@ class TFormMain : public QMainWindow {
   TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   std::vector<int> aiSpotSize, aiIntensity;
+  // Each category's spot size as set on the slider, whatever the picture: read from the settings
+  // file and kept by UpdateBrushSize. aiSpotSize is it at the working scale, made anew from it at
+  // every opening (SpotSizesAtScale).
+  std::vector<int> aiSpotSizeSetting;
   int iCurrentCategoryIndex = 0;
   TColor clCurrentColor = 0;
   double dSpotScale = 1.0;
@@ -139,6 +144,9 @@ class TFormMain : public QMainWindow {
   void RestorePlacement();
   // The first show restores the placement first.
   void setVisible(bool visible) override;
+  // The close question, asked when strokes are unsaved before the work is left (closing, File >
+  // Open, a dropped picture): true when the work may be left (No, or Yes and the work was
+  // written at full strength); false on Cancel or a save that was cancelled or failed.
   bool FormCloseQuery();
   void FormClose();
   void ActionQuitExecute();
@@ -181,9 +189,10 @@ class TFormMain : public QMainWindow {
   void MenuAboutClick();
 
   // ---- Exchange ----
-  // The receive step, run once at the end of FormShow: with parameters on the command line,
-  // shows the host's client in the caption and opens image 0 of the exchange; a message names
-  // the file when it yields no record. Then the zoom slider goes to its maximum.
+  // The receive step, run once at the end of FormShow. A picture as the only parameter opens as
+  // through File > Open (OpenChosenPicture), zoom included. Other parameters are a host's
+  // exchange: shows the host's client in the caption and opens image 0 of the exchange; a message
+  // names the file when it yields no record. Then the zoom slider goes to its maximum.
   void TimerInterFaceBATimer();
 
   // ---- Layout and control state ----
@@ -229,6 +238,7 @@ class TFormMain : public QMainWindow {
   void ActionLoadPaletteExecute();
   void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
   TColor GetSelectedGlyphColor() const;
+  // The used-products entry of the step just made: the selected product (RecordStepProduct).
   void AddHistoryRecord();
 
   // ---- Document ----
@@ -241,12 +251,18 @@ class TFormMain : public QMainWindow {
   bool OpenImage(const std::string& FileName);
   void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
+  // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
+  // about the work: the view ignores the pointer until the pause after opening ends, and a
+  // picture that opened counts as saved.
+  void OpenChosenPicture(const std::string& FileName);
   void ActionSaveImageExecute();
-  // Asks for a file name and saves the retouched picture; true when it was written.
-  bool SaveImage();
+  // Asks for a file name and saves the retouched picture; true when it was written. The save
+  // command writes the picture as shown; the save before leaving the work writes it at full
+  // strength (SavedLayerOpacity).
+  bool SaveImage(TSaveOccasion occasion = TSaveOccasion::Command);
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
-  bool SaveImageAs(const std::string& FileName);
+  bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
   void ActionSaveSpotExecute();
 
   // ---- Edit history ----
@@ -254,7 +270,7 @@ class TFormMain : public QMainWindow {
   void ActionRedoExecute();
 
   // ---- Desktop ----
-  // A picture dropped from a file manager opens as through File > Open, after the close question
+  // A picture dropped from a file manager opens as through File > Open: after the close question
   // when strokes are unsaved (Cancel, or Yes with a save that fails, keeps the work as it is).
   void OpenDroppedPicture(const std::string& FileName);
 

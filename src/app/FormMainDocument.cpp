@@ -56,17 +56,22 @@ std::string ImageLoadMessage(const EImageLoad& e, const std::string& path) {
 }  // namespace
 
 void TFormMain::ActionOpenImageExecute() {
-  EndStroke();
+  if (!FormCloseQuery()) return;
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
-    ImgView->setEnabled(false);
-    if (OpenImage(OpenPictureDialog->selectedFiles().first().toStdString())) isSaved = true;
-    TimerPause->start();
-    if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+    OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
   } else if (!sImageFileName.empty()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
+}
+
+void TFormMain::OpenChosenPicture(const std::string& FileName) {
+  AttachCanvasHandlers(false);
+  ImgView->setEnabled(false);
+  if (OpenImage(FileName)) isSaved = true;
+  TimerPause->start();
+  if (!sImageFileName.empty()) AttachCanvasHandlers(true);
 }
 
 bool TFormMain::OpenImage(const std::string& FileName) {
@@ -92,6 +97,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
 
   iEditCount = 0;
   iEditMaxCount = 0;
+  HistoryRecord.clear();  // the products belong to the picture that is left
   FStrokeEndedEarly = false;
   ClearTempFiles();
   slTempFileList.clear();
@@ -129,7 +135,7 @@ void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
   dSpotScale = image.SpotScale;
-  for (int& size : aiSpotSize) size = StoredSpotSize(size, dSpotScale);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture and the working copy keep their blend settings; only size and pixels change.
@@ -158,18 +164,27 @@ void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
 
 void TFormMain::ActionSaveImageExecute() { SaveImage(); }
 
-bool TFormMain::SaveImage() {
+bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
   SavePictureDialog->setDefaultSuffix("jpg");
   if (SavePictureDialog->exec() != QDialog::Accepted || SavePictureDialog->selectedFiles().isEmpty())
     return false;
-  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString());
+  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString(), occasion);
 }
 
-bool TFormMain::SaveImageAs(const std::string& FileName) {
+bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
+  // The layer on screen keeps the comparison opacity; a copy takes another one.
+  const TBitmap32* layer = &DrawLayer->Bitmap;
+  TBitmap32 otherOpacity;
+  if (const uint8_t opacity = SavedLayerOpacity(occasion, layer->MasterAlpha);
+      opacity != layer->MasterAlpha) {
+    otherOpacity.Assign(*layer);
+    otherOpacity.MasterAlpha = opacity;
+    layer = &otherOpacity;
+  }
   try {
-    const TSaveRequest request{ImgView->Bitmap, DrawLayer->Bitmap, iWidthOrig, iHeightOrig, FImageMetadata};
+    const TSaveRequest request{ImgView->Bitmap, *layer, iWidthOrig, iHeightOrig, FImageMetadata};
     if (SaveImageFile(FileName, request) == TSaveResult::NothingToSave) return false;
   } catch (const ESaveImage& e) {
     Services().MessageDlg(

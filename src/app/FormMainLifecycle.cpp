@@ -159,8 +159,8 @@ bool TFormMain::FormCloseQuery() {
     case TModalResult::mrNo:
       return true;
     case TModalResult::mrYes:
-      // Only a picture that was really written may be left behind.
-      return SaveImage();
+      // Only a picture that was really written may be left behind, and it is the work itself.
+      return SaveImage(TSaveOccasion::BeforeLeaving);
     default:
       return false;
   }

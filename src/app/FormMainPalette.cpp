@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <stdexcept>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -78,7 +79,8 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetTextColor(kHeaderTextGrey);
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
-  ReadSpotSettings(sIniFileName, n, aiSpotSize, aiIntensity);
+  ReadSpotSettings(sIniFileName, n, aiSpotSizeSetting, aiIntensity);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
 
   const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
   for (size_t k = 0; k < items.size(); ++k) {
@@ -147,14 +149,15 @@ TColor TFormMain::GetSelectedGlyphColor() const {
 }
 
 void TFormMain::AddHistoryRecord() {
-  HistoryRecord.resize(iEditMaxCount);
+  THistoryRecord r;  // without a selected product the step lays none
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
-  if (iEditCount == 0 || iEditCount > HistoryRecord.size() || !sel.Valid()) return;
-  THistoryRecord& r = HistoryRecord[iEditCount - 1];
-  r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
-  r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
-  const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
-  r.Name = fields.Name;
-  r.Color = fields.Color;
-  r.Link = fields.Link;
+  if (sel.Valid()) {
+    r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
+    r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
+    const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
+    r.Name = fields.Name;
+    r.Color = fields.Color;
+    r.Link = fields.Link;
+  }
+  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(r));
 }

@@ -546,6 +546,28 @@ class TestFormMain : public QObject {
     }
   }
 
+  void everyOpeningScalesTheSpotSizesAsSet() {
+    folder->WritePalette(kSmallPalette);
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nSpotSize1=12\nSpotSize2=13\n");
+    TFormMain* f = Start();
+    const std::string portrait = DataDir() + "portrait.png";                 // kept small: scale 2
+    const std::string large = WriteImage(*folder, "large.bmp", 2048, 1024);  // reduced: scale 0.5
+    const std::vector<std::pair<std::string, std::vector<int>>> openings{
+        {portrait, {80, 24, 26}},
+        {portrait, {80, 24, 26}},
+        {large, {20, 6, 6}},  // 6.5 rounds to even
+        {portrait, {80, 24, 26}},
+        {portrait, {80, 24, 26}}};
+    for (const auto& [picture, sizes] : openings) {
+      QVERIFY(f->OpenImage(picture));
+      QCOMPARE(f->aiSpotSize, sizes);
+      QCOMPARE(f->GaugeBarSpotSize->Position(), 40);
+    }
+    f->CategoryButtons->SelectItem(2, 0);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 13);  // the size as set, after five openings
+  }
+
   void productPictureOrPlaceholder() {
     TBitmap32 swatch;
     swatch.SetSize(60, 40);
