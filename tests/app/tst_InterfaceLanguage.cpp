@@ -216,17 +216,26 @@ class TestInterfaceLanguage : public QObject {
     QCOMPARE(languageNames, (std::set<QString>{"Deutsch", "English"}));
     TFormAbout* about = windows->FormAbout();
     // Data rather than words: the status bar's facts (checked below), the languages' own names,
-    // the program's trade name and version, and the credits, which name the libraries in their
-    // makers' words.
+    // the program's trade name, version and web address, and the credits, whose lines after
+    // FreeImage's own message are checked below.
     std::vector<TShownText> shown = ShownTexts(f, std::set<const QObject*>{f->StatusBar, f->MenuLanguage});
     for (QWidget* w : std::initializer_list<QWidget*>{windows->FormOpacitySelect(), about})
       for (const TShownText& t :
-           ShownTexts(w, std::set<const QObject*>{about->ProductName, about->LabelBuild, about->MemoCredits}))
+           ShownTexts(w, std::set<const QObject*>{about->ProductName, about->LabelBuild, about->LabelWWWOrvex,
+                                                  about->MemoCredits}))
         shown.push_back(t);
     QVERIFY(shown.size() > 40);
     for (const TShownText& t : shown)
       QVERIFY2(values.count(t.Text) || !HasLetters(t.Text) || t.Text.startsWith("http://"),
                qPrintable(t.Where + ": \"" + t.Text + "\" is not in " + file));
+    // The credits after FreeImage's own message are the language's.
+    about->show();
+    const QStringList credits = about->MemoCredits->toPlainText().split('\n');
+    about->hide();
+    const qsizetype ours = credits.indexOf(QString()) + 1;
+    QVERIFY(ours > 0 && ours < credits.size());
+    for (qsizetype i = ours; i < credits.size(); ++i)
+      QVERIFY2(values.count(credits[i]), qPrintable("credits: \"" + credits[i] + "\" is not in " + file));
     for (QAction* a : f->MenuLanguage->actions()) QVERIFY(languageNames.count(a->text()));
     QVERIFY(values.count(f->MenuLanguage->title()));
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i)

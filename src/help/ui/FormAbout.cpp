@@ -11,6 +11,7 @@
 #include <QTextCursor>
 
 #include "help/FileVersion.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 
 namespace {
@@ -24,13 +25,19 @@ const char* const kDistribution = "Free software under the GNU GPL, version 3 or
 const char* const kDistributionWeb = "http://www.gnu.org/licenses/gpl-3.0.html";
 
 // The credits after FreeImage's own message: every library the program links, with its licence,
-// and the acknowledgement the libjpeg licence asks for.
-const char* const kCredits[] = {
-    "This software uses the Qt library (https://www.qt.io) under the GNU LGPL, version 3.",
-    "This software is based in part on the work of the Independent JPEG Group (libjpeg-turbo).",
-    "This software uses CHMLIB by Jed Wing under the GNU LGPL, version 2.1 or later.",
-    "FreeImage, used here under the GNU GPL, version 3, reads and writes pictures with libpng, LibTIFF, "
-    "zlib, OpenJPEG, LibRaw, OpenEXR with Imath, libwebp and jxrlib (JPEG XR), each under its own licence.",
+// and the acknowledgement the libjpeg licence asks for; keys of [Messages] with the English text.
+struct TCreditLine {
+  const char* Key;
+  const char* English;
+};
+const TCreditLine kCredits[] = {
+    {"CreditsQt", "This software uses the Qt library (https://www.qt.io) under the GNU LGPL, version 3."},
+    {"CreditsJpeg",
+     "This software is based in part on the work of the Independent JPEG Group (libjpeg-turbo)."},
+    {"CreditsChm", "This software uses CHMLIB by Jed Wing under the GNU LGPL, version 2.1 or later."},
+    {"CreditsFreeImage",
+     "FreeImage, used here under the GNU GPL, version 3, reads and writes pictures with libpng, LibTIFF, "
+     "zlib, OpenJPEG, LibRaw, OpenEXR with Imath, libwebp and jxrlib (JPEG XR), each under its own licence."},
 };
 
 // A label placed at left, top that takes the width its text needs (at least width) and the
@@ -141,7 +148,8 @@ void TFormAbout::FormShow() {
   MemoCredits->clear();
   MemoCredits->appendPlainText(QString::fromUtf8(FreeImage_GetCopyrightMessage()));
   MemoCredits->appendPlainText(QString());
-  for (const char* line : kCredits) MemoCredits->appendPlainText(line);
+  for (const TCreditLine& line : kCredits)
+    MemoCredits->appendPlainText(QString::fromStdString(MessageText(line.Key, line.English)));
   MemoCredits->moveCursor(QTextCursor::Start);
 }
 
