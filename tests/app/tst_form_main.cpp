@@ -87,13 +87,16 @@ class TestFormMain : public QObject {
 
   void firstStartUsesDefaultPlacementAndWritesItOnClose() {
     TFormMain* f = Start();
-    QCOMPARE(f->width(), 1024);
-    QCOMPARE(f->height(), 768);
+    // 1024 x 768, within the screen's available size.
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    const int width = std::min(1024, available.width()), height = std::min(768, available.height());
+    QCOMPARE(f->width(), width);
+    QCOMPARE(f->height(), height);
     QCOMPARE(f->pos(), QPoint(0, 0));
     QVERIFY(f->close());
     TIniFile ini(folder->File("Kosmara.ini"));
-    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 1024);
-    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 768);
+    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), width);
+    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), height);
     QCOMPARE(ini.ReadInteger("FormMain", "Top", -1), 0);
     QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
   }
@@ -107,6 +110,17 @@ class TestFormMain : public QObject {
     QCOMPARE(f->size(), QSize(800, 600));
     QCOMPARE(f->y(), screen.height() - 300);
     QCOMPARE(f->x(), screen.width() - 400);
+  }
+
+  void storedSizeIsClampedToTheAvailableScreen() {
+    // A damaged settings file: the view would ask for a buffer of 40 GB.
+    folder->Write("Kosmara.ini", "[FormMain]\nWidth=100000\nHeight=100000\nTop=0\nLeft=0\n");
+    TFormMain* f = Start();
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    QCOMPARE(f->size(), available);
+    QCOMPARE(f->pos(), QPoint(0, 0));
+    QVERIFY(f->ImgView->width() <= available.width());
+    QVERIFY(f->ImgView->height() <= available.height());
   }
 
   void freeSpaceWarningBoundary() {
