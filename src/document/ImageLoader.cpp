@@ -395,7 +395,7 @@ FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, const std::string& path, const std::op
   return memory ? FreeImage_LoadFromMemory(fif, memory.get(), flags) : nullptr;
 }
 
-TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
+TLoadedImage DecodeImageFile(const std::string& path, bool reduce, uint32_t maxSide = UINT32_MAX) {
   const TFileStart start = ReadFileStart(path);
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
@@ -437,6 +437,12 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                      "The picture in the file " + Quoted(path) + " has " + declared +
                          " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
+                     declaredW, declaredH);
+  if (declaredW > maxSide || declaredH > maxSide)
+    throw EImageLoad(TImageLoadError::TooLarge,
+                     "The picture in the file " + Quoted(path) + " has " + declared +
+                         " pixels; no more than " + std::to_string(maxSide) + " x " +
+                         std::to_string(maxSide) + " are shown.",
                      declaredW, declaredH);
   const uint64_t decodedBytes = uint64_t(declaredW) * declaredH * 4;
   const uint64_t ceiling = ImageMemoryCeiling();
@@ -524,4 +530,6 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
 
 TLoadedImage LoadImageFile(const std::string& path) { return DecodeImageFile(path, true); }
 
-TLoadedImage LoadImageFileAsStored(const std::string& path) { return DecodeImageFile(path, false); }
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
+  return DecodeImageFile(path, false, maxSide);
+}

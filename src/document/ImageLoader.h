@@ -110,5 +110,6 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
-// they are (product pictures).
-TLoadedImage LoadImageFileAsStored(const std::string& path);
+// they are (product pictures). A picture whose declared width or height is above maxSide is
+// refused as TooLarge before any pixel is decoded.
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide = UINT32_MAX);
