@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+
+#include "help/ChmHeaders.h"
 
 namespace {
 
@@ -45,9 +48,13 @@ bool TChmFile::Open(const std::string& fileName) {
     FError = "The help file " + fileName + " does not exist.";
     return false;
   }
+  if (!HeadersFit(fileName)) {
+    FError = "The help file " + fileName + " is no compiled help file or is damaged.";
+    return false;
+  }
   FHandle = chm_open(fileName.c_str());
   std::optional<std::string> system;
-  if (FHandle && Complete()) system = ReadFile("/#SYSTEM");
+  if (FHandle && CompressionFits() && Complete()) system = ReadFile("/#SYSTEM");
   if (!system || system->size() < 4) {
     Close();
     FError = "The help file " + fileName + " is no compiled help file or is damaged.";
@@ -63,6 +70,41 @@ bool TChmFile::Open(const std::string& fileName) {
     at += length;
   }
   return true;
+}
+
+bool TChmFile::HeadersFit(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (!in || ec) return false;
+  const auto read = [&](uint64_t at, size_t count) {
+    std::string bytes(count, '\0');
+    in.clear();
+    if (at > size || !in.seekg(std::streamoff(at))) return std::string();
+    in.read(bytes.data(), std::streamsize(count));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+  };
+  return !ChmHeaderFault(read, size);
+}
+
+bool TChmFile::CompressionFits() const {
+  // Both are stored uncompressed (CHMLIB reads them so); without them nothing is decompressed.
+  // The first bytes (up to 256) of each.
+  const auto stored = [&](const char* path) {
+    chmUnitInfo ui;
+    if (chm_resolve_object(FHandle, path, &ui) != CHM_RESOLVE_SUCCESS || ui.space != CHM_UNCOMPRESSED)
+      return std::string();
+    std::string data(size_t(std::min<LONGUINT64>(ui.length, 256)), '\0');
+    const LONGINT64 got = chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data()), 0,
+                                              LONGINT64(data.size()));
+    data.resize(got > 0 ? size_t(got) : 0);
+    return data;
+  };
+  return !ChmCompressionFault(
+      stored("::DataSpace/Storage/MSCompressed/ControlData"),
+      stored("::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+             "ResetTable"));
 }
 
 bool TChmFile::Complete() const {

@@ -50,6 +50,10 @@ class TChmFile {
   // the longest of its tails that is stored (some compilers write the path of the source file).
   std::optional<std::string> StoredPath(const std::string& name) const;
   bool Exists(const std::string& path) const;
+  // False when the file's headers ask CHMLIB for more than the file holds (ChmHeaderFault).
+  static bool HeadersFit(const std::string& fileName);
+  // False when the open file's compression settings would make CHMLIB fail (ChmCompressionFault).
+  bool CompressionFits() const;
   // False when the file ends before its stored data does.
   bool Complete() const;
   std::string SystemText(uint16_t code) const;
