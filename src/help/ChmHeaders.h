@@ -15,7 +15,10 @@ using TChmReader = std::function<std::string(uint64_t at, size_t count)>;
 // directory header (ITSP, version 1, 0x54 bytes) it points to is missing or cut off; the
 // directory or the content it names lies beyond the file's end; the directory chunks are not
 // 64 to 65536 bytes long (CHMLIB allocates one), or the first chunk it reads (the index root, else
-// the first listing chunk) lies beyond the directory. Nothing when it may.
+// the first listing chunk) lies beyond the directory; the directory is above 16 MB; a chunk CHMLIB
+// walks (the chain of listing chunks, the index chunks from the root down) does not parse within
+// its used bytes, names a chunk beyond the directory, or leads back to one already on the way
+// (CHMLIB would walk it for ever). Nothing when it may.
 std::optional<std::string> ChmHeaderFault(const TChmReader& read, uint64_t fileSize);
 
 // Why CHMLIB must not decompress with this LZX control data ("::DataSpace/Storage/MSCompressed/

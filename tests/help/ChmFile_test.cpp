@@ -227,6 +227,17 @@ INSTANTIATE_TEST_SUITE_P(
         TDamagedHelp{"DirectoryBeyondTheFile", [](std::string& b) { Put32(b, kDirectoryAt, 0x10000000); }},
         TDamagedHelp{"IndexChunkBeyondTheDirectory", DirectoryField(0x20, 1000)},
         TDamagedHelp{"ContentBeyondTheFile", [](std::string& b) { Put32(b, 0x58, 0x7FFFFFFF); }},
+        // The built file's directory is one listing chunk (the first after the directory header).
+        TDamagedHelp{"FileListInACircle", DirectoryField(0x54 + 16, 0)},
+        TDamagedHelp{"FileListChunkWithMoreFreeSpaceThanItHolds", DirectoryField(0x54 + 4, 4096)},
+        TDamagedHelp{"IndexChunkThatIsItsOwnChild",
+                     [](std::string& b) {
+                       // An index root whose one entry ("/") leads to itself: CHMLIB looked for ever.
+                       const size_t chunk = Le32(b, kDirectoryAt) + 0x54;
+                       b.replace(chunk, 11, std::string("PMGI\0\0\0\0\x01/\0", 11));
+                       Put32(b, chunk + 4, 4096 - 11);
+                       DirectoryField(0x1C, 0)(b);
+                     }},
         // Version 2 control data counts reset interval and window in units of 0x8000 bytes.
         TDamagedHelp{"CompressionWindowOf8MB",
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0x100); }},
