@@ -1,8 +1,8 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
 // path against LoadImageFile, which must take at most 0.6 of the plain time (BM_FastToPlainRatio
-// measures both in turn and reports the ratio), and how fast a file declaring a huge picture is
-// refused. "--peak-memory" instead opens the JPEG once by each path and prints the process's peak
-// resident memory for each.
+// measures both in turn and reports the ratio), what the JPEG checks before decoding cost, and how
+// fast a file declaring a huge picture is refused. "--peak-memory" instead opens the JPEG once by
+// each path and prints the process's peak resident memory for each.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +18,8 @@
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
 #include "document/ImageLoader.h"
+#include "document/ReaderGuards.h"
+#include "platform/core/Files.h"
 
 namespace {
 
@@ -82,6 +84,17 @@ void BM_FastToPlainRatio(benchmark::State& state) {
   state.counters["ratio"] = double(fast.count()) / double(plain.count());
 }
 BENCHMARK(BM_FastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
+// What the JPEG checks before decoding add to an opening: reading the whole file and walking its
+// markers (scan count, EXIF blocks).
+void BM_JpegGuards(benchmark::State& state) {
+  const std::string& path = CameraJpeg();
+  for (auto _ : state) {
+    const std::string bytes = ReadWholeFile(path);
+    benchmark::DoNotOptimize(ReadJpegFacts(bytes));
+  }
+}
+BENCHMARK(BM_JpegGuards)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // A 54-byte BMP header declaring 60000 x 60000 pixels and no pixel data: refused from its header.
 // Decoding it took 52 s and gigabytes before the size limit.

@@ -112,8 +112,9 @@ void TFormMain::setVisible(bool visible) {
 
 void TFormMain::RestorePlacement() {
   TIniFile ini(sIniFileName);
-  const int width = ini.ReadInteger("FormMain", "Width", 1024);
-  const int height = ini.ReadInteger("FormMain", "Height", 768);
+  const QSize available = QGuiApplication::primaryScreen()->availableSize();
+  const int width = ClampWindowSize(ini.ReadInteger("FormMain", "Width", 1024), available.width());
+  const int height = ClampWindowSize(ini.ReadInteger("FormMain", "Height", 768), available.height());
   resize(width, height);
   const QSize screen = QGuiApplication::primaryScreen()->size();
   const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());

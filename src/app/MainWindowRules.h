@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -18,6 +19,12 @@ inline int ClampWindowEdge(int stored, int size, int screenSize) {
   if (v < -half) v = -half;
   if (v > screenSize - half) v = screenSize - half;
   return v;
+}
+
+// Window size (Width or Height, pixels) from the stored value: 1 to the screen's available size,
+// so that a damaged settings file cannot ask for a window, and a view buffer, beyond the screen.
+inline int ClampWindowSize(int stored, int available) {
+  return std::clamp(stored, 1, std::max(1, available));
 }
 
 // Warn when fewer than 50 history files fit: 3145782 bytes is one 1024 x 768 history file. The

@@ -6,11 +6,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageMessages.h"
+#include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Rounding.h"
@@ -156,9 +158,9 @@ std::optional<std::string> DecoderHazard(FREE_IMAGE_FORMAT fif, const TFileStart
       const uint32_t bits = Le16(info, 14);
       if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return "its first icon declares " + std::to_string(bits) + " bits per pixel";
-      const int32_t height = int32_t(Le32(info, 8));
-      if (height <= 0) return "its first icon declares a height of " + std::to_string(height);
-      return std::nullopt;
+      // Rows are written by the bitmap's size into a picture of the directory's.
+      return IconSizeHazard(uint8_t(Byte(head, 6)), uint8_t(Byte(head, 7)), int32_t(Le32(info, 4)),
+                            int32_t(Le32(info, 8)));
     }
     case FIF_TIFF:
       if (TiffStatesSamplesPerPixel(start) == false)
@@ -334,7 +336,70 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
 
 namespace {
 
-TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
+bool IsPnm(FREE_IMAGE_FORMAT fif) {
+  return fif == FIF_PBM || fif == FIF_PBMRAW || fif == FIF_PGM || fif == FIF_PGMRAW || fif == FIF_PPM ||
+         fif == FIF_PPMRAW;
+}
+
+// A PNM header is read here before the decoder reads it with int arithmetic: refused when it
+// cannot be read from the first kHeadBytes, declares more pixels than the file can hold
+// (Truncated) or sizes the decoder cannot count (DecodeFailed).
+void CheckPnmHeader(const std::string& path, const TFileStart& start) {
+  const std::optional<TPnmHeader> header = ReadPnmHeader(start.Head);
+  if (!header)
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: its header cannot be read.");
+  const auto side = [](uint64_t v) { return v <= UINT32_MAX ? uint32_t(v) : 0; };
+  const std::string declared = std::to_string(header->Width) + " x " + std::to_string(header->Height);
+  if (start.Size < PnmMinimumFileBytes(*header))
+    throw EImageLoad(TImageLoadError::Truncated,
+                     "The file " + Quoted(path) + " is too short for the " + declared +
+                         " pixels it declares; it may be damaged or cut off.",
+                     side(header->Width), side(header->Height));
+  if (const std::optional<std::string> hazard = PnmHeaderHazard(*header))
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".",
+                     side(header->Width), side(header->Height));
+}
+
+// A JPEG's whole bytes, read for the checks of ReadJpegFacts: refused beyond kMaxJpegScans; EXIF
+// blocks that are not sound are cut out, and the bytes without them returned for decoding from
+// memory. Nothing when the file can be decoded as it is.
+std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start) {
+  std::string bytes;
+  try {
+    bytes = BytesAt(start, 0, size_t(start.Size));
+  } catch (const std::bad_alloc&) {
+    throw EImageLoad(TImageLoadError::OutOfMemory,
+                     "Not enough memory to open the file " + Quoted(path) + ".");
+  }
+  if (bytes.size() != start.Size)
+    throw EImageLoad(TImageLoadError::Unreadable,
+                     "The file " + Quoted(path) + " cannot be read: it ended while being read.");
+  const TJpegFacts facts = ReadJpegFacts(bytes);
+  if (facts.Scans > kMaxJpegScans)
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: its " +
+                         std::to_string(facts.Scans) + " scans are more than the " +
+                         std::to_string(kMaxJpegScans) + " a picture may have.");
+  if (facts.DamagedExif.empty()) return std::nullopt;
+  return WithoutSegments(bytes, facts.DamagedExif);
+}
+
+struct TFreeImageMemoryClose {
+  void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+// FreeImage_Load of the file, or of bytes in memory when there are any.
+FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, const std::string& path, const std::optional<std::string>& bytes,
+                   int flags) {
+  if (!bytes) return FreeImage_Load(fif, path.c_str(), flags);
+  std::unique_ptr<FIMEMORY, TFreeImageMemoryClose> memory(
+      FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())), DWORD(bytes->size())));
+  return memory ? FreeImage_LoadFromMemory(fif, memory.get(), flags) : nullptr;
+}
+
+TLoadedImage DecodeImageFile(const std::string& path, bool reduce, uint32_t maxSide = UINT32_MAX) {
   const TFileStart start = ReadFileStart(path);
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
@@ -350,13 +415,16 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
   if (const std::optional<std::string> hazard = DecoderHazard(fif, start))
     throw EImageLoad(TImageLoadError::DecodeFailed,
                      "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".");
+  if (IsPnm(fif)) CheckPnmHeader(path, start);
+  // Bytes to decode instead of the file: a JPEG with its damaged EXIF blocks cut out.
+  const std::optional<std::string> cleaned = fif == FIF_JPEG ? CheckJpeg(path, start) : std::nullopt;
 
   // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
   uint32_t declaredW = 0, declaredH = 0;
   unsigned declaredBpp = 0;
   TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
   {
-    TFreeImageBitmap header(FreeImage_Load(fif, path.c_str(), FIF_LOAD_NOPIXELS));
+    TFreeImageBitmap header(LoadFrom(fif, path, cleaned, FIF_LOAD_NOPIXELS));
     if (header) {
       declaredW = FreeImage_GetWidth(header.get());
       declaredH = FreeImage_GetHeight(header.get());
@@ -373,6 +441,12 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
                      "The picture in the file " + Quoted(path) + " has " + declared +
                          " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
+                     declaredW, declaredH);
+  if (declaredW > maxSide || declaredH > maxSide)
+    throw EImageLoad(TImageLoadError::TooLarge,
+                     "The picture in the file " + Quoted(path) + " has " + declared +
+                         " pixels; no more than " + std::to_string(maxSide) + " x " +
+                         std::to_string(maxSide) + " are shown.",
                      declaredW, declaredH);
   const uint64_t decodedBytes = uint64_t(declaredW) * declaredH * 4;
   const uint64_t ceiling = ImageMemoryCeiling();
@@ -399,7 +473,7 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
 
   PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
-  TFreeImageBitmap dib(FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+  TFreeImageBitmap dib(LoadFrom(fif, path, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
@@ -460,4 +534,6 @@ TLoadedImage DecodeImageFile(const std::string& path, bool reduce) {
 
 TLoadedImage LoadImageFile(const std::string& path) { return DecodeImageFile(path, true); }
 
-TLoadedImage LoadImageFileAsStored(const std::string& path) { return DecodeImageFile(path, false); }
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
+  return DecodeImageFile(path, false, maxSide);
+}

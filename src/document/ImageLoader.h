@@ -93,9 +93,15 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 //   ID and colour map, an icon's first directory entry and the 40 bytes of its first image's
 //   header (WidthOrig and HeightOrig 0 x 0);
 // - DecodeFailed: the header states what FreeImage's decoder cannot read without running past its
-//   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose height is not
-//   positive; a TIFF whose first directory gives no samples per pixel; a PCX of several planes
-//   whose rows hold fewer bytes than its width takes;
+//   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose size does not
+//   fit its directory entry (IconSizeHazard); a TIFF whose first directory gives no samples per
+//   pixel; a PCX of several planes whose rows hold fewer bytes than its width takes;
+// - PBM, PGM and PPM: the header is read first (ReadPnmHeader): DecodeFailed when it cannot be
+//   read from the first 4096 bytes, Truncated when the file is shorter than PnmMinimumFileBytes,
+//   DecodeFailed for sizes the decoder cannot count (PnmHeaderHazard);
+// - JPEG: the whole file is read; DecodeFailed for more than kMaxJpegScans scans. EXIF blocks that
+//   are not sound (ExifBlockIsSound) are cut out of the bytes the decoder sees: the picture opens
+//   without them (Metadata.Exif empty);
 // - DecodeFailed: the header gives no size;
 // - TooLarge: the declared width x height is above kMaxImagePixels;
 // - OutOfMemory: the declared width x height x 4 bytes are above ImageMemoryCeiling;
@@ -107,5 +113,6 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
-// they are (product pictures).
-TLoadedImage LoadImageFileAsStored(const std::string& path);
+// they are (product pictures). A picture whose declared width or height is above maxSide is
+// refused as TooLarge before any pixel is decoded.
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide = UINT32_MAX);

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "help/ChmHeaders.h"
+
 namespace {
 
 uint32_t ReadLE32(const std::string& s, size_t at) {
@@ -66,9 +68,14 @@ bool TChmFile::Open(const std::string& fileName) {
     FError = "The help file " + fileName + " is no compiled help file.";
     return false;
   }
+  if (!HeadersFit(fileName)) {
+    FDamaged = true;
+    FError = "The help file " + fileName + " is damaged.";
+    return false;
+  }
   FHandle = chm_open(fileName.c_str());
   std::optional<std::string> system;
-  if (FHandle && EveryFileReads()) system = ReadFile("/#SYSTEM");
+  if (FHandle && CompressionFits() && Complete() && EveryFileReads()) system = ReadFile("/#SYSTEM");
   if (!system || system->size() < 4) {
     Close();
     FDamaged = true;
@@ -100,6 +107,50 @@ bool TChmFile::EveryFileReads() const {
       return false;
   }
   return true;
+}
+
+bool TChmFile::HeadersFit(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (!in || ec) return false;
+  const auto read = [&](uint64_t at, size_t count) {
+    std::string bytes(count, '\0');
+    in.clear();
+    if (at > size || !in.seekg(std::streamoff(at))) return std::string();
+    in.read(bytes.data(), std::streamsize(count));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+  };
+  return !ChmHeaderFault(read, size);
+}
+
+bool TChmFile::CompressionFits() const {
+  // Both are stored uncompressed (CHMLIB reads them so); without them nothing is decompressed.
+  // The first bytes (up to 256) of each.
+  const auto stored = [&](const char* path) {
+    chmUnitInfo ui;
+    if (chm_resolve_object(FHandle, path, &ui) != CHM_RESOLVE_SUCCESS || ui.space != CHM_UNCOMPRESSED)
+      return std::string();
+    std::string data(size_t(std::min<LONGUINT64>(ui.length, 256)), '\0');
+    const LONGINT64 got = chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data()), 0,
+                                              LONGINT64(data.size()));
+    data.resize(got > 0 ? size_t(got) : 0);
+    return data;
+  };
+  return !ChmCompressionFault(
+      stored("::DataSpace/Storage/MSCompressed/ControlData"),
+      stored("::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+             "ResetTable"));
+}
+
+bool TChmFile::Complete() const {
+  // The compressed topics are one stream stored uncompressed; a file cut short loses its end.
+  chmUnitInfo ui;
+  if (chm_resolve_object(FHandle, "::DataSpace/Storage/MSCompressed/Content", &ui) != CHM_RESOLVE_SUCCESS)
+    return true;  // everything stored uncompressed
+  unsigned char last = 0;
+  return ui.length == 0 || chm_retrieve_object(FHandle, &ui, &last, LONGUINT64(ui.length - 1), 1) == 1;
 }
 
 std::vector<std::string> TChmFile::ListFiles() const {

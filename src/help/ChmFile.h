@@ -56,6 +56,12 @@ class TChmFile {
   // False when a stored file (internal entries included) reads short: a file cut short or a
   // broken compressed stream. Files above kMaxFileSize are not read.
   bool EveryFileReads() const;
+  // False when the file's headers ask CHMLIB for more than the file holds (ChmHeaderFault).
+  static bool HeadersFit(const std::string& fileName);
+  // False when the open file's compression settings would make CHMLIB fail (ChmCompressionFault).
+  bool CompressionFits() const;
+  // False when the file ends before its stored data does.
+  bool Complete() const;
   std::string SystemText(uint16_t code) const;
   void Close();
 

@@ -90,13 +90,16 @@ class TestFormMain : public QObject {
 
   void firstStartUsesDefaultPlacementAndWritesItOnClose() {
     TFormMain* f = Start();
-    QCOMPARE(f->width(), 1024);
-    QCOMPARE(f->height(), 768);
+    // 1024 x 768, within the screen's available size.
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    const int width = std::min(1024, available.width()), height = std::min(768, available.height());
+    QCOMPARE(f->width(), width);
+    QCOMPARE(f->height(), height);
     QCOMPARE(f->pos(), QPoint(0, 0));
     QVERIFY(f->close());
     TIniFile ini(folder->File("Kosmara.ini"));
-    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 1024);
-    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 768);
+    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), width);
+    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), height);
     QCOMPARE(ini.ReadInteger("FormMain", "Top", -1), 0);
     QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
   }
@@ -145,6 +148,17 @@ class TestFormMain : public QObject {
       QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 800);
       QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 600);
     }
+  }
+
+  void storedSizeIsClampedToTheAvailableScreen() {
+    // A damaged settings file: the view would ask for a buffer of 40 GB.
+    folder->Write("Kosmara.ini", "[FormMain]\nWidth=100000\nHeight=100000\nTop=0\nLeft=0\n");
+    TFormMain* f = Start();
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    QCOMPARE(f->size(), available);
+    QCOMPARE(f->pos(), QPoint(0, 0));
+    QVERIFY(f->ImgView->width() <= available.width());
+    QVERIFY(f->ImgView->height() <= available.height());
   }
 
   void freeSpaceWarningBoundary() {
@@ -429,6 +443,52 @@ class TestFormMain : public QObject {
     QVERIFY(FileExists(history));
     QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
     QCOMPARE(f->StatusPanels[0]->text(), panel);
+    QVERIFY(f->isVisible());
+  }
+
+  // Files that broke FreeImage's readers: a message, and the open document as it was.
+  void filesThatBrokeAReaderGiveAMessage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("icon of negative width") << "width.ico"
+                                            << "bitmap is -16 pixels wide";
+    QTest::newRow("bitmap of width 4294967295") << "wide.pbm"
+                                                << "too short for the 4294967295 x 1 pixels";
+    QTest::newRow("progressive JPEG of 501 scans") << "scans.jpg"
+                                                   << "its 501 scans are more than the 500";
+  }
+  void filesThatBrokeAReaderGiveAMessage() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
+    const int width = f->DrawLayer->Bitmap.Width();
+
+    const auto saved = [&](FREE_IMAGE_FORMAT fif, int w, int h, int flags) {
+      FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+      const std::string path = folder->File("saved");
+      QVERIFY2(FreeImage_Save(fif, dib, path.c_str(), flags), "saved");
+      FreeImage_Unload(dib);
+    };
+    std::string bytes;
+    if (name == "width.ico") {
+      saved(FIF_ICO, 16, 16, 0);
+      bytes = ReadWholeFile(folder->File("saved"));
+      const size_t infoAt = uint8_t(bytes[18]) | uint8_t(bytes[19]) << 8;
+      bytes.replace(infoAt + 4, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+    } else if (name == "wide.pbm") {
+      bytes = "P4\n4294967295 1\n" + std::string(64, '\x55');
+    } else {
+      saved(FIF_JPEG, 32, 24, JPEG_PROGRESSIVE);
+      bytes = WithScans(ReadWholeFile(folder->File("saved")), 501);
+    }
+    const std::string path = folder->Write(name.toStdString(), bytes);
+    QVERIFY(!f->OpenImage(path));
+    QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
+    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
+    QCOMPARE(f->DrawLayer->Bitmap.Width(), width);
+    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
     QVERIFY(f->isVisible());
   }
 

@@ -1,6 +1,7 @@
 #include "support/ExifJpeg.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -121,4 +122,52 @@ std::string WithOrientation(const std::string& jpeg, uint16_t orientation) {
   TCameraExif exif;
   exif.Orientation = orientation;
   return WithExif(jpeg, CameraExif(exif));
+}
+
+namespace {
+
+std::string LittleEndian(uint32_t v, int bytes) { return TTiffWriter(false).Number(v, bytes); }
+
+}  // namespace
+
+std::string WithExifBlock(const std::string& jpeg, const std::string& tiff) {
+  return WithExif(jpeg, std::string("Exif\0\0", 6) + tiff);
+}
+
+std::string ExifTiff(const std::vector<TExifEntry>& entries, uint32_t next, std::string tail,
+                     std::optional<uint16_t> count) {
+  std::string tiff = "II" + LittleEndian(42, 2) + LittleEndian(8, 4) +
+                     LittleEndian(count.value_or(uint16_t(entries.size())), 2);
+  for (const TExifEntry& e : entries)
+    tiff += LittleEndian(e.Tag, 2) + LittleEndian(e.Type, 2) + LittleEndian(e.Count, 4) +
+            LittleEndian(e.Value, 4);
+  return tiff + LittleEndian(next, 4) + tail;
+}
+
+std::string WithScans(const std::string& jpeg, int scans) {
+  // Markers from the start: segments with a length, then scans of entropy-coded data, in which a
+  // 0xFF is followed by 0x00 or a restart marker.
+  std::vector<size_t> scanStarts;
+  size_t at = 2, end = std::string::npos;
+  while (at + 2 <= jpeg.size()) {
+    const unsigned char marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xD9) {
+      end = at;
+      break;
+    }
+    if (at + 4 > jpeg.size()) break;
+    const size_t length =
+        size_t(static_cast<unsigned char>(jpeg[at + 2])) << 8 | static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker == 0xDA) scanStarts.push_back(at);
+    at += 2 + length;
+    if (marker == 0xDA)
+      while (at + 1 < jpeg.size() && !(jpeg[at] == '\xFF' && jpeg[at + 1] != '\0' &&
+                                       (static_cast<unsigned char>(jpeg[at + 1]) & 0xF8) != 0xD0))
+        ++at;
+  }
+  if (scanStarts.empty() || end == std::string::npos) throw std::runtime_error("no scans");
+  const std::string last = jpeg.substr(scanStarts.back(), end - scanStarts.back());
+  std::string out = jpeg.substr(0, end);
+  for (int i = int(scanStarts.size()); i < scans; ++i) out += last;
+  return out + jpeg.substr(end);
 }
