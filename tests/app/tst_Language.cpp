@@ -249,6 +249,10 @@ class TestLanguage : public QObject {
     QFETCH(QString, spotSize);
     UseLanguage(DataDir() + file.toStdString());
     TFormMain* f = Start();
+    // The start clamps the window to the screen, which offscreen at a scale of 2 is too narrow for
+    // the tool bar; the captions are checked at the default size.
+    f->resize(1024, 768);
+    QCoreApplication::processEvents();
     QCOMPARE(f->LabelSpotSize->text(), spotSize);
     for (QLabel* l : {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity}) {
       const QSize needed = l->sizeHint();

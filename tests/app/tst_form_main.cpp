@@ -450,12 +450,13 @@ class TestFormMain : public QObject {
   void filesThatBrokeAReaderGiveAMessage_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
-    QTest::newRow("icon of negative width") << "width.ico"
-                                            << "bitmap is -16 pixels wide";
+    // The window names the kind of failure in the language's words; the loader's tests check the
+    // reasons.
+    const QString damaged = "The picture in this file cannot be read; the file may be damaged:";
+    QTest::newRow("icon of negative width") << "width.ico" << damaged;
     QTest::newRow("bitmap of width 4294967295") << "wide.pbm"
-                                                << "too short for the 4294967295 x 1 pixels";
-    QTest::newRow("progressive JPEG of 501 scans") << "scans.jpg"
-                                                   << "its 501 scans are more than the 500";
+                                                << "The file is damaged or cut off:";
+    QTest::newRow("progressive JPEG of 501 scans") << "scans.jpg" << damaged;
   }
   void filesThatBrokeAReaderGiveAMessage() {
     QFETCH(QString, name);
