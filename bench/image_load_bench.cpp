@@ -1,9 +1,10 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
 // path against LoadImageFile, which must take at most 0.6 of the plain time (BM_FastToPlainRatio
 // measures both in turn and reports the ratio); LoadImageFile in this process against the decoder
-// process, which may cost at most 10 % more (BM_HelperToInProcessRatio, both in turn); and how
-// fast a file declaring a huge picture is refused. "--peak-memory" instead opens the JPEG once by each path
-// and prints the process's peak resident memory for each.
+// process, which may cost at most 10 % more (BM_HelperToInProcessRatio, both in turn); what the
+// JPEG checks before decoding cost; and how fast a file declaring a huge picture is refused.
+// "--peak-memory" instead opens the JPEG once by each path and prints the process's peak resident
+// memory for each.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,6 +22,8 @@
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoadReference.h"
 #include "document/ImageLoader.h"
+#include "document/ReaderGuards.h"
+#include "platform/core/Files.h"
 
 namespace {
 
@@ -140,6 +143,17 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   state.counters["cpu_ratio"] = helperCpu / inProcessCpu;
 }
 BENCHMARK(BM_HelperToInProcessRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
+// What the JPEG checks before decoding add to an opening: reading the whole file and walking its
+// markers (scan count, EXIF blocks).
+void BM_JpegGuards(benchmark::State& state) {
+  const std::string& path = CameraJpeg();
+  for (auto _ : state) {
+    const std::string bytes = ReadWholeFile(path);
+    benchmark::DoNotOptimize(ReadJpegFacts(bytes));
+  }
+}
+BENCHMARK(BM_JpegGuards)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // A 54-byte BMP header declaring 60000 x 60000 pixels and no pixel data: refused from its header.
 // Decoding it took 52 s and gigabytes before the size limit.

@@ -30,6 +30,9 @@ for r in "${readers[@]}"; do targets+=("${r}_fuzz"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
+# A refused allocation returns null, as outside the sanitizer: readers that decline a file asking
+# for gigabytes are no finding.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1
 printf '%-10s %8s %12s %8s\n' target seconds executions crashes
 for r in "${readers[@]}"; do
   work=$build/fuzz/work/$r

@@ -1,6 +1,7 @@
 // Writes the seed corpus of image_fuzz: a 3 x 2 picture (an icon of 16 x 16) in every format the open dialog
-// offers, in the variants the decoders take different paths for, each file behind the byte that picks its
-// extension (tests/fuzz/ImageFuzzInput.h).
+// offers, in the variants the decoders take different paths for, and the damaged headers the loader
+// guards against (EXIF blocks, icon bitmap sizes, PNM sizes, scan counts), each file behind the byte that
+// picks its extension (tests/fuzz/ImageFuzzInput.h).
 //
 //   kosmara-image-corpus <folder>       e.g. kosmara-image-corpus tests/fuzz/corpus/image
 #include <FreeImage.h>
@@ -11,8 +12,10 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "fuzz/ImageFuzzInput.h"
+#include "support/ExifJpeg.h"
 
 namespace {
 
@@ -84,6 +87,39 @@ std::string FileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// EXIF blocks for a JPEG: a sound one with the EXIF, GPS and interoperability directories and a
+// thumbnail, and the damaged kinds the loader cuts out.
+struct TExifSeed {
+  const char* Name;
+  std::string Tiff;
+};
+
+std::vector<TExifSeed> ExifSeeds() {
+  // IFD0 (8-50): orientation and the EXIF and GPS pointers, IFD1 next; EXIF (50-68) pointing at
+  // the interoperability directory (68-86); GPS (86-104); IFD1 (104-134) naming a 4-byte thumbnail.
+  const std::string interop = ExifTiff({{0x0001, 2, 4, 0x00383952}}).substr(8);
+  const std::string gps = ExifTiff({{0x0000, 1, 4, 0x00000202}}).substr(8);
+  const std::string sound =
+      ExifTiff({{0x0112, 3, 1, 6}, {0x8769, 4, 1, 50}, {0x8825, 4, 1, 86}}, 104,
+               ExifTiff({{0xA005, 4, 1, 68}}).substr(8) + interop + gps +
+                   ExifTiff({{0x0201, 4, 1, 134}, {0x0202, 4, 1, 4}}).substr(8) + "\xFF\xD8\xFF\xD9");
+  return {
+      {"jpeg-exif", sound},
+      {"jpeg-exif-cut-after-tiff-header", sound.substr(0, 8)},
+      {"jpeg-exif-cut-in-half", sound.substr(0, sound.size() / 2)},
+      {"jpeg-exif-claiming-300-entries", ExifTiff({{0x0112, 3, 1, 6}}, 0, {}, 300)},
+      {"jpeg-exif-next-loop", ExifTiff({{0x0112, 3, 1, 6}}, 8)},
+      {"jpeg-exif-sub-directory-loop", ExifTiff({{0x8769, 4, 1, 8}})},
+  };
+}
+
+// The icon's first bitmap header given another width and height.
+std::string IconSized(std::string icon, int32_t width, int32_t height) {
+  const size_t infoAt = uint8_t(icon[18]) | uint8_t(icon[19]) << 8;
+  icon.replace(infoAt + 4, 8, Le32(uint32_t(width)) + Le32(uint32_t(height)));
+  return icon;
+}
+
 bool Keep(const std::string& folder, const std::string& name, const std::string& extension,
           const std::string& file) {
   std::ofstream out(folder + "/" + name, std::ios::binary | std::ios::trunc);
@@ -151,6 +187,27 @@ int main(int argc, char** argv) {
   if (!Keep(folder, "pcx-8", ".pcx", PcxPalette()) || !Keep(folder, "pcx-24-planes", ".pcx", PcxRgb()) ||
       !Keep(folder, "bmp-8-rle", ".bmp", BmpRunLength())) {
     std::fprintf(stderr, "cannot write the files built by hand\n");
+    ++failed;
+  }
+  // Damaged headers, from the files FreeImage writes.
+  const bool jpegOk = FreeImage_Save(FIF_JPEG, rgb, scratch.c_str(), JPEG_QUALITYNORMAL);
+  const std::string jpeg = FileBytes(scratch);
+  const bool progressiveOk = FreeImage_Save(FIF_JPEG, grey, scratch.c_str(), JPEG_PROGRESSIVE);
+  const std::string progressive = FileBytes(scratch);
+  const bool iconOk = FreeImage_Save(FIF_ICO, icon, scratch.c_str(), 0);
+  const std::string iconFile = FileBytes(scratch);
+  std::remove(scratch.c_str());
+  bool ok = jpegOk && progressiveOk && iconOk;
+  for (const TExifSeed& e : ExifSeeds()) ok = ok && Keep(folder, e.Name, ".jpg", WithExifBlock(jpeg, e.Tiff));
+  ok = ok && Keep(folder, "jpeg-progressive-501-scans", ".jpg", WithScans(progressive, 501)) &&
+       Keep(folder, "ico-negative-width", ".ico", IconSized(iconFile, -16, 32)) &&
+       Keep(folder, "ico-zero-height", ".ico", IconSized(iconFile, 16, 0)) &&
+       Keep(folder, "ico-wider-than-its-entry", ".ico", IconSized(iconFile, 17, 32)) &&
+       Keep(folder, "pbm-raw-width-4294967295", ".pbm", "P4\n4294967295 1\n" + std::string(8, '\x55')) &&
+       Keep(folder, "pgm-ascii-height-4294967295", ".pgm", "P2\n1 4294967295\n255\n1 2 3\n") &&
+       Keep(folder, "ppm-raw-largest-value-0", ".ppm", "P6 1 1 0\n" + std::string(3, '\x01'));
+  if (!ok) {
+    std::fprintf(stderr, "cannot write the damaged headers\n");
     ++failed;
   }
   for (FIBITMAP* dib : {rgb, grey, mono, palette, alpha, icon}) FreeImage_Unload(dib);

@@ -3,8 +3,8 @@
 # named as arguments (tools/test-checked.sh adds its compiler). Idempotent.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libseccomp-dev libgtest-dev libgmock-dev fp-utils
-  libjpeg-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool
-  appstream desktop-file-utils dpkg-dev "$@")
+  libjpeg-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool openbox
+  appstream desktop-file-utils dpkg-dev python3-debian qt6-translations-l10n "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/MainWindowRules.h"
+#include "document/ImageLoader.h"
 #include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
 #include "palette/HistoryRecord.h"
+#include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
@@ -75,6 +78,8 @@ class TFormMain : public QMainWindow {
   QLabel* ImageProduct;
   TImgView32* ImgView;
   QMenu *MenuFile, *MenuEdit, *ools1, *MenuHelp;
+  // Extras > Language: the bundled languages by their own names; a choice applies at once.
+  QMenu* MenuLanguage = nullptr;
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
       *MenuAbout, *MenuShowUsedProducts;
@@ -108,6 +113,10 @@ class TFormMain : public QMainWindow {
   TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   std::vector<int> aiSpotSize, aiIntensity;
+  // Each category's spot size as set on the slider, whatever the picture: read from the settings
+  // file and kept by UpdateBrushSize. aiSpotSize is it at the working scale, made anew from it at
+  // every opening (SpotSizesAtScale).
+  std::vector<int> aiSpotSizeSetting;
   int iCurrentCategoryIndex = 0;
   TColor clCurrentColor = 0;
   double dSpotScale = 1.0;
@@ -131,6 +140,15 @@ class TFormMain : public QMainWindow {
   void ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about);
   void FormCreate();
   void FormShow();
+  // Size and place from [FormMain] of the settings file, Top and Left clamped to the screen. Run
+  // once, just before the window is first shown: Width and Height are the inner area's size, Top
+  // and Left the frame's corner, as FormClose writes them.
+  void RestorePlacement();
+  // The first show restores the placement first.
+  void setVisible(bool visible) override;
+  // The close question, asked when strokes are unsaved before the work is left (closing, File >
+  // Open, a dropped picture): true when the work may be left (No, or Yes and the work was
+  // written at full strength); false on Cancel or a save that was cancelled or failed.
   bool FormCloseQuery();
   void FormClose();
   void ActionQuitExecute();
@@ -139,9 +157,23 @@ class TFormMain : public QMainWindow {
   [[noreturn]] void FatalStartupStop();
   // Text of key in [Messages] of the language file, def when missing.
   std::string MessageText(const std::string& key, const std::string& def) const;
-  // The language file name (user folder first, then the program folder) read into memory;
-  // nothing when there is none.
-  std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& name) const;
+  // The language file at path read into memory; nothing when there is none.
+  std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& path) const;
+  // Which language file this run reads (see ChooseLanguage): a KSLang.ini of the user's own, the
+  // Language menu's choice, the desktop's language (LC_ALL, LC_MESSAGES, LANG), English. Sets
+  // sLangFileName and the message texts' file, and loads Qt's own texts for its language.
+  void ChooseInterfaceLanguage();
+  // Applies the language file in use anew to everything already shown: the three windows and
+  // the help window (built-in texts first, then the file's), the category captions, the dialogs'
+  // filter names, the status bar and the Language menu.
+  void ApplyInterfaceLanguage();
+  // A language chosen in the menu: kept in Kosmara.ini ([Language] File) and applied at once.
+  void MenuLanguageClick(const std::string& fileName);
+  // Fills the Language menu: one entry per file in lang/, the one in use ticked; with a
+  // KSLang.ini of the user's own, that file ticked and the others disabled.
+  void UpdateLanguageMenu();
+  // The open and save dialogs' filters, named in the language in use.
+  void ApplyDialogFilters();
   // Applies the window texts of langIni to each window of the list (absent ones are skipped):
   // its caption, then the captions, hints and multi-line box lines of every component it owns,
   // in the order of the object tree. Windows of their own inside a window (other than its menus)
@@ -159,9 +191,10 @@ class TFormMain : public QMainWindow {
   void MenuAboutClick();
 
   // ---- Exchange ----
-  // The receive step, run once at the end of FormShow: with parameters on the command line,
-  // shows the host's client in the caption and opens image 0 of the exchange; a message names
-  // the file when it yields no record. Then the zoom slider goes to its maximum.
+  // The receive step, run once at the end of FormShow. A picture as the only parameter opens as
+  // through File > Open (OpenChosenPicture), zoom included. Other parameters are a host's
+  // exchange: shows the host's client in the caption and opens image 0 of the exchange; a message
+  // names the file when it yields no record. Then the zoom slider goes to its maximum.
   void TimerInterFaceBATimer();
 
   // ---- Layout and control state ----
@@ -207,6 +240,7 @@ class TFormMain : public QMainWindow {
   void ActionLoadPaletteExecute();
   void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
   TColor GetSelectedGlyphColor() const;
+  // The used-products entry of the step just made: the selected product (RecordStepProduct).
   void AddHistoryRecord();
 
   // ---- Document ----
@@ -219,12 +253,18 @@ class TFormMain : public QMainWindow {
   bool OpenImage(const std::string& FileName);
   void LoadImageFile(const TLoadedImage& image);
   void ClearTempFiles();
+  // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
+  // about the work: the view ignores the pointer until the pause after opening ends, and a
+  // picture that opened counts as saved.
+  void OpenChosenPicture(const std::string& FileName);
   void ActionSaveImageExecute();
-  // Asks for a file name and saves the retouched picture; true when it was written.
-  bool SaveImage();
+  // Asks for a file name and saves the retouched picture; true when it was written. The save
+  // command writes the picture as shown; the save before leaving the work writes it at full
+  // strength (SavedLayerOpacity).
+  bool SaveImage(TSaveOccasion occasion = TSaveOccasion::Command);
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
-  bool SaveImageAs(const std::string& FileName);
+  bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
   void ActionSaveSpotExecute();
 
   // ---- Decoding ----
@@ -244,7 +284,7 @@ class TFormMain : public QMainWindow {
   void ActionRedoExecute();
 
   // ---- Desktop ----
-  // A picture dropped from a file manager opens as through File > Open, after the close question
+  // A picture dropped from a file manager opens as through File > Open: after the close question
   // when strokes are unsaved (Cancel, or Yes with a save that fails, keeps the work as it is).
   void OpenDroppedPicture(const std::string& FileName);
 
@@ -295,6 +335,9 @@ class TFormMain : public QMainWindow {
   void CreateStatusBar();
   void CreateWorkArea();
   void CreateDialogsAndTimers();
+  void CreateLanguageMenu();
+  // File name, date and size of the open picture in the status bar, as the language writes them.
+  void ShowImageFileFacts();
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label);
   std::string ProductPicturePath(const std::string& path) const;
@@ -323,11 +366,18 @@ class TFormMain : public QMainWindow {
   TBitmap32 FProductPicture;
   // This instance's own history folder (sTempPath), locked while the program runs.
   std::unique_ptr<THistoryFolder> FHistoryFolder;
+  // The bundled language files, the language in use, and the file chosen in the menu.
+  std::vector<TLanguageFile> FLanguageFiles;
+  TLanguageChoice FLanguage;
+  std::string FChosenLanguage;
+  // Name, date and size of the open picture's file; nothing before a picture is open.
+  std::optional<TImageFileFacts> FImageFacts;
   // EXIF block and colour profile of the opened file, kept by a save where the format allows.
   TImageMetadata FImageMetadata;
   // EndStroke has ended the stroke whose release is still to come.
   bool FStrokeEndedEarly = false;
   bool FShown = false;
+  bool FPlaced = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held

@@ -35,7 +35,9 @@ void TFormMain::UpdateBrushSize() {
   BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), dSpotScale));
   BrushLayer->Changed();
   const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
-  if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiIntensity.size()) {
+  if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiSpotSizeSetting.size() &&
+      i < aiIntensity.size()) {
+    aiSpotSizeSetting[i] = s;
     aiSpotSize[i] = StoredSpotSize(s, dSpotScale);
     aiIntensity[i] = GaugeBarSpotIntensity->Position();
   }

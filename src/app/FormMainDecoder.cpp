@@ -9,8 +9,8 @@
 void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& testAction) {
   sDecoderProgram = helper;
   FDecoderInstalled = true;
-  PictureDecoder() = [this, helper, testAction](const std::string& path, bool reduce) {
-    TDecoderProcess process(helper, path, reduce, testAction);
+  PictureDecoder() = [this, helper, testAction](const std::string& path, bool reduce, uint32_t maxSide) {
+    TDecoderProcess process(helper, path, reduce, testAction, maxSide);
     TDecoderWait wait(process, this,
                       QString::fromStdString(MessageText("DecodeProgress", "Decoding the picture...")),
                       QString::fromStdString(MessageText("DecodeCancel", "Cancel")));

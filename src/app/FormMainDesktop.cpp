@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include "app/FormMain.h"
-#include "platform/widgets/ImgView32.h"
 
 namespace {
 
@@ -39,10 +38,5 @@ void TFormMain::dropEvent(QDropEvent* event) {
 }
 
 void TFormMain::OpenDroppedPicture(const std::string& FileName) {
-  if (!FormCloseQuery()) return;
-  AttachCanvasHandlers(false);
-  ImgView->setEnabled(false);
-  if (OpenImage(FileName)) isSaved = true;
-  TimerPause->start();
-  if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+  if (FormCloseQuery()) OpenChosenPicture(FileName);
 }

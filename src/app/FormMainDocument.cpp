@@ -15,6 +15,7 @@
 #include "document/PictureDecoder.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -22,18 +23,57 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 
+namespace {
+
+// The default locale's short date with the year written in full ("15.12.2026", "12/15/2026").
+QString StatusBarDateFormat() {
+  QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+  return format;
+}
+
+// The message for a picture that did not open, other than one of an unknown format: the
+// language's sentence for the kind of failure, the file, and the reason or the declared size.
+std::string ImageLoadMessage(const EImageLoad& e, const std::string& path) {
+  std::string size;
+  if (e.WidthOrig() > 0)
+    size.append("\n").append(std::to_string(e.WidthOrig())).append(" x ").append(std::to_string(e.HeightOrig()));
+  switch (e.Kind()) {
+    case TImageLoadError::Unreadable:
+      return FileMessage("ImageUnreadable", "The file cannot be read:", path, e.Error());
+    case TImageLoadError::Truncated:
+      return FileMessage("ImageTruncated", "The file is damaged or cut off:", path);
+    case TImageLoadError::TooLarge:
+      return FileMessage("ImageTooLarge",
+                         "The picture is too large: Kosmara opens pictures of up to 100 megapixels.", path) +
+             size;
+    case TImageLoadError::OutOfMemory:
+      return FileMessage("ImageNoMemory", "Not enough memory to open the picture:", path) + size;
+    default:
+      return FileMessage("ImageNotDecoded",
+                         "The picture in this file cannot be read; the file may be damaged:", path);
+  }
+}
+
+}  // namespace
+
 void TFormMain::ActionOpenImageExecute() {
-  EndStroke();
+  if (!FormCloseQuery()) return;
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
-    ImgView->setEnabled(false);
-    if (OpenImage(OpenPictureDialog->selectedFiles().first().toStdString())) isSaved = true;
-    TimerPause->start();
-    if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+    OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
   } else if (!sImageFileName.empty()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
+}
+
+void TFormMain::OpenChosenPicture(const std::string& FileName) {
+  AttachCanvasHandlers(false);
+  ImgView->setEnabled(false);
+  if (OpenImage(FileName)) isSaved = true;
+  TimerPause->start();
+  if (!sImageFileName.empty()) AttachCanvasHandlers(true);
 }
 
 bool TFormMain::OpenImage(const std::string& FileName) {
@@ -53,31 +93,27 @@ bool TFormMain::OpenImage(const std::string& FileName) {
       Services().MessageDlg(text, TMsgDlgType::mtError, mbOK);
     } else {
       activateWindow();
-      Services().MessageDlg(e.what(), TMsgDlgType::mtInformation, mbOK);
+      Services().MessageDlg(ImageLoadMessage(e, FileName), TMsgDlgType::mtInformation, mbOK);
     }
     return false;
   } catch (const std::bad_alloc&) {
     activateWindow();
-    Services().MessageDlg("Not enough memory to open \"" + FileName + "\".", TMsgDlgType::mtInformation,
-                          mbOK);
+    Services().MessageDlg(FileMessage("ImageNoMemory", "Not enough memory to open the picture:", FileName),
+                          TMsgDlgType::mtInformation, mbOK);
     return false;
   }
 
   iEditCount = 0;
   iEditMaxCount = 0;
+  HistoryRecord.clear();  // the products belong to the picture that is left
   FStrokeEndedEarly = false;
   ClearTempFiles();
   slTempFileList.clear();
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
   sImageFileName = FileName;
 
-  const TImageFileFacts facts = ReadImageFileFacts(FileName);
-  StatusPanels[0]->setText(QString::fromStdString(facts.Name));
-  StatusPanels[1]->setText(facts.ModifiedTime
-                               ? QLocale().toString(QDateTime::fromSecsSinceEpoch(*facts.ModifiedTime).date(),
-                                                    QLocale::ShortFormat)
-                               : QString("Invalid file date"));
-  StatusPanels[2]->setText(QString("%1 KB").arg(facts.SizeKB));
+  FImageFacts = ReadImageFileFacts(FileName);
+  ShowImageFileFacts();
   FImageMetadata = std::move(image.Metadata);
   LoadImageFile(image);
 
@@ -91,12 +127,23 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   return true;
 }
 
+void TFormMain::ShowImageFileFacts() {
+  if (!FImageFacts) return;
+  StatusPanels[0]->setText(QString::fromStdString(FImageFacts->Name));
+  StatusPanels[1]->setText(
+      FImageFacts->ModifiedTime
+          ? QLocale().toString(QDateTime::fromSecsSinceEpoch(*FImageFacts->ModifiedTime).date(),
+                               StatusBarDateFormat())
+          : QString::fromStdString(MessageText("InvalidFileDate", "Invalid file date")));
+  StatusPanels[2]->setText(QString("%1 KB").arg(QLocale().toString(qulonglong(FImageFacts->SizeKB))));
+}
+
 void TFormMain::LoadImageFile(const TLoadedImage& image) {
   iWidthOrig = image.WidthOrig;
   iHeightOrig = image.HeightOrig;
   StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
   dSpotScale = image.SpotScale;
-  for (int& size : aiSpotSize) size = StoredSpotSize(size, dSpotScale);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture and the working copy keep their blend settings; only size and pixels change.
@@ -125,21 +172,32 @@ void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
 
 void TFormMain::ActionSaveImageExecute() { SaveImage(); }
 
-bool TFormMain::SaveImage() {
+bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
   SavePictureDialog->setDefaultSuffix("jpg");
   if (SavePictureDialog->exec() != QDialog::Accepted || SavePictureDialog->selectedFiles().isEmpty())
     return false;
-  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString());
+  return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString(), occasion);
 }
 
-bool TFormMain::SaveImageAs(const std::string& FileName) {
+bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
+  // The layer on screen keeps the comparison opacity; a copy takes another one.
+  const TBitmap32* layer = &DrawLayer->Bitmap;
+  TBitmap32 otherOpacity;
+  if (const uint8_t opacity = SavedLayerOpacity(occasion, layer->MasterAlpha);
+      opacity != layer->MasterAlpha) {
+    otherOpacity.Assign(*layer);
+    otherOpacity.MasterAlpha = opacity;
+    layer = &otherOpacity;
+  }
   try {
-    const TSaveRequest request{ImgView->Bitmap, DrawLayer->Bitmap, iWidthOrig, iHeightOrig, FImageMetadata};
+    const TSaveRequest request{ImgView->Bitmap, *layer, iWidthOrig, iHeightOrig, FImageMetadata};
     if (SaveImageFile(FileName, request) == TSaveResult::NothingToSave) return false;
   } catch (const ESaveImage& e) {
-    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(
+        FileMessage("ImageNotSaved", "The picture could not be saved as:", e.FileName(), e.Error()),
+        TMsgDlgType::mtError, mbOK);
     return false;
   }
   isSaved = true;
@@ -156,6 +214,6 @@ void TFormMain::ActionSaveSpotExecute() {
     ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[i], dSpotScale));
     ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[i]);
   } catch (const EIniFileError& e) {
-    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }
 }

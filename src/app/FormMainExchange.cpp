@@ -12,9 +12,11 @@
 void TFormMain::TimerInterFaceBATimer() {
   TimerInterFaceBA->stop();
   if (const std::optional<std::string> picture = PictureParameter(slParameters)) {
-    AttachCanvasHandlers(false);
-    OpenImage(*picture);
-  } else if (!slParameters.empty()) {
+    // A picture from the desktop opens as through File > Open, at that command's zoom.
+    OpenChosenPicture(*picture);
+    return;
+  }
+  if (!slParameters.empty()) {
     InterfaceBA = std::make_unique<TInterfaceBA>(
         miReceive, TExchangeEnvironment{sProgramFolder, slParameters, SettingsPlaces.UserFolder});
     // The exchange lives only inside this step, whichever way it is left.
@@ -28,7 +30,7 @@ void TFormMain::TimerInterFaceBATimer() {
       // Mouse actions do nothing until OpenImage attaches the painting handlers; sImageFileName
       // is set by OpenImage once the picture is open.
       AttachCanvasHandlers(false);
-      OpenImage(LocalPath(image.FileName));
+      OpenImage(ExchangeFileOnDisk(image.FileName));
     } else {
       const std::string& given = slParameters.front();
       const std::string text =

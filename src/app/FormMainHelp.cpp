@@ -29,16 +29,20 @@ void TFormMain::CreateHelp() {
 }
 
 TFormHelp* TFormMain::OpenHelpWindow() {
-  if (!FormHelp) FormHelp = new TFormHelp(this);
+  if (!FormHelp) {
+    FormHelp = new TFormHelp(this);
+    if (LangIni) TranslateComponents({FormHelp}, *LangIni);
+  }
   // The help file of the current language, else the English one; the message names the last tried.
   for (const std::string& file : HelpFileCandidates(sProgramFolder, sLangFileName)) {
     m_asHelpFile = file;
     if (FormHelp->OpenHelpFile(m_asHelpFile)) return FormHelp;
   }
   FormHelp->hide();
-  Services().MessageDlg(
-      MessageText("HelpFileUnreadable", "The help file is missing or cannot be read:") + "\n" + m_asHelpFile,
-      TMsgDlgType::mtError, mbOK);
+  const std::string text =
+      FormHelp->Damaged() ? MessageText("HelpFileDamaged", "The help file is damaged:")
+                          : MessageText("HelpFileUnreadable", "The help file is missing or cannot be read:");
+  Services().MessageDlg(text + "\n" + m_asHelpFile, TMsgDlgType::mtError, mbOK);
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/FormMain.h"
+#include "app/MainWindowRules.h"
 #include "document/History.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -54,7 +55,14 @@ bool TFormMain::EndStrokeStep(bool byLeftButton) {
         TMsgDlgType::mtError, mbOK);
     return false;
   }
-  if (end == THistory::TStrokeEnd::Recorded && byLeftButton) AddHistoryRecord();
+  if (end == THistory::TStrokeEnd::Recorded) {
+    // A step of the right button restores the photograph: it lays no product, and an entry left
+    // at its number by an undone step must not be listed.
+    if (byLeftButton)
+      AddHistoryRecord();
+    else
+      RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, THistoryRecord{});
+  }
   if (iGloss > 0) aGlossMatrix.Clear();
   UpdateHistoryActions();
   if (end == THistory::TStrokeEnd::Recorded && iEditCount == THistory::kMaxSteps)

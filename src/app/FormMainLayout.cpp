@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -21,9 +22,11 @@
 #include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/FileDialogCompletion.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ImgView32.h"
@@ -40,32 +43,42 @@ QAction* MakeAction(QObject* owner, const char* name, const QString& caption, in
   return a;
 }
 
-// Turns "Text (a;b)|a;b|..." pairs into Qt name filters; the patterns are separated by blanks,
-// which is what Qt's dialog understands.
-QStringList NameFilters(const QString& pairs) {
-  QStringList parts = pairs.split('|');
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString text = parts[i];
-    const QString patterns = parts[i + 1];
-    const int open = text.lastIndexOf('(');
-    if (open >= 0) text = text.left(open).trimmed();
-    filters << QString("%1 (%2)").arg(text, QString(patterns).replace(';', ' '));
-  }
-  return filters;
-}
+// One filter of the open and save dialogs: its name's message key, the English name, and the
+// patterns.
+struct TDialogFilter {
+  const char* Key;
+  const char* Name;
+  const char* Patterns;
+};
 
-const char* const kOpenFilter =
-    "Alle "
-    "(*.bmp;*.ico;*.jpeg;*.jpg;*.pbm;*.pcx;*.pgm;*.png;*.ppm;*.tga;*.tif)|*.bmp;*.ico;*.jpeg;*.jpg;*.pbm;"
-    "*.pcx;*.pgm;*.png;*.ppm;*.tga;*.tif|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|JPEG-Graphics (*.jpeg)|"
-    "*.jpeg|JPG-Graphics (*.jpg)|*.jpg|Portable Bitmap (*.pbm)|*.pbm|Zsoft Paintbrush (*.pcx)|*.pcx|"
-    "Portable Graymap (*.pgm)|*.pgm|Portable Network Graphics (*.png)|*.png|Portable Pixelmap (*.ppm)|"
-    "*.ppm|Truevision Targa (*.tga)|*.tga|Tagged Image File Format (*.tif)|*.tif|Alle Dateien (*.*)|*.*";
-const char* const kSaveFilter =
-    "Bitmaps (*.bmp)|*.bmp|JPEG-Graphics (*.jpeg)|*.jpeg|JPG-Graphics (*.jpg)|*.jpg|Portable Bitmap (*.pbm)|"
-    "*.pbm|Portable Graymap (*.pgm)|*.pgm|Portable Network Graphics (*.png)|*.png|Portable Pixelmap (*.ppm)|"
-    "*.ppm|Truevision Targa (*.tga)|*.tga|Tagged Image File Format (*.tif)|*.tif";
+constexpr TDialogFilter kAllPictures{"FilterAllPictures", "All pictures",
+                                     "*.bmp *.ico *.jpeg *.jpg *.pbm *.pcx *.pgm *.png *.ppm *.tga *.tif"};
+constexpr TDialogFilter kBmp{"FilterBitmaps", "Bitmaps", "*.bmp"};
+constexpr TDialogFilter kIco{"FilterIcons", "Icons", "*.ico"};
+constexpr TDialogFilter kJpeg{"FilterJpeg", "JPEG-Graphics", "*.jpeg"};
+constexpr TDialogFilter kJpg{"FilterJpg", "JPG-Graphics", "*.jpg"};
+constexpr TDialogFilter kPbm{"FilterPbm", "Portable Bitmap", "*.pbm"};
+constexpr TDialogFilter kPcx{"FilterPcx", "Zsoft Paintbrush", "*.pcx"};
+constexpr TDialogFilter kPgm{"FilterPgm", "Portable Graymap", "*.pgm"};
+constexpr TDialogFilter kPng{"FilterPng", "Portable Network Graphics", "*.png"};
+constexpr TDialogFilter kPpm{"FilterPpm", "Portable Pixelmap", "*.ppm"};
+constexpr TDialogFilter kTga{"FilterTga", "Truevision Targa", "*.tga"};
+constexpr TDialogFilter kTif{"FilterTif", "Tagged Image File Format", "*.tif"};
+constexpr TDialogFilter kAllFiles{"FilterAllFiles", "All files", "*"};
+
+const TDialogFilter kOpenFilters[] = {kAllPictures, kBmp, kIco, kJpeg, kJpg, kPbm,     kPcx,
+                                      kPgm,         kPng, kPpm, kTga,  kTif, kAllFiles};
+// The third, "*.jpg", is the one the save dialog starts with.
+const TDialogFilter kSaveFilters[] = {kBmp, kJpeg, kJpg, kPbm, kPgm, kPng, kPpm, kTga, kTif};
+
+// Qt's name filters, "Name (patterns)", with the names in the language in use.
+template <size_t N>
+QStringList NameFilters(const TDialogFilter (&filters)[N]) {
+  QStringList out;
+  for (const TDialogFilter& f : filters)
+    out << QString("%1 (%2)").arg(QString::fromStdString(MessageText(f.Key, f.Name)), f.Patterns);
+  return out;
+}
 
 // A menu entry of its own that shows an action: it follows the action's caption (unless it has
 // a caption of its own), image, shortcut, enabled and visible state, and triggers the action.
@@ -185,7 +198,6 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
                                       const QString& caption, TGaugeBar*& bar, QLabel*& label) {
   auto* panel = new QWidget;
   panel->setObjectName(panelName);
-  panel->setFixedSize(137, 44);
   bar = new TGaugeBar(panel);
   bar->setObjectName(barName);
   bar->setGeometry(8, 6, 121, 16);
@@ -193,7 +205,10 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setProperty("helpContext", 104);
   label = new QLabel(caption, panel);
   label->setObjectName(labelName);
-  label->setGeometry(0, 28, 137, 16);
+  // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
+  const int labelHeight = std::max(16, label->fontMetrics().height());
+  label->setGeometry(0, 28, 137, labelHeight);
+  panel->setFixedSize(137, 28 + labelHeight);
   label->setAlignment(Qt::AlignCenter);
   label->setEnabled(false);
   return panel;
@@ -203,10 +218,13 @@ void TFormMain::CreateToolBar() {
   CoolBar1 = new QFrame;
   CoolBar1->setObjectName("CoolBar1");
   CoolBar1->setProperty("helpContext", 500);
-  CoolBar1->setFixedHeight(51);
+  // At least 51 pixels high, and as high as the tool bar with its style's margins needs, so that
+  // nothing in it is cut off.
+  CoolBar1->setMinimumHeight(51);
+  CoolBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   CoolBar1->setFrameShape(QFrame::StyledPanel);
   auto* coolLayout = new QHBoxLayout(CoolBar1);
-  coolLayout->setContentsMargins(2, 2, 2, 2);
+  coolLayout->setContentsMargins(0, 0, 0, 0);
   ToolBar1 = new QToolBar(CoolBar1);
   ToolBar1->setObjectName("ToolBar1");
   ToolBar1->setIconSize(QSize(24, 24));
@@ -334,17 +352,20 @@ void TFormMain::CreateWorkArea() {
 }
 
 void TFormMain::CreateDialogsAndTimers() {
-  OpenPictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kOpenFilter).join(";;"));
+  OpenPictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kOpenFilters).join(";;"));
   OpenPictureDialog->setObjectName("OpenPictureDialog");
   OpenPictureDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenPictureDialog->setFileMode(QFileDialog::ExistingFile);
   OpenPictureDialog->setDefaultSuffix("jpg");
-  SavePictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kSaveFilter).join(";;"));
+  SavePictureDialog = new QFileDialog(this, QString(), QString(), NameFilters(kSaveFilters).join(";;"));
   SavePictureDialog->setObjectName("SavePictureDialog");
   SavePictureDialog->setAcceptMode(QFileDialog::AcceptSave);
   SavePictureDialog->setDefaultSuffix("jpg");
   SavePictureDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
   SavePictureDialog->setOption(QFileDialog::ReadOnly, false);
+  // Both take the desktop's own dialog where the platform offers one.
+  CloseCompletionWithDialog(OpenPictureDialog);
+  CloseCompletionWithDialog(SavePictureDialog);
 
   TimerPause = new QTimer(this);
   TimerPause->setObjectName("TimerPause");
@@ -353,6 +374,11 @@ void TFormMain::CreateDialogsAndTimers() {
   TimerInterFaceBA = new QTimer(this);
   TimerInterFaceBA->setObjectName("TimerInterFaceBA");
   TimerInterFaceBA->setInterval(500);
+}
+
+void TFormMain::ApplyDialogFilters() {
+  OpenPictureDialog->setNameFilters(NameFilters(kOpenFilters));
+  SavePictureDialog->setNameFilters(NameFilters(kSaveFilters));
 }
 
 void TFormMain::MenuAboutClick() {

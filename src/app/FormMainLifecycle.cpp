@@ -16,6 +16,7 @@
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ApplicationEvents.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -35,6 +36,7 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
   setAcceptDrops(true);
   CreateActions();
   CreateMenus();
+  CreateLanguageMenu();
   CreateToolBar();
   CreateStatusBar();
   CreateWorkArea();
@@ -61,7 +63,9 @@ void TFormMain::FormCreate() {
   if (!SettingsPlaces.UserFolder.empty()) ForceDirectories(SettingsPlaces.SettingsFolder);
   sIniFileName = SettingsPlaces.SettingsFolder + "Kosmara.ini";
   sPaletteFileName = SettingsPlaces.DataFile("KSPalette.ini");
-  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
+  // The language comes before the first message, and Qt's own texts with it.
+  FChosenLanguage = TIniFile(sIniFileName).ReadString("Language", "File", "");
+  ChooseInterfaceLanguage();
   // Each running instance keeps its history in a folder of its own inside the private folder.
   const std::string privateFolder = GetTempDirectory();
   FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
@@ -102,10 +106,27 @@ void TFormMain::CheckFreeDiskSpace(const std::string& folder) {
     FatalStartupStop();
 }
 
-std::unique_ptr<TMemIniFile> TFormMain::OpenLangFile(const std::string& name) const {
-  const std::string path = SettingsPlaces.DataFile(name);
-  if (!FileExists(path)) return nullptr;
-  return std::make_unique<TMemIniFile>(path);
+void TFormMain::setVisible(bool visible) {
+  if (visible && !FPlaced) {
+    FPlaced = true;
+    RestorePlacement();
+  }
+  QMainWindow::setVisible(visible);
+}
+
+void TFormMain::RestorePlacement() {
+  TIniFile ini(sIniFileName);
+  const QSize available = QGuiApplication::primaryScreen()->availableSize();
+  const int width = ClampWindowSize(ini.ReadInteger("FormMain", "Width", 1024), available.width());
+  const int height = ClampWindowSize(ini.ReadInteger("FormMain", "Height", 768), available.height());
+  resize(width, height);
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());
+  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), width, screen.width());
+  // The native window does not exist yet, so move() places the frame's corner, the corner pos()
+  // reports and FormClose stores. (Once it exists, move() places the inner area's corner, and the
+  // window would creep by its title bar at every start under a window manager.)
+  move(left, top);
 }
 
 void TFormMain::showEvent(QShowEvent* event) {
@@ -117,22 +138,14 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::FormShow() {
-  LangIni = OpenLangFile("KSLang.ini");
+  LangIni = OpenLangFile(sLangFileName);
   if (LangIni) {
     TranslateComponents({this}, *LangIni);
     TranslateComponents({FormOpacitySelect}, *LangIni);
     TranslateComponents({FormAbout}, *LangIni);
   }
-  sLangFileName = SettingsPlaces.DataFile("KSLang.ini");
-
-  TIniFile ini(sIniFileName);
-  const int width = ini.ReadInteger("FormMain", "Width", 1024);
-  const int height = ini.ReadInteger("FormMain", "Height", 768);
-  resize(width, height);
-  const QSize screen = QGuiApplication::primaryScreen()->size();
-  const int top = ClampWindowEdge(ini.ReadInteger("FormMain", "Top", 0), height, screen.height());
-  const int left = ClampWindowEdge(ini.ReadInteger("FormMain", "Left", 0), width, screen.width());
-  move(left, top);
+  ApplyDialogFilters();
+  UpdateLanguageMenu();
 
   ActionLoadPaletteExecute();
   if (!aiSpotSize.empty())
@@ -151,8 +164,8 @@ bool TFormMain::FormCloseQuery() {
     case TModalResult::mrNo:
       return true;
     case TModalResult::mrYes:
-      // Only a picture that was really written may be left behind.
-      return SaveImage();
+      // Only a picture that was really written may be left behind, and it is the work itself.
+      return SaveImage(TSaveOccasion::BeforeLeaving);
     default:
       return false;
   }
@@ -182,7 +195,7 @@ void TFormMain::FormClose() {
     ini.WriteInteger("FormMain", "Top", y());
     ini.WriteInteger("FormMain", "Left", x());
   } catch (const EIniFileError& e) {
-    Services().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }
   ClearTempFiles();
   slTempFileList.clear();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <stdexcept>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -14,6 +15,7 @@
 #include "palette/PaletteKey.h"
 #include "palette/ProductPicture.h"
 #include "palette/ui/ProductGlyph.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -26,20 +28,22 @@ constexpr TColor kHeaderTextGrey = 0x00808080;
 constexpr TColor kBlack = 0x00000000;
 constexpr TColor kWhite = 0x00FFFFFF;
 
-// "N.A." in grey 20-point type on a transparent stamp as large as the text.
+// "N.A." (in the language's words) in grey 20-point type on a transparent stamp as large as the
+// text.
 TBitmap32 PlaceholderText() {
+  const QString words = QString::fromStdString(MessageText("ProductPictureMissing", "N.A."));
   QFont font = QGuiApplication::font();
   font.setPointSize(20);
   const QFontMetrics fm(font);
   TBitmap32 text;
-  text.SetSize(fm.horizontalAdvance("N.A."), fm.height());
+  text.SetSize(fm.horizontalAdvance(words), fm.height());
   if (text.Empty()) return text;
   QImage canvas(reinterpret_cast<uchar*>(text.Bits()), text.Width(), text.Height(),
                 text.Width() * int(sizeof(TColor32)), QImage::Format_ARGB32);
   QPainter p(&canvas);
   p.setFont(font);
   p.setPen(Qt::gray);
-  p.drawText(QPoint(0, fm.ascent()), "N.A.");
+  p.drawText(QPoint(0, fm.ascent()), words);
   p.end();
   return text;
 }
@@ -76,7 +80,8 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetTextColor(kHeaderTextGrey);
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
-  ReadSpotSettings(sIniFileName, n, aiSpotSize, aiIntensity);
+  ReadSpotSettings(sIniFileName, n, aiSpotSizeSetting, aiIntensity);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
 
   const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
   for (size_t k = 0; k < items.size(); ++k) {
@@ -117,8 +122,9 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
       Services().MessageDlg(*text, TMsgDlgType::mtError, mbOK);
     return;
   } catch (const std::runtime_error&) {
-    Services().MessageDlg("Cannot read the product picture \"" + picturePath + "\".", TMsgDlgType::mtError,
-                          mbOK);
+    Services().MessageDlg(
+        FileMessage("ProductPictureUnreadable", "The picture of the product cannot be read:", picturePath),
+        TMsgDlgType::mtError, mbOK);
     return;
   }
   ImageProduct->setFixedHeight(picture.ControlHeight);
@@ -148,14 +154,15 @@ TColor TFormMain::GetSelectedGlyphColor() const {
 }
 
 void TFormMain::AddHistoryRecord() {
-  HistoryRecord.resize(iEditMaxCount);
+  THistoryRecord r;  // without a selected product the step lays none
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
-  if (iEditCount == 0 || iEditCount > HistoryRecord.size() || !sel.Valid()) return;
-  THistoryRecord& r = HistoryRecord[iEditCount - 1];
-  r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
-  r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
-  const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
-  r.Name = fields.Name;
-  r.Color = fields.Color;
-  r.Link = fields.Link;
+  if (sel.Valid()) {
+    r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
+    r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
+    const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
+    r.Name = fields.Name;
+    r.Color = fields.Color;
+    r.Link = fields.Link;
+  }
+  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(r));
 }

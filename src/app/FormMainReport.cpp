@@ -3,6 +3,7 @@
 #include "document/UsedProductsReport.h"
 #include "palette/PaletteFile.h"
 #include "platform/core/Files.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -21,7 +22,8 @@ void TFormMain::ActionShowUsedProductsExecute() {
   try {
     WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
   } catch (const EFileError& e) {
-    Services().MessageDlg(std::string("The list of used products was not written: ") + e.what() + ".",
+    Services().MessageDlg(FileMessage("ReportNotWritten",
+                                      "The list of used products could not be written:", fileName, e.Error()),
                           TMsgDlgType::mtError, mbOK);
     return;
   }

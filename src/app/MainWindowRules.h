@@ -1,8 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "palette/HistoryRecord.h"
 #include "platform/core/Rounding.h"
 
 // Pure rules of the main window, kept apart from the widgets so they can be checked by number.
@@ -16,6 +19,12 @@ inline int ClampWindowEdge(int stored, int size, int screenSize) {
   if (v < -half) v = -half;
   if (v > screenSize - half) v = screenSize - half;
   return v;
+}
+
+// Window size (Width or Height, pixels) from the stored value: 1 to the screen's available size,
+// so that a damaged settings file cannot ask for a window, and a view buffer, beyond the screen.
+inline int ClampWindowSize(int stored, int available) {
+  return std::clamp(stored, 1, std::max(1, available));
 }
 
 // Warn when fewer than 50 history files fit: 3145782 bytes is one 1024 x 768 history file. The
@@ -71,8 +80,39 @@ inline int StoredSpotSize(int sliderValue, double spotScale) {
   return static_cast<int>(RoundHalfEven(sliderValue * static_cast<long double>(spotScale)));
 }
 
+// Every category's stored spot size at a new working scale, each from its spot size as set on
+// the slider (never from one already scaled for an earlier picture): StoredSpotSize(setting[i],
+// spotScale).
+inline std::vector<int> SpotSizesAtScale(const std::vector<int>& settings, double spotScale) {
+  std::vector<int> sizes;
+  sizes.reserve(settings.size());
+  for (const int setting : settings) sizes.push_back(StoredSpotSize(setting, spotScale));
+  return sizes;
+}
+
 // Spot-size slider value of a stored size: Round(stored / spotScale), half to even; the slider
 // then clamps it to its range.
 inline int SpotSliderValue(int storedSize, double spotScale) {
   return static_cast<int>(RoundHalfEven(storedSize / static_cast<long double>(spotScale)));
+}
+
+// The used-products record after a history step was made: entry k belongs to step k + 1, so the
+// record is cut back (or grown with empty entries) to editMaxCount entries and the entry of step
+// editCount becomes product, which is empty (listed by nobody) for a step that laid no product.
+// Only the length changes when editCount is 0 or beyond editMaxCount.
+inline void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
+                              THistoryRecord product) {
+  record.resize(editMaxCount);
+  if (editCount > 0 && editCount <= record.size()) record[editCount - 1u] = std::move(product);
+}
+
+// What a save is for: the save command, or the save the unsaved-work question offers before the
+// work is left (the window closes or another picture is opened).
+enum class TSaveOccasion { Command, BeforeLeaving };
+
+// Master alpha of the drawing layer in the saved picture. The save command writes the picture as
+// shown, at the comparison opacity; the save before leaving writes the work at full strength,
+// since the comparison opacity is only a way of looking at the work.
+inline uint8_t SavedLayerOpacity(TSaveOccasion occasion, uint8_t shownOpacity) {
+  return occasion == TSaveOccasion::BeforeLeaving ? 255 : shownOpacity;
 }

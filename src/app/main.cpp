@@ -9,13 +9,16 @@
 #include "document/DecoderProcess.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/QtServices.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kosmara");
-  QApplication::setApplicationDisplayName("Kosmara");
+  // No display name: Qt would append it to every window title, which already names the window.
+  // The desktop file name ties the windows to the desktop entry (its icon, the Wayland app id).
+  QGuiApplication::setDesktopFileName("org.kosmara.Kosmara");
   QApplication::setApplicationVersion(KOSMARA_VERSION);
   QApplication::setWindowIcon(ThemedActionIcon(TActionIcon::ProgramIcon));
   InstallQtServices();
@@ -29,7 +32,9 @@ int main(int argc, char* argv[]) {
   try {
     windows = std::make_unique<TKosmaraWindows>(ProgramFolder(), std::move(parameters));
   } catch (const std::system_error& e) {
-    Services().MessageDlg(std::string("Kosmara cannot start: ") + e.what(), TMsgDlgType::mtError, mbOK);
+    // The language is chosen first thing at the main window's creation, so this speaks it too.
+    Services().MessageDlg(MessageText("CannotStart", "Kosmara cannot start:") + "\n" + e.what(),
+                          TMsgDlgType::mtError, mbOK);
     return 1;
   }
   // Pictures from outside are decoded by the decoder program beside this one, never in here.

@@ -1,6 +1,6 @@
 // kosmara-decode: decodes one picture for Kosmara in a process of its own, confined to the file
 // descriptors it is given (see document/DecoderReply.h and document/DecoderProcess.h).
-//   kosmara-decode --decode <name> working|stored <memory ceiling> <cpu seconds> <margin> [test]
+//   kosmara-decode --decode <name> working|stored <memory ceiling> <cpu seconds> <margin> <max side> [test]
 // name stands for the file in messages only; the picture is read from descriptor 3.
 #include <fcntl.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include "document/DecoderReply.h"
 #include "document/FreeImageMessages.h"
 #include "document/ImageLoader.h"
+#include "platform/core/Files.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ void RunTestAction(const std::string& action, uint64_t margin) {
   }
   if (action == "stop") ::raise(SIGSTOP);
   if (action == "open") {
-    const int fd = ::open("/proc/self/status", O_RDONLY);
+    const TFd fd = OpenForReading("/proc/self/status");
     // Only reached without the filter: the code tells what happened.
-    ::_exit(fd >= 0 ? 10 : 11);
+    ::_exit(fd.Valid() ? 10 : 11);
   }
   if (action == "allocate") {
     // Without an address-space limit (sanitizer builds) this would take the machine's memory.
@@ -94,15 +95,15 @@ void RunTestAction(const std::string& action, uint64_t margin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t ceiling = 0, cpuSeconds = 0, margin = 0;
-  if (argc < 7 || argc > 8 || std::strcmp(argv[1], "--decode") != 0 || !ParseNumber(argv[4], ceiling) ||
-      !ParseNumber(argv[5], cpuSeconds) || !ParseNumber(argv[6], margin) || cpuSeconds == 0 ||
-      cpuSeconds > 3600)
+  uint64_t ceiling = 0, cpuSeconds = 0, margin = 0, maxSide = 0;
+  if (argc < 8 || argc > 9 || std::strcmp(argv[1], "--decode") != 0 || !ParseNumber(argv[4], ceiling) ||
+      !ParseNumber(argv[5], cpuSeconds) || !ParseNumber(argv[6], margin) || !ParseNumber(argv[7], maxSide) ||
+      cpuSeconds == 0 || cpuSeconds > 3600 || maxSide == 0 || maxSide > UINT32_MAX)
     return kDecoderExitUsage;
   const std::string name = argv[2];
   const std::string mode = argv[3];
   if (mode != "working" && mode != "stored") return kDecoderExitUsage;
-  const std::string testAction = argc > 7 ? argv[7] : "";
+  const std::string testAction = argc > 8 ? argv[8] : "";
   for (int fd : {kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd})
     if (::fcntl(fd, F_GETFD) < 0) return kDecoderExitUsage;
 
@@ -116,8 +117,8 @@ int main(int argc, char** argv) {
 
   TDecoderReply reply;
   try {
-    const TLoadedImage image =
-        LoadImageFromFd(kDecoderPictureFd, name, mode == "working", [&](uint32_t w, uint32_t h) {
+    const TLoadedImage image = LoadImageFromFd(
+        kDecoderPictureFd, name, mode == "working", uint32_t(maxSide), [&](uint32_t w, uint32_t h) {
           LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
         });
     reply.Width = uint32_t(image.Bitmap.Width());

@@ -52,7 +52,7 @@ std::string DecoderProgramBeside() {
 }
 
 TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
-                                 const std::string& testAction)
+                                 const std::string& testAction, uint32_t maxSide)
     : FPath(path), FReduce(reduce) {
   const auto missing = [&](const std::string& reason) {
     return EDecoderProcess(TDecoderFailure::Missing,
@@ -66,10 +66,13 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     throw EImageLoad(TImageLoadError::Unreadable,
                      "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
-  TFd picture(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!picture.Valid())
+  TFd picture = OpenForReading(path);
+  if (!picture.Valid()) {
+    const int error = errno;
     throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: " + std::strerror(errno) + ".");
+                     "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
+                     error);
+  }
   picture = Above(std::move(picture));
   FMemory = Above(TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC)));
   int pipeFds[2];
@@ -85,7 +88,8 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
                                    reduce ? "working" : "stored",
                                    std::to_string(ImageMemoryCeiling()),
                                    std::to_string(limits.CpuSeconds),
-                                   std::to_string(limits.MarginBytes)};
+                                   std::to_string(limits.MarginBytes),
+                                   std::to_string(reduce ? UINT32_MAX : maxSide)};
   if (!testAction.empty()) args.push_back(testAction);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -47,12 +47,12 @@ std::string DecoderProgramBeside();
 class TDecoderProcess {
  public:
   // Opens the file at path and starts helper on it, to decode it as LoadImageFile (reduce) or
-  // LoadImageFileAsStored. testAction (tests only) makes the helper misbehave after its filter is
-  // installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates
-  // without end. Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess
-  // (Missing) when the helper is no executable file or cannot be started.
+  // LoadImageFileAsStored with maxSide. testAction (tests only) makes the helper misbehave after its filter
+  // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end.
+  // Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess (Missing) when the helper
+  // is no executable file or cannot be started.
   TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
-                  const std::string& testAction = {});
+                  const std::string& testAction = {}, uint32_t maxSide = UINT32_MAX);
   // Ends (SIGKILL) and reaps a helper still running.
   ~TDecoderProcess();
   TDecoderProcess(const TDecoderProcess&) = delete;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Files.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr const char* kPattern = "history-*";
 
-int OpenFolder(const std::string& path) {
-  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+TFd OpenFolder(const std::string& path) {
+  return OpenForReading(path, {.FollowLinks = false, .FolderOnly = true});
 }
 
 // Deletes the files of the folder open as fd, by name relative to fd, so that a link put in the
@@ -49,13 +50,12 @@ int THistoryFolder::RemoveAbandoned(const std::string& parent) {
   int removed = 0;
   for (const std::string& name : FindFiles(parent, kPattern, true)) {
     const std::string path = parent + name;
-    const int fd = OpenFolder(path);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      DeleteFilesIn(fd);
+    const TFd fd = OpenFolder(path);
+    if (!fd.Valid()) continue;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0) {
+      DeleteFilesIn(fd.Get());
       if (::rmdir(path.c_str()) == 0) ++removed;
     }
-    ::close(fd);
   }
   return removed;
 }
@@ -68,20 +68,19 @@ THistoryFolder::THistoryFolder(const std::string& parent) {
     std::string path = parent + "history-XXXXXX";
     if (!::mkdtemp(path.data()))
       throw std::system_error(errno, std::generic_category(), "cannot create a history folder in " + parent);
-    const int fd = OpenFolder(path);
+    TFd fd = OpenFolder(path);
     struct stat st;
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-      FLock = fd;
+    if (fd.Valid() && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.Get(), &st) == 0 &&
+        st.st_nlink > 0) {
+      FLock = std::move(fd);
       FPath = path + "/";
       return;
     }
-    if (fd >= 0) ::close(fd);
   }
   throw std::system_error(EAGAIN, std::generic_category(), "cannot lock a history folder in " + parent);
 }
 
 THistoryFolder::~THistoryFolder() {
-  DeleteFilesIn(FLock);
+  DeleteFilesIn(FLock.Get());
   ::rmdir(FPath.c_str());
-  ::close(FLock);
 }

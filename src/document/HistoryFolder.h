@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/core/Files.h"
+
 // This running instance's own folder for its history files, so that two instances never delete
 // each other's: a new folder "history-XXXXXX" inside the private temporary folder, created mode
 // 0700 without following links, and locked (flock) for as long as the instance runs. The lock
@@ -26,5 +28,5 @@ class THistoryFolder {
 
  private:
   std::string FPath;
-  int FLock = -1;
+  TFd FLock;  // the folder, open and locked
 };

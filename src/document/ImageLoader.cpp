@@ -1,18 +1,19 @@
 #include "document/ImageLoader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageFdReader.h"
 #include "document/FreeImageMessages.h"
+#include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Rounding.h"
@@ -66,12 +67,13 @@ constexpr size_t kHeadBytes = 4096;
 
 // The file at fd, which owned holds when it was opened here.
 TFileStart ReadFileStart(int fd, TFd owned, const std::string& path) {
-  const auto unreadable = [&](const std::string& reason) {
+  const auto unreadable = [&](const std::string& reason, int error = 0) {
     return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + reason + ".");
+                      "The file " + Quoted(path) + " cannot be read: " + reason + ".", 0, 0, error);
   };
+  const auto refusedBySystem = [&](int error) { return unreadable(std::strerror(error), error); };
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) throw unreadable(std::strerror(errno));
+  if (fd < 0 || ::fstat(fd, &st) != 0) throw refusedBySystem(fd < 0 ? EBADF : errno);
   if (!S_ISREG(st.st_mode)) throw unreadable("it is not a regular file");
   TFileStart start;
   start.Owned = std::move(owned);
@@ -79,17 +81,24 @@ TFileStart ReadFileStart(int fd, TFd owned, const std::string& path) {
   start.Size = uint64_t(st.st_size);
   start.Head.resize(size_t(std::min<uint64_t>(kHeadBytes, start.Size)));
   if (!ReadAllAt(start.Fd, start.Head.data(), start.Head.size(), 0))
-    throw unreadable(errno != 0 ? std::strerror(errno) : "it ended while being read");
+    throw errno != 0 ? refusedBySystem(errno) : unreadable("it ended while being read");
   return start;
 }
 
 TFileStart ReadFileStart(const std::string& path) {
+  const auto refusedBySystem = [&](int error) {
+    return EImageLoad(TImageLoadError::Unreadable,
+                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
+                      error);
+  };
   // Checked before opening: opening a pipe would wait for a writer.
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+  if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
+  if (!S_ISREG(st.st_mode))
     throw EImageLoad(TImageLoadError::Unreadable,
                      "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  TFd fd = OpenForReading(path);
+  if (!fd.Valid()) throw refusedBySystem(errno);
   const int raw = fd.Get();
   return ReadFileStart(raw, std::move(fd), path);
 }
@@ -169,9 +178,9 @@ std::optional<std::string> DecoderHazard(FREE_IMAGE_FORMAT fif, const TFileStart
       const uint32_t bits = Le16(info, 14);
       if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return "its first icon declares " + std::to_string(bits) + " bits per pixel";
-      const int32_t height = int32_t(Le32(info, 8));
-      if (height <= 0) return "its first icon declares a height of " + std::to_string(height);
-      return std::nullopt;
+      // Rows are written by the bitmap's size into a picture of the directory's.
+      return IconSizeHazard(uint8_t(Byte(head, 6)), uint8_t(Byte(head, 7)), int32_t(Le32(info, 4)),
+                            int32_t(Le32(info, 8)));
     }
     case FIF_TIFF:
       if (TiffStatesSamplesPerPixel(start) == false)
@@ -306,8 +315,12 @@ uint64_t ImageMemoryCeiling() {
 void SetImageMemoryCeiling(std::optional<uint64_t> bytes) { MemoryCeilingForTests = bytes; }
 
 EImageLoad::EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig,
-                       uint32_t heightOrig)
-    : std::runtime_error(message), FKind(kind), FWidthOrig(widthOrig), FHeightOrig(heightOrig) {}
+                       uint32_t heightOrig, int error)
+    : std::runtime_error(message),
+      FKind(kind),
+      FWidthOrig(widthOrig),
+      FHeightOrig(heightOrig),
+      FError(error) {}
 
 TImageFileFacts ReadImageFileFacts(const std::string& path) {
   TImageFileFacts facts;
@@ -360,9 +373,77 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
 
 namespace {
 
-// path names the file in messages; start holds it open, and nothing else is opened.
+bool IsPnm(FREE_IMAGE_FORMAT fif) {
+  return fif == FIF_PBM || fif == FIF_PBMRAW || fif == FIF_PGM || fif == FIF_PGMRAW || fif == FIF_PPM ||
+         fif == FIF_PPMRAW;
+}
+
+// A PNM header is read here before the decoder reads it with int arithmetic: refused when it
+// cannot be read from the first kHeadBytes, declares more pixels than the file can hold
+// (Truncated) or sizes the decoder cannot count (DecodeFailed).
+void CheckPnmHeader(const std::string& path, const TFileStart& start) {
+  const std::optional<TPnmHeader> header = ReadPnmHeader(start.Head);
+  if (!header)
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: its header cannot be read.");
+  const auto side = [](uint64_t v) { return v <= UINT32_MAX ? uint32_t(v) : 0; };
+  const std::string declared = std::to_string(header->Width) + " x " + std::to_string(header->Height);
+  if (start.Size < PnmMinimumFileBytes(*header))
+    throw EImageLoad(TImageLoadError::Truncated,
+                     "The file " + Quoted(path) + " is too short for the " + declared +
+                         " pixels it declares; it may be damaged or cut off.",
+                     side(header->Width), side(header->Height));
+  if (const std::optional<std::string> hazard = PnmHeaderHazard(*header))
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".",
+                     side(header->Width), side(header->Height));
+}
+
+// A JPEG's whole bytes, read for the checks of ReadJpegFacts: refused beyond kMaxJpegScans; EXIF
+// blocks that are not sound are cut out, and the bytes without them returned for decoding from
+// memory. Nothing when the file can be decoded as it is.
+std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start) {
+  std::string bytes;
+  try {
+    bytes = BytesAt(start, 0, size_t(start.Size));
+  } catch (const std::bad_alloc&) {
+    throw EImageLoad(TImageLoadError::OutOfMemory,
+                     "Not enough memory to open the file " + Quoted(path) + ".");
+  }
+  if (bytes.size() != start.Size)
+    throw EImageLoad(TImageLoadError::Unreadable,
+                     "The file " + Quoted(path) + " cannot be read: it ended while being read.");
+  const TJpegFacts facts = ReadJpegFacts(bytes);
+  if (facts.Scans > kMaxJpegScans)
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + Quoted(path) + " could not be decoded: its " +
+                         std::to_string(facts.Scans) + " scans are more than the " +
+                         std::to_string(kMaxJpegScans) + " a picture may have.");
+  if (facts.DamagedExif.empty()) return std::nullopt;
+  return WithoutSegments(bytes, facts.DamagedExif);
+}
+
+struct TFreeImageMemoryClose {
+  void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+// FreeImage's decoding of the file through reader from its start, or of bytes in memory when
+// there are any.
+FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, TFreeImageFdReader& reader, const std::optional<std::string>& bytes,
+                   int flags) {
+  if (!bytes) {
+    reader.Rewind();
+    return FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), flags);
+  }
+  std::unique_ptr<FIMEMORY, TFreeImageMemoryClose> memory(
+      FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())), DWORD(bytes->size())));
+  return memory ? FreeImage_LoadFromMemory(fif, memory.get(), flags) : nullptr;
+}
+
+// path names the file in messages; start holds it open, and nothing else is opened. A picture
+// whose declared width or height is above maxSide is refused as TooLarge.
 TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
-                             const TBeforePixels& beforePixels = {}) {
+                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
   const auto fif = FREE_IMAGE_FORMAT(DetectFormatOf(start, path));
@@ -377,6 +458,9 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   if (const std::optional<std::string> hazard = DecoderHazard(fif, start))
     throw EImageLoad(TImageLoadError::DecodeFailed,
                      "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".");
+  if (IsPnm(fif)) CheckPnmHeader(path, start);
+  // Bytes to decode instead of the file: a JPEG with its damaged EXIF blocks cut out.
+  const std::optional<std::string> cleaned = fif == FIF_JPEG ? CheckJpeg(path, start) : std::nullopt;
 
   // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
   uint32_t declaredW = 0, declaredH = 0;
@@ -384,7 +468,7 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
   TFreeImageFdReader reader(start.Fd, start.Size);
   {
-    TFreeImageBitmap header(FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), FIF_LOAD_NOPIXELS));
+    TFreeImageBitmap header(LoadFrom(fif, reader, cleaned, FIF_LOAD_NOPIXELS));
     if (header) {
       declaredW = FreeImage_GetWidth(header.get());
       declaredH = FreeImage_GetHeight(header.get());
@@ -401,6 +485,12 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
                      "The picture in the file " + Quoted(path) + " has " + declared +
                          " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
+                     declaredW, declaredH);
+  if (declaredW > maxSide || declaredH > maxSide)
+    throw EImageLoad(TImageLoadError::TooLarge,
+                     "The picture in the file " + Quoted(path) + " has " + declared +
+                         " pixels; no more than " + std::to_string(maxSide) + " x " +
+                         std::to_string(maxSide) + " are shown.",
                      declaredW, declaredH);
   const uint64_t decodedBytes = uint64_t(declaredW) * declaredH * 4;
   const uint64_t ceiling = ImageMemoryCeiling();
@@ -428,9 +518,7 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   if (beforePixels) beforePixels(declaredW, declaredH);
   PrepareFreeImage();
   // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
-  reader.Rewind();
-  TFreeImageBitmap dib(
-      FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+  TFreeImageBitmap dib(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
@@ -493,11 +581,11 @@ TLoadedImage LoadImageFile(const std::string& path) {
   return DecodeImageFile(ReadFileStart(path), path, true);
 }
 
-TLoadedImage LoadImageFileAsStored(const std::string& path) {
-  return DecodeImageFile(ReadFileStart(path), path, false);
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
+  return DecodeImageFile(ReadFileStart(path), path, false, {}, maxSide);
 }
 
-TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce,
+TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide,
                              const TBeforePixels& beforePixels) {
-  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels);
+  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
 }

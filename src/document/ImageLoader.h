@@ -33,18 +33,21 @@ uint64_t ImageMemoryCeiling();
 void SetImageMemoryCeiling(std::optional<uint64_t> bytes);
 
 // A load that failed. WidthOrig/HeightOrig hold the size the file declares when its header was
-// read (0 x 0 when the decoder delivered nothing).
+// read (0 x 0 when the decoder delivered nothing). Error() is the system's errno value for an
+// Unreadable file that the system refused, 0 otherwise.
 class EImageLoad : public std::runtime_error {
  public:
   EImageLoad(TImageLoadError kind, const std::string& message, uint32_t widthOrig = 0,
-             uint32_t heightOrig = 0);
+             uint32_t heightOrig = 0, int error = 0);
   TImageLoadError Kind() const { return FKind; }
   uint32_t WidthOrig() const { return FWidthOrig; }
   uint32_t HeightOrig() const { return FHeightOrig; }
+  int Error() const { return FError; }
 
  private:
   TImageLoadError FKind;
   uint32_t FWidthOrig, FHeightOrig;
+  int FError;
 };
 
 struct TLoadedImage {
@@ -91,9 +94,15 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 //   ID and colour map, an icon's first directory entry and the 40 bytes of its first image's
 //   header (WidthOrig and HeightOrig 0 x 0);
 // - DecodeFailed: the header states what FreeImage's decoder cannot read without running past its
-//   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose height is not
-//   positive; a TIFF whose first directory gives no samples per pixel; a PCX of several planes
-//   whose rows hold fewer bytes than its width takes;
+//   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose size does not
+//   fit its directory entry (IconSizeHazard); a TIFF whose first directory gives no samples per
+//   pixel; a PCX of several planes whose rows hold fewer bytes than its width takes;
+// - PBM, PGM and PPM: the header is read first (ReadPnmHeader): DecodeFailed when it cannot be
+//   read from the first 4096 bytes, Truncated when the file is shorter than PnmMinimumFileBytes,
+//   DecodeFailed for sizes the decoder cannot count (PnmHeaderHazard);
+// - JPEG: the whole file is read; DecodeFailed for more than kMaxJpegScans scans. EXIF blocks that
+//   are not sound (ExifBlockIsSound) are cut out of the bytes the decoder sees: the picture opens
+//   without them (Metadata.Exif empty);
 // - DecodeFailed: the header gives no size;
 // - TooLarge: the declared width x height is above kMaxImagePixels;
 // - OutOfMemory: the declared width x height x 4 bytes are above ImageMemoryCeiling;
@@ -105,13 +114,14 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // shown, OutOfMemory when a bitmap cannot be allocated.
 TLoadedImage LoadImageFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
-// they are (product pictures).
-TLoadedImage LoadImageFileAsStored(const std::string& path);
+// they are (product pictures). A picture whose declared width or height is above maxSide is
+// refused as TooLarge before any pixel is decoded.
+TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide = UINT32_MAX);
 // Called with the declared width and height once a file has passed every check above, before its
 // pixels are decoded (the decoder process lowers its memory limit here).
 using TBeforePixels = std::function<void(uint32_t declaredW, uint32_t declaredH)>;
-// LoadImageFile (reduce) or LoadImageFileAsStored on a file the caller opened, with the same
-// checks and results; opens nothing. fd is read with pread and stays the caller's; name stands
-// for the file in messages and tells the format by its extension where the content does not.
-TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce,
+// LoadImageFile (reduce) or LoadImageFileAsStored with maxSide on a file the caller opened, with
+// the same checks and results; opens nothing. fd is read with pread and stays the caller's; name
+// stands for the file in messages and tells the format by its extension where the content does not.
+TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide = UINT32_MAX,
                              const TBeforePixels& beforePixels = {});

@@ -2,23 +2,57 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 // FreeImage's key for the raw EXIF block in FIMD_EXIF_RAW.
 constexpr const char* kExifRawKey = "ExifRaw";
 constexpr std::string_view kExifPrefix("Exif\0\0", 6);
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTypeShort = 3;
 
-// Reads and writes the numbers of a TIFF structure in its own byte order.
+constexpr uint32_t kTypeShort = 3, kTypeLong = 4, kTypeIfd = 13;
+constexpr uint32_t kImageWidthTag = 0x0100, kImageLengthTag = 0x0101, kStripOffsetsTag = 0x0111,
+                   kOrientationTag = 0x0112, kStripByteCountsTag = 0x0117, kJpegOffsetTag = 0x0201,
+                   kJpegLengthTag = 0x0202, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825, kPixelXTag = 0xA002,
+                   kPixelYTag = 0xA003, kInteropIfdTag = 0xA005;
+
+// Bytes of one value of a TIFF field type; 0 for a type not in the TIFF and EXIF standards.
+size_t TypeSize(uint32_t type) {
+  switch (type) {
+    case 1:  // BYTE
+    case 2:  // ASCII
+    case 6:  // SBYTE
+    case 7:  // UNDEFINED
+      return 1;
+    case 3:  // SHORT
+    case 8:  // SSHORT
+      return 2;
+    case 4:   // LONG
+    case 9:   // SLONG
+    case 11:  // FLOAT
+    case 13:  // IFD
+      return 4;
+    case 5:   // RATIONAL
+    case 10:  // SRATIONAL
+    case 12:  // DOUBLE
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+// Reads and writes the numbers of a TIFF structure in its own byte order; offsets count from the
+// TIFF header.
 class TTiffBytes {
  public:
   TTiffBytes(std::string& bytes, size_t base, bool bigEndian) : FBytes(bytes), FBase(base), FBig(bigEndian) {}
-  bool Has(size_t offset, size_t size) const {
-    return offset <= FBytes.size() - FBase && size <= FBytes.size() - FBase - offset;
+  bool Has(uint64_t offset, uint64_t size) const {
+    const uint64_t length = FBytes.size() - FBase;
+    return offset <= length && size <= length - offset;
   }
   uint32_t Get(size_t offset, int size) const {
     uint32_t v = 0;
@@ -28,9 +62,9 @@ class TTiffBytes {
     }
     return v;
   }
-  void Put16(size_t offset, uint16_t v) {
-    FBytes[FBase + offset + (FBig ? 1 : 0)] = char(v & 0xFF);
-    FBytes[FBase + offset + (FBig ? 0 : 1)] = char(v >> 8);
+  void Put(size_t offset, uint32_t v, int size) {
+    for (int i = 0; i < size; ++i)
+      FBytes[FBase + offset + size_t(i)] = char(FBig ? v >> (8 * (size - 1 - i)) : v >> (8 * i));
   }
 
  private:
@@ -38,6 +72,84 @@ class TTiffBytes {
   size_t FBase;
   bool FBig;
 };
+
+// One directory entry: where it lies and its tag, type and count.
+struct TEntry {
+  size_t At;
+  uint32_t Tag, Type, Count;
+};
+
+// Bytes [From, To) of the TIFF structure.
+struct TRange {
+  uint64_t From, To;
+};
+
+// The entries of the directory at offset, with the directory's own bytes and those of its values
+// longer than four bytes added to ranges; none when the directory does not lie whole in the block.
+std::vector<TEntry> ReadDirectory(const TTiffBytes& tiff, uint64_t offset, std::vector<TRange>& ranges) {
+  std::vector<TEntry> entries;
+  if (offset < 8 || !tiff.Has(offset, 2)) return entries;
+  const size_t count = tiff.Get(offset, 2), bytes = 2 + 12 * count + 4;
+  if (!tiff.Has(offset, bytes)) return entries;
+  ranges.push_back({offset, offset + bytes});
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = offset + 2 + 12 * i;
+    const TEntry e{at, tiff.Get(at, 2), tiff.Get(at + 2, 2), tiff.Get(at + 4, 4)};
+    const uint64_t valueBytes = uint64_t(TypeSize(e.Type)) * e.Count;
+    const uint64_t valueAt = tiff.Get(at + 8, 4);
+    if (valueBytes > 4 && tiff.Has(valueAt, valueBytes)) ranges.push_back({valueAt, valueAt + valueBytes});
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+bool IsSingleNumber(const TEntry& e) { return e.Count == 1 && (e.Type == kTypeShort || e.Type == kTypeLong); }
+
+// The offset a pointer entry (LONG or IFD, one value) holds; 0 for anything else.
+uint32_t PointerOf(const TTiffBytes& tiff, const TEntry& e) {
+  return e.Count == 1 && (e.Type == kTypeLong || e.Type == kTypeIfd) ? tiff.Get(e.At + 8, 4) : 0;
+}
+
+// Sets a SHORT or LONG entry of one value to v; a SHORT too small for v becomes a LONG.
+void SetNumber(TTiffBytes& tiff, const TEntry& e, uint32_t v) {
+  if (!IsSingleNumber(e)) return;
+  if (e.Type == kTypeShort && v <= 0xFFFF) {
+    tiff.Put(e.At + 8, v, 2);
+    return;
+  }
+  tiff.Put(e.At + 2, kTypeLong, 2);
+  tiff.Put(e.At + 8, v, 4);
+}
+
+// Value i of a SHORT or LONG entry (inline or out of line); nothing when it lies outside the block.
+std::optional<uint32_t> NumberAt(const TTiffBytes& tiff, const TEntry& e, uint32_t i) {
+  const int size = e.Type == kTypeShort ? 2 : e.Type == kTypeLong ? 4 : 0;
+  if (size == 0 || i >= e.Count) return std::nullopt;
+  const uint64_t total = uint64_t(size) * e.Count;
+  const uint64_t at = (total <= 4 ? e.At + 8 : tiff.Get(e.At + 8, 4)) + uint64_t(size) * i;
+  if (!tiff.Has(at, uint64_t(size))) return std::nullopt;
+  return tiff.Get(size_t(at), size);
+}
+
+// The image data a thumbnail's directory points to: a JPEG stream, or strips of pixels.
+void AddThumbnailData(const TTiffBytes& tiff, const std::vector<TEntry>& entries,
+                      std::vector<TRange>& ranges) {
+  const auto find = [&](uint32_t tag) -> const TEntry* {
+    for (const TEntry& e : entries)
+      if (e.Tag == tag) return &e;
+    return nullptr;
+  };
+  const auto add = [&](const TEntry* offsets, const TEntry* lengths) {
+    if (!offsets || !lengths || offsets->Count != lengths->Count) return;
+    for (uint32_t i = 0; i < offsets->Count; ++i) {
+      const std::optional<uint32_t> at = NumberAt(tiff, *offsets, i), length = NumberAt(tiff, *lengths, i);
+      if (!at || !length) return;
+      if (tiff.Has(*at, *length)) ranges.push_back({*at, uint64_t(*at) + *length});
+    }
+  };
+  add(find(kJpegOffsetTag), find(kJpegLengthTag));
+  add(find(kStripOffsetsTag), find(kStripByteCountsTag));
+}
 
 std::string ProfileOf(FIBITMAP* dib) {
   const FIICCPROFILE* icc = dib ? FreeImage_GetICCProfile(dib) : nullptr;
@@ -58,7 +170,7 @@ TImageMetadata ReadImageMetadata(FIBITMAP* dib) {
   return metadata;
 }
 
-std::string ExifWithOrientationReset(std::string exif) {
+std::string ExifForSavedPicture(std::string exif, uint32_t width, uint32_t height) {
   const size_t base =
       std::string_view(exif).substr(0, kExifPrefix.size()) == kExifPrefix ? kExifPrefix.size() : 0;
   if (exif.size() < base + 8) return exif;
@@ -66,17 +178,44 @@ std::string ExifWithOrientationReset(std::string exif) {
   if (order != "II" && order != "MM") return exif;
   TTiffBytes tiff(exif, base, order == "MM");
   if (tiff.Get(2, 2) != 42) return exif;
-  const size_t ifd = tiff.Get(4, 4);
-  if (!tiff.Has(ifd, 2)) return exif;
-  const size_t count = tiff.Get(ifd, 2);
-  for (size_t i = 0; i < count; ++i) {
-    const size_t entry = ifd + 2 + 12 * i;
-    if (!tiff.Has(entry, 12)) break;
-    if (tiff.Get(entry, 2) == kOrientationTag && tiff.Get(entry + 2, 2) == kTypeShort &&
-        tiff.Get(entry + 4, 4) == 1) {
-      tiff.Put16(entry + 8, 1);
-      break;
+
+  // What the kept structure occupies (header, directories, values) and what the thumbnail does.
+  std::vector<TRange> kept{{0, 8}}, thumbnail;
+  const uint32_t first = tiff.Get(4, 4);
+  const std::vector<TEntry> entries = ReadDirectory(tiff, first, kept);
+  if (kept.size() == 1) return exif;
+  for (const TEntry& e : entries) {
+    if (e.Tag == kOrientationTag && e.Type == kTypeShort && e.Count == 1) tiff.Put(e.At + 8, 1, 2);
+    if (e.Tag == kImageWidthTag) SetNumber(tiff, e, width);
+    if (e.Tag == kImageLengthTag) SetNumber(tiff, e, height);
+    if (e.Tag == kGpsIfdTag) ReadDirectory(tiff, PointerOf(tiff, e), kept);
+    if (e.Tag != kExifIfdTag) continue;
+    for (const TEntry& sub : ReadDirectory(tiff, PointerOf(tiff, e), kept)) {
+      if (sub.Tag == kPixelXTag) SetNumber(tiff, sub, width);
+      if (sub.Tag == kPixelYTag) SetNumber(tiff, sub, height);
+      if (sub.Tag == kInteropIfdTag) ReadDirectory(tiff, PointerOf(tiff, sub), kept);
     }
+  }
+
+  const size_t nextAt = first + 2 + 12 * entries.size();
+  const uint32_t second = tiff.Get(nextAt, 4);
+  if (second == 0) return exif;
+  tiff.Put(nextAt, 0, 4);
+  AddThumbnailData(tiff, ReadDirectory(tiff, second, thumbnail), thumbnail);
+  if (thumbnail.empty()) return exif;
+  uint64_t keptEnd = 0, thumbnailStart = UINT64_MAX;
+  for (const TRange& r : kept) keptEnd = std::max(keptEnd, r.To);
+  for (const TRange& r : thumbnail) thumbnailStart = std::min(thumbnailStart, r.From);
+  if (thumbnailStart >= keptEnd) {
+    exif.resize(base + thumbnailStart);
+    return exif;
+  }
+  for (const TRange& r : thumbnail) {
+    const bool shared = std::any_of(kept.begin(), kept.end(),
+                                    [&](const TRange& k) { return r.From < k.To && k.From < r.To; });
+    if (!shared)
+      std::fill(exif.begin() + std::ptrdiff_t(base + r.From), exif.begin() + std::ptrdiff_t(base + r.To),
+                '\0');
   }
   return exif;
 }
@@ -87,7 +226,8 @@ void AttachImageMetadata(const TImageMetadata& metadata, FIBITMAP* dib, int form
     FreeImage_CreateICCProfile(dib, const_cast<char*>(metadata.IccProfile.data()),
                                long(metadata.IccProfile.size()));
   if (format != FIF_JPEG || metadata.Exif.empty()) return;
-  const std::string exif = ExifWithOrientationReset(metadata.Exif);
+  const std::string exif =
+      ExifForSavedPicture(metadata.Exif, FreeImage_GetWidth(dib), FreeImage_GetHeight(dib));
   FITAG* tag = FreeImage_CreateTag();
   if (!tag) return;
   if (FreeImage_SetTagKey(tag, kExifRawKey) && FreeImage_SetTagType(tag, FIDT_BYTE) &&

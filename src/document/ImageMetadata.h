@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct FIBITMAP;
@@ -15,13 +16,23 @@ struct TImageMetadata {
 // The EXIF block and colour profile of a bitmap FreeImage loaded (the header alone will do).
 TImageMetadata ReadImageMetadata(FIBITMAP* dib);
 
-// exif with the orientation of its first image set to 1 (rows top to bottom, columns left to
-// right), for a picture that was already turned upright. A block without that tag, or one too
-// damaged to find it safely, comes back unchanged.
-std::string ExifWithOrientationReset(std::string exif);
+// exif made to describe the saved picture of width x height pixels, which stands upright and
+// carries no thumbnail of its own:
+// - the orientation of the first image (IFD0) becomes 1 (rows top to bottom, columns left to right);
+// - the pixel dimensions of the EXIF directory (PixelXDimension, PixelYDimension) and the first
+//   image's ImageWidth and ImageLength, where present, become width and height (a SHORT that
+//   cannot hold the number becomes a LONG);
+// - the thumbnail goes: the link to the second image (IFD1) is cut; its directory, values and
+//   JPEG or strip data are cut off the block when nothing the rest refers to lies behind their
+//   start (cameras put them last), and overwritten with zero bytes otherwise.
+// Everything else stays byte for byte where it was, so offsets inside maker notes stay valid. A
+// value that is missing, of an unexpected type or count, or lies outside the block is left alone;
+// a block that is no TIFF structure comes back unchanged.
+std::string ExifForSavedPicture(std::string exif, uint32_t width, uint32_t height);
 
 // Attaches to dib what a file of the FreeImage format can carry: the colour profile for JPEG,
-// PNG and TIFF, the EXIF block (orientation reset) for JPEG. Other formats get nothing.
+// PNG and TIFF, the EXIF block (made to suit dib by ExifForSavedPicture) for JPEG. Other formats
+// get nothing.
 void AttachImageMetadata(const TImageMetadata& metadata, FIBITMAP* dib, int format);
 
 // Removes what AttachImageMetadata attached.

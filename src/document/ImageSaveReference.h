@@ -3,7 +3,8 @@
 
 #include "document/ImageSaver.h"
 
-// The plain FreeImage path whose bytes SaveImageFile must match for a picture without metadata:
+// The plain FreeImage path whose bytes SaveImageFile must match for a picture without metadata
+// and without fully transparent pixels, in the formats written at 24 bits (all but PGM and PBM):
 // ComposeForSaving, Bitmap32ToFreeImage, FreeImage_ConvertTo24Bits, FreeImage_Rescale with the
 // box filter when the size differs, FreeImage_Save in the format of SaveFormatFor. Kept for
 // tests and benchmarks; returns FreeImage_Save's result.

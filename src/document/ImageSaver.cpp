@@ -122,6 +122,31 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
   return EncodeJpeg(jpeg, metadata, &error);
 }
 
+// The pixels a portable map's name promises, from the 24-bit picture: grey for PGM, bilevel for
+// PBM; the picture itself for any other format. None when FreeImage cannot allocate.
+TFreeImageBitmap InPortableKind(TFreeImageBitmap picture, int format) {
+  if (format != FIF_PGM && format != FIF_PBM) return picture;
+  TFreeImageBitmap grey(FreeImage_ConvertToGreyscale(picture.get()));
+  if (!grey || format == FIF_PGM) return grey;
+  picture.reset();
+  // FreeImage's threshold gives 1 for white, and its writer stores the bits as they are, while a
+  // PBM file means black by 1: the bits are inverted (the padding at a row's end left 0), and the
+  // palette with them, so the bitmap shows the same picture.
+  TFreeImageBitmap bilevel(FreeImage_Threshold(grey.get(), 128));
+  if (!bilevel) return nullptr;
+  const unsigned width = FreeImage_GetWidth(bilevel.get()), rowBytes = (width + 7) / 8;
+  const BYTE lastMask = BYTE(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
+  for (unsigned y = 0; y < FreeImage_GetHeight(bilevel.get()); ++y) {
+    BYTE* line = FreeImage_GetScanLine(bilevel.get(), int(y));
+    for (unsigned i = 0; i < rowBytes; ++i) line[i] = BYTE(~line[i]);
+    line[rowBytes - 1] &= lastMask;
+  }
+  RGBQUAD* palette = FreeImage_GetPalette(bilevel.get());
+  palette[0] = RGBQUAD{255, 255, 255, 0};
+  palette[1] = RGBQUAD{0, 0, 0, 0};
+  return bilevel;
+}
+
 }  // namespace
 
 TSaveFormat SaveFormatFor(const std::string& fileName) {
@@ -143,6 +168,17 @@ TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer) {
   const TRect all = picture.BoundsRect();
   base.DrawTo(picture, all, all);
   layer.DrawTo(picture, 0, 0);
+  // Merging leaves the transparent black beneath where both pictures are fully transparent; the
+  // colours stored there are mixed as on an opaque pixel instead.
+  for (int y = 0; y < picture.Height(); ++y) {
+    TColor32* out = picture.ScanLine(y);
+    const TColor32* top = layer.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      if (AlphaComponent(out[x]) != 0) continue;
+      const TColor32 under = x < base.Width() && y < base.Height() ? base.Pixel(x, y) : 0;
+      out[x] = MergePixel(top[x] | 0xFF000000u, under | 0xFF000000u, layer.MasterAlpha) & 0x00FFFFFFu;
+    }
+  }
   return picture;
 }
 
@@ -185,9 +221,10 @@ TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
 TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request) {
   PrepareFreeImage();
   const TSaveFormat format = SaveFormatFor(fileName);
-  const auto refused = [&](const std::string& reason = {}) {
+  const auto refused = [&](const std::string& reason = {}, int error = 0) {
     const std::string text = "The picture could not be saved as " + Quoted(fileName);
-    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
+    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
+                      error);
   };
   TFreeImageBitmap picture;
   {
@@ -209,6 +246,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
         FreeImage_GetHeight(picture.get()) != request.HeightOrig)
       picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+    if (picture) picture = InPortableKind(std::move(picture), format.Format);
     if (!picture) throw refused();
     AttachImageMetadata(request.Metadata, picture.get(), format.Format);
     bytes = Encode(picture.get(), format);
@@ -223,7 +261,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   try {
     WriteFileAtomically(fileName, {bytes});
   } catch (const EFileError& e) {
-    throw refused(std::strerror(e.Error()));
+    throw refused(std::strerror(e.Error()), e.Error());
   }
   return TSaveResult::Saved;
 }

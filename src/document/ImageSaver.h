@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageMetadata.h"
@@ -11,8 +12,8 @@
 // touches window state.
 
 // FreeImage format and save flags for a file name, by its extension in upper case: .BMP, .PBM,
-// .PGM, .PPM (ASCII forms), .PNG, .TGA and .TIF with flags 0; .JPEG and .JPG, and anything else
-// (no extension too), JPEG at JPEG_QUALITYSUPERB (quality 100).
+// .PGM, .PPM, .PNG, .TGA and .TIF with flags 0 (the portable maps in their binary forms); .JPEG
+// and .JPG, and anything else (no extension too), JPEG at JPEG_QUALITYSUPERB (quality 100).
 struct TSaveFormat {
   int Format;
   int Flags;
@@ -21,7 +22,10 @@ TSaveFormat SaveFormatFor(const std::string& fileName);
 
 // The picture as the view shows it, at working size (layer's size): base drawn with its blend
 // settings onto transparent black, then layer over it with its blend settings and master alpha
-// (the comparison opacity). At opacity 255 this is the retouched picture.
+// (the comparison opacity). At opacity 255 this is the retouched picture. Where the result is
+// fully transparent (base transparent there and nothing of layer showing), its alpha stays 0 and
+// its colour is MergePixel(layer's colour, base's colour, opacity) with both taken as opaque, so
+// that the colours stored under transparency are kept rather than turned black.
 TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
 
 // A new 32-bit FreeImage bitmap with bitmap's pixels (blue, green, red, alpha), the right way up;
@@ -34,10 +38,19 @@ TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
 // case goes to FreeImage. None when a bitmap cannot be allocated.
 TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
 
-// A save that did not write the file; what() names the file and the reason.
+// A save that did not write the file; what() names the file and the reason. FileName() is the
+// file; Error() the system's errno value when the file could not be written, 0 when the picture
+// could not be encoded.
 class ESaveImage : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ESaveImage(const std::string& message, std::string fileName, int error = 0)
+      : std::runtime_error(message), FFileName(std::move(fileName)), FError(error) {}
+  const std::string& FileName() const { return FFileName; }
+  int Error() const { return FError; }
+
+ private:
+  std::string FFileName;
+  int FError;
 };
 
 struct TSaveRequest {
@@ -51,7 +64,10 @@ enum class TSaveResult { Saved, NothingToSave };
 
 // Composes the picture, converts it to 24 bits (alpha dropped), rescales it with the box filter
 // to WidthOrig x HeightOrig when its size differs, attaches the metadata and writes it in the
-// format SaveFormatFor(fileName) chooses. The file is replaced only when the whole picture could
+// format SaveFormatFor(fileName) chooses. The portable maps hold what their names say: colour
+// for .ppm ("P6"); grey for .pgm ("P5"), by FreeImage's conversion 0.2126 R + 0.7152 G +
+// 0.0722 B rounded to the nearest; black and white for .pbm ("P4"), black where that grey is
+// below 128. The file is replaced only when the whole picture could
 // be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
 // layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
 // cannot be written.

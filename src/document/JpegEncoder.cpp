@@ -29,16 +29,17 @@ struct TErrorManager {
   std::longjmp(errors->Jump, 1);
 }
 
-// The EXIF block as FreeImage writes it: only a block with the EXIF signature, orientation 1.
-std::string ExifToWrite(const TImageMetadata& metadata) {
+// The EXIF block as FreeImage writes it (only a block with the EXIF signature), made to describe
+// the picture.
+std::string ExifToWrite(const TImageMetadata& metadata, const TJpegPicture& picture) {
   if (std::string_view(metadata.Exif).substr(0, kExifSignature.size()) != kExifSignature) return {};
-  return ExifWithOrientationReset(metadata.Exif);
+  return ExifForSavedPicture(metadata.Exif, picture.Width, picture.Height);
 }
 
 }  // namespace
 
 std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metadata, std::string* error) {
-  const std::string exif = ExifToWrite(metadata);
+  const std::string exif = ExifToWrite(metadata, picture);
   jpeg_compress_struct info;
   TErrorManager errors;
   info.err = jpeg_std_error(&errors.Manager);

@@ -5,7 +5,7 @@ TPictureDecoder& PictureDecoder() {
   return decoder;
 }
 
-TLoadedImage DecodePicture(const std::string& path, bool reduce) {
-  if (const TPictureDecoder& decoder = PictureDecoder()) return decoder(path, reduce);
-  return reduce ? LoadImageFile(path) : LoadImageFileAsStored(path);
+TLoadedImage DecodePicture(const std::string& path, bool reduce, uint32_t maxSide) {
+  if (const TPictureDecoder& decoder = PictureDecoder()) return decoder(path, reduce, maxSide);
+  return reduce ? LoadImageFile(path) : LoadImageFileAsStored(path, maxSide);
 }

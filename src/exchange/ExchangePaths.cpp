@@ -43,18 +43,50 @@ std::string LiteralPattern(const std::string& name) {
   return pattern;
 }
 
+// The entries of folder ("" for the current one, else ending in '/') that name spells without
+// regard to case: the exact name first when it exists, then the others in byte order.
+std::vector<std::string> Spellings(const std::string& folder, const std::string& name) {
+  std::vector<std::string> found;
+  if (name == "." || name == "..") return {name};
+  if (FileExists(folder + name) || DirectoryExists(folder + name)) found.push_back(name);
+  std::vector<std::string> others =
+      FindFiles(folder.empty() ? "." : folder, LiteralPattern(name), true, TNameCase::Ignore);
+  std::sort(others.begin(), others.end());
+  for (std::string& other : others)
+    if (other != name) found.push_back(std::move(other));
+  return found;
+}
+
+// The regular file below folder that parts[k..] name, depth first in the order of Spellings.
+std::optional<std::string> FindBelow(const std::string& folder, const std::vector<std::string>& parts,
+                                     size_t k) {
+  const bool last = k + 1 == parts.size();
+  for (const std::string& spelling : Spellings(folder, parts[k])) {
+    const std::string path = folder + spelling;
+    if (last) {
+      if (FileExists(path)) return path;
+    } else if (DirectoryExists(path)) {
+      if (std::optional<std::string> found = FindBelow(path + "/", parts, k + 1)) return found;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> FindFileNoCase(const std::string& path) {
   if (FileExists(path)) return path;
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty()) return std::nullopt;
-  std::vector<std::string> names =
-      FindFiles(folder.empty() ? "." : folder, LiteralPattern(name), false, TNameCase::Ignore);
-  std::sort(names.begin(), names.end());
-  for (const std::string& candidate : names)
-    if (FileExists(folder + candidate)) return folder + candidate;
-  return std::nullopt;
+  if (path.empty() || path.back() == '/') return std::nullopt;
+  std::vector<std::string> parts;  // the names between the slashes; empty ones say nothing
+  for (size_t at = 0; at <= path.size();) {
+    const size_t slash = std::min(path.find('/', at), path.size());
+    if (slash > at) parts.push_back(path.substr(at, slash - at));
+    at = slash + 1;
+  }
+  return FindBelow(path.front() == '/' ? "/" : "", parts, 0);
+}
+
+std::string ExchangeFileOnDisk(const std::string& path) {
+  const std::string local = LocalPath(path);
+  return FindFileNoCase(local).value_or(local);
 }

@@ -14,7 +14,11 @@ char LastSeparatorOf(const std::string& path);
 std::string LocalPath(const std::string& path);
 // The extension of the path's file name with its dot ("" when none); both separators count.
 std::string ExchangeFileExt(const std::string& path);
-// The existing regular file that path names, its file name matched without regard to case as
-// Windows hosts expect (the folder part must match exactly). The exact name wins; among other
-// matches the first in byte order. Nothing when no file matches.
+// The existing regular file that a local path ('/' between folders) names, each of its folder
+// and file names matched without regard to case as Windows hosts expect (FoldCase: "MÜLLER"
+// finds "Müller"). The exact path wins; otherwise, folder by folder, the exact name is tried
+// before the other spellings in byte order. Nothing when no file matches.
 std::optional<std::string> FindFileNoCase(const std::string& path);
+// The local file that a path from an exchange file names: what FindFileNoCase finds for its
+// LocalPath, else that LocalPath itself (so that opening it reports the missing file).
+std::string ExchangeFileOnDisk(const std::string& path);

@@ -3,7 +3,11 @@
 #include <chm_lib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+
+#include "help/ChmHeaders.h"
 
 namespace {
 
@@ -25,6 +29,20 @@ int CollectFile(chmFile*, chmUnitInfo* ui, void* context) {
   return CHM_ENUMERATOR_CONTINUE;
 }
 
+int CollectUnit(chmFile*, chmUnitInfo* ui, void* context) {
+  const size_t length = std::strlen(ui->path);
+  if (length > 0 && ui->path[length - 1] != '/')
+    static_cast<std::vector<chmUnitInfo>*>(context)->push_back(*ui);
+  return CHM_ENUMERATOR_CONTINUE;
+}
+
+// A compiled help file begins with "ITSF".
+bool HasSignature(const std::string& fileName) {
+  char head[4] = {};
+  std::ifstream in(fileName, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, "ITSF", 4) == 0;
+}
+
 }  // namespace
 
 TChmFile::TChmFile() = default;
@@ -40,17 +58,28 @@ void TChmFile::Close() {
 bool TChmFile::Open(const std::string& fileName) {
   Close();
   FError.clear();
+  FDamaged = false;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(fileName, ec)) {
     FError = "The help file " + fileName + " does not exist.";
     return false;
   }
+  if (!HasSignature(fileName)) {
+    FError = "The help file " + fileName + " is no compiled help file.";
+    return false;
+  }
+  if (!HeadersFit(fileName)) {
+    FDamaged = true;
+    FError = "The help file " + fileName + " is damaged.";
+    return false;
+  }
   FHandle = chm_open(fileName.c_str());
   std::optional<std::string> system;
-  if (FHandle && Complete()) system = ReadFile("/#SYSTEM");
+  if (FHandle && CompressionFits() && Complete() && EveryFileReads()) system = ReadFile("/#SYSTEM");
   if (!system || system->size() < 4) {
     Close();
-    FError = "The help file " + fileName + " is no compiled help file or is damaged.";
+    FDamaged = true;
+    FError = "The help file " + fileName + " is damaged.";
     return false;
   }
   // A version word, then entries of code, length and data.
@@ -63,6 +92,56 @@ bool TChmFile::Open(const std::string& fileName) {
     at += length;
   }
   return true;
+}
+
+bool TChmFile::EveryFileReads() const {
+  // The topics share one compressed stream: damage in it shows as a file that reads short,
+  // usually one stored after the damaged part, so every file is read once.
+  std::vector<chmUnitInfo> units;
+  chm_enumerate(FHandle, CHM_ENUMERATE_ALL, CollectUnit, &units);
+  std::vector<unsigned char> buffer;
+  for (chmUnitInfo& ui : units) {
+    if (ui.length == 0 || ui.length > kMaxFileSize) continue;
+    buffer.resize(size_t(ui.length));
+    if (chm_retrieve_object(FHandle, &ui, buffer.data(), 0, LONGINT64(ui.length)) != LONGINT64(ui.length))
+      return false;
+  }
+  return true;
+}
+
+bool TChmFile::HeadersFit(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(fileName, ec);
+  if (!in || ec) return false;
+  const auto read = [&](uint64_t at, size_t count) {
+    std::string bytes(count, '\0');
+    in.clear();
+    if (at > size || !in.seekg(std::streamoff(at))) return std::string();
+    in.read(bytes.data(), std::streamsize(count));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+  };
+  return !ChmHeaderFault(read, size);
+}
+
+bool TChmFile::CompressionFits() const {
+  // Both are stored uncompressed (CHMLIB reads them so); without them nothing is decompressed.
+  // The first bytes (up to 256) of each.
+  const auto stored = [&](const char* path) {
+    chmUnitInfo ui;
+    if (chm_resolve_object(FHandle, path, &ui) != CHM_RESOLVE_SUCCESS || ui.space != CHM_UNCOMPRESSED)
+      return std::string();
+    std::string data(size_t(std::min<LONGUINT64>(ui.length, 256)), '\0');
+    const LONGINT64 got = chm_retrieve_object(FHandle, &ui, reinterpret_cast<unsigned char*>(data.data()), 0,
+                                              LONGINT64(data.size()));
+    data.resize(got > 0 ? size_t(got) : 0);
+    return data;
+  };
+  return !ChmCompressionFault(
+      stored("::DataSpace/Storage/MSCompressed/ControlData"),
+      stored("::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+             "ResetTable"));
 }
 
 bool TChmFile::Complete() const {

@@ -14,12 +14,15 @@ class TChmFile {
   TChmFile(const TChmFile&) = delete;
   TChmFile& operator=(const TChmFile&) = delete;
 
-  // Opens fileName and checks that its system entry can be read. False, with Error() naming the
-  // reason, for a missing file, a folder, or a file that is no compiled help file or is
-  // damaged; a file opened before is closed in any case.
+  // Opens fileName and checks that everything stored in it reads in full. False, with Error()
+  // naming the reason, for a missing file, a folder, a file that is no compiled help file, and a
+  // damaged one; a file opened before is closed in any case.
   bool Open(const std::string& fileName);
   bool IsOpen() const { return FHandle != nullptr; }
   const std::string& Error() const { return FError; }
+  // After a failed Open: the file starts as a compiled help file, but its directory or a file
+  // stored in it cannot be read (cut short, overwritten, badly compressed).
+  bool Damaged() const { return FDamaged; }
 
   // Every file stored in the help file (folders and the compiler's internal entries left out),
   // in the file's own order.
@@ -50,6 +53,13 @@ class TChmFile {
   // the longest of its tails that is stored (some compilers write the path of the source file).
   std::optional<std::string> StoredPath(const std::string& name) const;
   bool Exists(const std::string& path) const;
+  // False when a stored file (internal entries included) reads short: a file cut short or a
+  // broken compressed stream. Files above kMaxFileSize are not read.
+  bool EveryFileReads() const;
+  // False when the file's headers ask CHMLIB for more than the file holds (ChmHeaderFault).
+  static bool HeadersFit(const std::string& fileName);
+  // False when the open file's compression settings would make CHMLIB fail (ChmCompressionFault).
+  bool CompressionFits() const;
   // False when the file ends before its stored data does.
   bool Complete() const;
   std::string SystemText(uint16_t code) const;
@@ -58,4 +68,5 @@ class TChmFile {
   struct chmFile* FHandle = nullptr;
   std::vector<TSystemEntry> FSystem;
   std::string FError;
+  bool FDamaged = false;
 };

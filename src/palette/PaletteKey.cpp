@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
-#include "palette/Utf16.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/Utf8.h"
 
 uint32_t PaletteGenerator(int32_t c) { return uint32_t(c / 5) * 3u; }
 

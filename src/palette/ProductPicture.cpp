@@ -10,12 +10,19 @@
 TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
                                const TBitmap32& text) {
   TProductPicture result;
-  if (FileExists(path)) {
+  bool placeholder = !FileExists(path);
+  if (!placeholder) {
     if (DetectImageFormat(path) != FIF_BMP)
       throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
-    result.Bitmap = DecodePicture(path, false).Bitmap;
-    result.ControlHeight = result.Bitmap.Height();
-  } else {
+    try {
+      result.Bitmap = DecodePicture(path, false, kMaxProductPictureSide).Bitmap;
+      result.ControlHeight = result.Bitmap.Height();
+    } catch (const EImageLoad& e) {
+      if (e.Kind() != TImageLoadError::TooLarge) throw;
+      placeholder = true;
+    }
+  }
+  if (placeholder) {
     result.ControlHeight = kProductPlaceholderHeight;
     result.Bitmap.Assign(shown);
     result.Bitmap.FillRectS(0, 0, controlWidth, kProductPlaceholderHeight, Color32(255, 255, 255));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Bitmap32.h"
@@ -14,15 +15,21 @@ struct TProductPicture {
   int ControlHeight = 0;
 };
 
+// Largest width and height of a product picture, in pixels: the control is about 240 wide.
+constexpr uint32_t kMaxProductPictureSide = 1024;
+
 // The picture for a product whose picture file is path.
 // - A file at path is read as a BMP of any kind FreeImage decodes (1 to 32 bits, run-length
-//   included) at its stored size, through DecodePicture (the decoder process in the program); a
-//   32-bit one keeps its alpha. A file that is no BMP or cannot be read throws EImageLoad (a
-//   std::runtime_error; EDecoderProcess when the decoder process failed) naming the file.
-// - Without one (an empty path included) the "N.A." placeholder is drawn into shown, the picture
-//   shown so far: white over (0, 0)-(controlWidth, kProductPlaceholderHeight), then text (the
-//   rendered "N.A.", w x h pixels) merged with its top-left corner at (Round(w / 2), Round(h / 2)),
-//   half to even. Drawing is clipped to shown's size, so with nothing shown so far nothing is.
+//   included) at its stored size, under the size rules of photographs, through DecodePicture (the
+//   decoder process in the program); a 32-bit one keeps its alpha. A file that is no BMP or cannot
+//   be read throws EImageLoad (a std::runtime_error; EDecoderProcess when the decoder process
+//   failed) naming the file.
+// - Without one (an empty path included), or when the file's header declares a width or height
+//   above kMaxProductPictureSide (nothing of it decoded), the "N.A." placeholder is drawn into
+//   shown, the picture shown so far: white over (0, 0)-(controlWidth, kProductPlaceholderHeight),
+//   then text (the rendered "N.A.", w x h pixels) merged with its top-left corner at
+//   (Round(w / 2), Round(h / 2)), half to even. Drawing is clipped to shown's size, so with nothing shown so
+//   far nothing is.
 // Either way MakeCornerColourTransparent runs on the result.
 TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
                                const TBitmap32& text);

@@ -23,6 +23,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClampWindowEdgeTest,
                                            TClampCase{"ExactlyAtLowerBound", -384, 768, 1024, -384}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(ClampWindowSize, OneToTheAvailableSize) {
+  const struct {
+    int Stored, Available, Expected;
+  } cases[] = {
+      {100000, 1040, 1040},  // a damaged settings file: no 40 GB view buffer
+      {1024, 1040, 1024},   {1040, 1040, 1040}, {0, 1040, 1},
+      {-5, 1040, 1},        {800, 0, 1},  // no screen reported
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.Expected, ClampWindowSize(c.Stored, c.Available)) << c.Stored << " on " << c.Available;
+}
+
 TEST(DiskSpace, WarnsBelowFiftyUnitsOf3145782Bytes) {
   EXPECT_FALSE(IsDiskSpaceLow(155716209));  // 49.5 rounds to the even 50
   EXPECT_TRUE(IsDiskSpaceLow(155716208));

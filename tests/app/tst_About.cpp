@@ -1,10 +1,12 @@
-// The About box: controls and places, build text from the program's stamp, credits refilled on
-// every showing, the web links and the non-modal showing from the main window.
+// The About box: controls and places, build text from the program's stamp, the maker and the
+// licence, credits naming every library, readable and refilled on every showing, the web links
+// and the non-modal showing from the main window.
 #include <FreeImage.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QtTest>
 #include <memory>
 
@@ -54,11 +56,20 @@ class TestAbout : public QObject {
       QVERIFY2(w->width() >= w->sizeHint().width(), l.name);
       QVERIFY2(w->geometry().right() < about.Panel1->contentsRect().right(), l.name);
     }
-    QVERIFY(about.ProductName->text().endsWith("Kosmara"));
-    QVERIFY(about.LabelWWWOrvex->text().startsWith("Internet: http://"));
-    QVERIFY(about.LabelWWWDist->text().startsWith("http://"));
-    QVERIFY(!about.MemoCredits->isEnabled());
+    QCOMPARE(about.ProductName->text(), QString("Kosmara"));
     QCOMPARE(about.ButtonOk->text(), QString("Ok"));
+  }
+
+  void makerAndLicence() {
+    TFormAbout about;
+    QCOMPARE(about.Copyright->text(), QString("Copyright \u00a9 The Kosmara project"));
+    QCOMPARE(about.LabelWWWOrvex->text(), QString("Internet: ") + KOSMARA_HOMEPAGE);
+    QVERIFY(QString(KOSMARA_HOMEPAGE).startsWith("http://"));
+    QCOMPARE(about.LabelDistText->text(), QString("Distribution: "));
+    QCOMPARE(about.LabelDist->text(), QString("Free software under the GNU GPL, version 3 or later"));
+    QCOMPARE(about.LabelWWWDist->text(), QString("http://www.gnu.org/licenses/gpl-3.0.html"));
+    for (QLabel* l : about.findChildren<QLabel*>())
+      QVERIFY2(!l->text().contains("fictitious") && !l->text().contains(".example"), qPrintable(l->text()));
   }
 
   void showingFillsBuildAndCredits() {
@@ -71,9 +82,43 @@ class TestAbout : public QObject {
     about.show();
     QCOMPARE(about.LabelBuild->text(), QString());
     const QStringList lines = about.MemoCredits->toPlainText().split('\n');
-    QCOMPARE(lines, (QStringList{QString::fromUtf8(FreeImage_GetCopyrightMessage()), QString(),
-                                 "This software uses the Qt library (https://www.qt.io)"}));
-    QVERIFY(about.CreditsShownWhole());
+    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines[0], QString::fromUtf8(FreeImage_GetCopyrightMessage()));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2],
+             QString("This software uses the Qt library (https://www.qt.io) under the GNU LGPL, version 3."));
+    // libjpeg's licence asks for this sentence word for word.
+    QVERIFY(lines[3].startsWith("This software is based in part on the work of the Independent JPEG Group"));
+    const QString credits = about.MemoCredits->toPlainText();
+    for (const char* library : {"CHMLIB", "LGPL, version 2.1 or later", "libpng", "LibTIFF", "zlib",
+                                "OpenJPEG", "LibRaw", "OpenEXR", "libwebp", "JPEG XR"})
+      QVERIFY2(credits.contains(library), library);
+  }
+
+  // The credits box was disabled: grey text on grey. Read-only, it keeps the normal text colour and
+  // scrolls to the lines below.
+  void creditsAreReadableAndScroll() {
+    TFormAbout about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QPlainTextEdit* memo = about.MemoCredits;
+    QVERIFY(memo->isEnabled());
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->palette().color(QPalette::Active, QPalette::Text),
+             about.palette().color(QPalette::WindowText));
+    const QImage shot = memo->viewport()->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    QVERIFY2(darkest < 60, qPrintable(QString::number(darkest)));
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+    QVERIFY(memo->verticalScrollBar()->maximum() > 0);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+    QCOMPARE(memo->toPlainText().split('\n').size(), 6);  // no key changes the text
+    QTest::keyClicks(memo, "x");
+    QCOMPARE(memo->toPlainText().split('\n').size(), 6);
+    QVERIFY(!memo->toPlainText().contains("x\n") && !memo->toPlainText().endsWith("x"));
   }
 
   void openLink_data() {
@@ -125,7 +170,7 @@ class TestAbout : public QObject {
     QVERIFY(!about->isVisible());
     f->MenuAbout->trigger();
     QVERIFY(about->isVisible());
-    QCOMPARE(about->MemoCredits->toPlainText().split('\n').size(), 3);
+    QCOMPARE(about->MemoCredits->toPlainText().split('\n').size(), 6);  // refilled, not repeated
     QVERIFY(!about->ProgramIcon->pixmap().isNull());
     about->hide();
     f->close();

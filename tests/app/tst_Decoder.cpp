@@ -89,7 +89,9 @@ class TestDecoder : public QObject {
     // A JPEG that ends after its first marker.
     const std::string broken = folder->Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
     QVERIFY(!Form()->OpenImage(broken));
-    VerifyOneMessageWith("could not be decoded");
+    // The helper's refusal, in the language's words for a damaged picture (a crash reads otherwise).
+    VerifyOneMessageWith("The picture in this file cannot be read; the file may be damaged:\n\"" + broken +
+                         "\"");
     VerifyDocumentUnchanged();
   }
 

@@ -8,6 +8,8 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "platform/core/Files.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
@@ -64,6 +66,9 @@ class TestDesktop : public QObject {
     QCOMPARE(f->iWidthOrig, 300u);
     QCOMPARE(f->iHeightOrig, 400u);
     QCOMPARE(f->windowTitle(), QString("Kosmara"));  // no client from an exchange
+    // As File > Open shows a picture: the whole of it at scale 1, not a corner at the zoom maximum.
+    QCOMPARE(f->GaugeBarZoom->Position(), 0);
+    QCOMPARE(f->ImgView->Scale(), 1.0f);
   }
 
   void pictureBesideOtherParametersIsNoExchange() {

@@ -21,6 +21,7 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/HelpFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
 
@@ -302,14 +303,21 @@ class TestHelp : public QObject {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
     QTest::addColumn<bool>("german");
-    QTest::newRow("missing") << QByteArray() << false << false;
-    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true << false;
-    QTest::newRow("German language, no help file at all") << QByteArray() << false << true;
+    QTest::addColumn<QString>("message");
+    const QString unreadable = "The help file is missing or cannot be read:";
+    QTest::newRow("missing") << QByteArray() << false << false << unreadable;
+    QTest::newRow("not compiled help") << QByteArray("<html>help</html>") << true << false << unreadable;
+    const std::string body = HelpFileWithDamagedBody(std::string(KOSMARA_BIN_DIR) + "/Kosmara.chm");
+    QTest::newRow("sound header, damaged body")
+        << QByteArray(body.data(), qsizetype(body.size())) << true << false << "The help file is damaged:";
+    // The German texts are the language file's; the path is what this row checks.
+    QTest::newRow("German language, no help file at all") << QByteArray() << false << true << QString();
   }
   void missingOrBrokenHelpFileIsReported() {
     QFETCH(QByteArray, content);
     QFETCH(bool, present);
     QFETCH(bool, german);
+    QFETCH(QString, message);
     if (german) UseGermanLanguage();
     std::filesystem::remove(folder->File("Kosmara.chm"));
     if (present) folder->Write("Kosmara.chm", content.toStdString());
@@ -319,7 +327,10 @@ class TestHelp : public QObject {
     f->ApplicationEvents1Help(1, 1070);
     QCOMPARE(services->Messages.size(), size_t(2));
     for (const TRecordedMessage& m : services->Messages) {
-      QVERIFY(m.Text.find(folder->File("Kosmara.chm")) != std::string::npos);
+      if (message.isEmpty())
+        QVERIFY(m.Text.find(folder->File("Kosmara.chm")) != std::string::npos);
+      else
+        QCOMPARE(m.Text, message.toStdString() + "\n" + folder->File("Kosmara.chm"));
       QCOMPARE(m.Type, TMsgDlgType::mtError);
     }
     QVERIFY(!f->FormHelp || !f->FormHelp->isVisible());

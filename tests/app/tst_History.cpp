@@ -189,7 +189,8 @@ class TestHistory : public QObject {
   void rightButtonStrokeIsOneStepWithoutProduct() {
     Stroke(Qt::RightButton);
     QCOMPARE(int(f->iEditCount), 1);
-    QVERIFY(f->HistoryRecord.empty());
+    QCOMPARE(f->HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
+    QVERIFY(f->HistoryRecord[0].Caption.empty());
     Stroke(Qt::LeftButton);
     QCOMPARE(int(f->iEditCount), 2);
     QCOMPARE(f->HistoryRecord.size(), size_t(2));

@@ -233,6 +233,34 @@ class TestLanguage : public QObject {
     QCOMPARE(f->ToolButtonUndo->font().pixelSize(), f->font().pixelSize());
   }
 
+  // The captions under the sliders show whole in every language: each label is as large as its
+  // text needs, and neither its panel nor the tool bar or its band cuts it off. (The build runs
+  // this once more at a scale factor of 2.)
+  void sliderCaptionsAreNeverCut_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("spotSize");
+    QTest::newRow("English") << "KSLang.ini"
+                             << "Spot size";
+    QTest::newRow("German") << "lang/KSLang-de.ini"
+                            << "Pinselgröße";
+  }
+  void sliderCaptionsAreNeverCut() {
+    QFETCH(QString, file);
+    QFETCH(QString, spotSize);
+    UseLanguage(DataDir() + file.toStdString());
+    TFormMain* f = Start();
+    // The start clamps the window to the screen, which offscreen at a scale of 2 is too narrow for
+    // the tool bar; the captions are checked at the default size.
+    f->resize(1024, 768);
+    QCoreApplication::processEvents();
+    QCOMPARE(f->LabelSpotSize->text(), spotSize);
+    for (QLabel* l : {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity}) {
+      const QSize needed = l->sizeHint();
+      QVERIFY2(l->height() >= needed.height() && l->width() >= needed.width(), qPrintable(l->text()));
+      QCOMPARE(l->visibleRegion(), QRegion(l->rect()));
+    }
+  }
+
   void messagesAreReadWhenShown() {
     folder->Write("KSLang.ini", "[Messages]\nNoDiskSpace=Low\n");
     TFormMain* f = Start();

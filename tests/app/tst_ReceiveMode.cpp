@@ -7,6 +7,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
@@ -105,6 +106,23 @@ class TestReceiveMode : public QObject {
     QCOMPARE(f->windowTitle(), QString("Kosmara [A  *]"));
     QCOMPARE(f->sImageFileName, first);
     QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
+    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
+    QVERIFY(services->Messages.empty());
+  }
+
+  void pictureIsFoundWhateverTheLetterCaseOfItsPath() {
+    // A Windows host writes the path in its own case and code page (Windows-1252 "\xDC" is "Ü").
+    QVERIFY(ForceDirectories(folder->File("Kunden/Müller")));
+    const std::string picture = Picture("Kunden/Müller/Foto 1.png", 40, 30);
+    std::string windowsFolder = folder->Path();
+    std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+    const std::string exchange =
+        folder->Write("client.ini",
+                      "[General]\r\nCount=1\r\n[Subject0]\r\nFirstName=Hans\r\nName=M\xFCller\r\n"
+                      "[Image0]\r\nImage=" +
+                          windowsFolder + "KUNDEN\\M\xDCLLER\\FOTO 1.PNG\r\n");
+    TFormMain* f = Start({exchange});
+    QCOMPARE(f->sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
   }

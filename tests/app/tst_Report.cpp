@@ -9,6 +9,7 @@
 #include "document/UsedProductsReport.h"
 #include "platform/core/Files.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
@@ -36,6 +37,21 @@ class TestReport : public QObject {
     }
     f->UpdateControls(true);
     return f;
+  }
+  // A stroke with the button over the picture, ended by its release as the user ends it.
+  static void Stroke(TFormMain* f, Qt::MouseButton button) {
+    QWidget* view = f->ImgView->viewport();
+    QTest::mousePress(view, button, Qt::NoModifier, QPoint(40, 40));
+    QTest::mouseRelease(view, button, Qt::NoModifier, QPoint(40, 40));
+    QCoreApplication::processEvents();
+  }
+  // The rows of the page the command writes.
+  std::string ListedRows(TFormMain* f) const {
+    f->ActionShowUsedProducts->trigger();
+    const std::string page = FileBytes(f->sTempPath + "KOSMtmpBMPhtml.html");
+    const std::string head = "<TABLE BORDER=1 WIDTH=50%>\r\n";
+    const size_t from = page.find(head) + head.size();
+    return page.substr(from, page.find("</TABLE>") - from);
   }
 
  private slots:
@@ -80,6 +96,32 @@ class TestReport : public QObject {
 
     f->ClearTempFiles();  // goes with the history
     QVERIFY(!FileExists(page));
+  }
+
+  void productNoStepHoldsIsNotListed_data() {
+    QTest::addColumn<bool>("reopen");
+    QTest::newRow("undone, then the right button") << false;
+    QTest::newRow("on the picture opened before") << true;
+  }
+  void productNoStepHoldsIsNotListed() {
+    QFETCH(bool, reopen);
+    TFormMain* f = Painted({});  // the first lipstick is selected by the opening
+    QVERIFY(f);
+    Stroke(f, Qt::LeftButton);
+    QCOMPARE(int(f->iEditMaxCount), 1);
+    QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
+    if (reopen) {
+      QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+      QVERIFY(f->HistoryRecord.empty());
+    } else {
+      f->ActionUndo->trigger();
+    }
+    Stroke(f, Qt::RightButton);  // step 1 again, restoring the photograph
+    QCOMPARE(int(f->iEditCount), 1);
+    QCOMPARE(int(f->iEditMaxCount), 1);
+    QCOMPARE(f->HistoryRecord.size(), size_t(1));
+    QCOMPARE(ListedRows(f), std::string());
+    QVERIFY(services->Messages.empty());
   }
 
   void pageThatCannotBeWrittenIsReported() {

@@ -1,13 +1,18 @@
 // Saving through the main window on the offscreen platform: the save dialog, the picture at the
-// opened size, failures, and the spot settings.
+// opened size, failures, the save offered before unsaved work is left (closing, File > Open), and
+// the spot settings.
 #include <FreeImage.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QtTest>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -16,12 +21,15 @@
 #include "document/ui/FormOpacitySelect.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
 #include "support/WriteFault.h"
+
+const QString kSaveDialog = "SavePictureDialog", kOpenDialog = "OpenPictureDialog";
 
 class TestSaving : public QObject {
   Q_OBJECT
@@ -32,13 +40,13 @@ class TestSaving : public QObject {
   TFormMain* f = nullptr;
 
   // A w x h 24-bit picture written as a BMP in the program folder.
-  std::string Picture(int w, int h) {
+  std::string Picture(int w, int h, const std::string& name = "picture.bmp") {
     FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
     for (int y = 0; y < h; ++y) {
       BYTE* line = FreeImage_GetScanLine(dib, y);
       for (int x = 0; x < w; ++x) line[3 * x] = BYTE(x), line[3 * x + 1] = BYTE(y), line[3 * x + 2] = 99;
     }
-    const std::string path = folder->File("picture.bmp");
+    const std::string path = folder->File(name);
     FreeImage_Save(FIF_BMP, dib, path.c_str(), 0);
     FreeImage_Unload(dib);
     return path;
@@ -51,6 +59,59 @@ class TestSaving : public QObject {
   bool SaveThroughDialog(const std::function<void(QFileDialog*)>& answer) {
     QTimer::singleShot(0, f->SavePictureDialog, [this, answer] { answer(f->SavePictureDialog); });
     return f->SaveImage();
+  }
+  // What the user does in a file dialog, and in which one.
+  struct TAnswer {
+    QString Dialog;  // its object name
+    std::function<void(QFileDialog*)> Act;
+  };
+  // Runs run; each file dialog it opens gets the next of answers (again while the dialog stays
+  // open). A dialog that is not the one the answer is for is cancelled and named with a "?".
+  // Returns the names of the dialogs shown, in order.
+  static QStringList Answering(std::deque<TAnswer> answers, const std::function<void()>& run) {
+    QStringList shown;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (answers.empty() || answers.front().Dialog != dialog->objectName()) {
+        shown << dialog->objectName() + "?";
+        dialog->reject();
+        return;
+      }
+      answers.front().Act(dialog);
+      if (dialog->isVisible()) return;
+      shown << dialog->objectName();
+      answers.pop_front();
+    });
+    poll.start();
+    run();
+    return shown;
+  }
+  // Types path as the file name and confirms it. (selectFile leaves the name field alone once
+  // it has the focus.)
+  static TAnswer Choose(const QString& dialog, const std::string& path) {
+    return {dialog, [path](QFileDialog* d) {
+              auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+              if (name)
+                name->setText(QString::fromStdString(path));
+              else
+                d->selectFile(QString::fromStdString(path));
+              QMetaObject::invokeMethod(d, "accept");
+            }};
+  }
+  static TAnswer Cancel(const QString& dialog) {
+    return {dialog, [](QFileDialog* d) { d->reject(); }};
+  }
+  // Red, green and blue of pixel (x, y) of a saved 24-bit PNG.
+  static std::array<int, 3> SavedPixel(const std::string& path, int x, int y) {
+    FIBITMAP* back = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (!back) return {-1, -1, -1};
+    const BYTE* p = FreeImage_GetScanLine(back, int(FreeImage_GetHeight(back)) - 1 - y) + 3 * x;
+    const std::array<int, 3> rgb{p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE]};
+    FreeImage_Unload(back);
+    return rgb;
   }
   static FIBITMAP* LoadHeader(const std::string& path) {
     return FreeImage_Load(FreeImage_GetFileType(path.c_str(), 0), path.c_str(), FIF_LOAD_NOPIXELS);
@@ -128,6 +189,90 @@ class TestSaving : public QObject {
     FreeImage_Unload(back);
   }
 
+  void closeQuestionSavesTheWorkWhateverTheComparisonShows_data() {
+    QTest::addColumn<int>("opacity");
+    QTest::newRow("Original") << 1;
+    QTest::newRow("half way") << 128;
+  }
+  void closeQuestionSavesTheWorkWhateverTheComparisonShows() {
+    QFETCH(int, opacity);
+    QVERIFY(f->OpenImage(Picture(80, 60)));
+    Stroke();
+    windows->FormOpacitySelect()->SetOpacity(opacity);
+    services->Answers = {TModalResult::mrYes};
+    const std::string work = folder->File("work.png");
+    bool closed = false;
+    QCOMPARE(Answering({Choose(kSaveDialog, work)}, [&] { closed = f->close(); }), QStringList{kSaveDialog});
+    QVERIFY(closed);
+    QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));  // the stroke itself
+    QCOMPARE(SavedPixel(work, 60, 30), (std::array<int, 3>{99, 29, 60}));   // the photograph beside it
+  }
+
+  void openWithUnsavedStrokesAsksFirst_data() {
+    QTest::addColumn<int>("answer");      // to the close question
+    QTest::addColumn<QString>("saveAs");  // the save dialog's answer: a name, "cancel" or "fails"
+    QTest::addColumn<bool>("chooseSecond");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<bool>("opened");
+    const QString save = kSaveDialog, open = kOpenDialog;
+    QTest::newRow("cancel keeps the work")
+        << int(TModalResult::mrCancel) << "" << false << QStringList{} << false;
+    QTest::newRow("no opens without saving")
+        << int(TModalResult::mrNo) << "" << true << QStringList{open} << true;
+    QTest::newRow("yes saves, then opens")
+        << int(TModalResult::mrYes) << "work.png" << true << QStringList{save, open} << true;
+    QTest::newRow("yes, then the open is cancelled")
+        << int(TModalResult::mrYes) << "work.png" << false << QStringList{save, open} << false;
+    QTest::newRow("yes, save cancelled")
+        << int(TModalResult::mrYes) << "cancel" << true << QStringList{save} << false;
+    QTest::newRow("yes, save fails") << int(TModalResult::mrYes) << "fails" << true << QStringList{save}
+                                     << false;
+  }
+  void openWithUnsavedStrokesAsksFirst() {
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, chooseSecond);
+    QFETCH(QStringList, dialogs);
+    QFETCH(bool, opened);
+    const std::string first = Picture(80, 60), second = Picture(40, 30, "second.bmp");
+    const std::string work = folder->File("work.png");
+    QVERIFY(f->OpenImage(first));
+    Stroke();
+    windows->FormOpacitySelect()->SetOpacity(1);  // looking at the photograph: still the work is saved
+
+    std::deque<TAnswer> answers;
+    const QString save = kSaveDialog, open = kOpenDialog;
+    if (answer == int(TModalResult::mrYes))
+      answers.push_back(saveAs == "cancel" ? Cancel(save) : Choose(save, work));
+    if (answer != int(TModalResult::mrCancel))
+      answers.push_back(chooseSecond ? Choose(open, second) : Cancel(open));
+    services->Answers = {TModalResult(answer)};
+    {
+      TWriteFaultScope fault(TWriteStep::Create, saveAs == "fails" ? EACCES : 0, "work.png");
+      QCOMPARE(Answering(answers, [&] { f->ActionOpenImage->trigger(); }), dialogs);
+    }
+    QCOMPARE(services->Messages.size(), size_t(saveAs == "fails" ? 2 : 1));  // then the write error
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
+    QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+
+    const bool saved = answer == int(TModalResult::mrYes) && saveAs == "work.png";
+    QCOMPARE(FileExists(work), saved);
+    if (saved) QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));
+    if (opened) {
+      QCOMPARE(f->sImageFileName, second);
+      QCOMPARE(f->iWidthOrig, 40u);
+      QCOMPARE(int(f->iEditMaxCount), 0);
+      QVERIFY(f->HistoryRecord.empty());
+      QVERIFY(f->isSaved);
+    } else {
+      QCOMPARE(f->sImageFileName, first);
+      QCOMPARE(int(f->iEditCount), 1);
+      QCOMPARE(f->HistoryRecord.size(), size_t(1));
+      QCOMPARE(f->isSaved, saved);
+      QCOMPARE(int(f->DrawLayer->Bitmap.MasterAlpha), 1);  // the comparison is as it was
+    }
+  }
+
   void failedSaveSaysSoAndLeavesIsSavedFalse() {
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     Stroke();
@@ -163,7 +308,7 @@ class TestSaving : public QObject {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY2(services->Messages[0].Text.find(std::strerror(error)) != std::string::npos,
+    QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
     QVERIFY(!f->isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
@@ -182,7 +327,7 @@ class TestSaving : public QObject {
     ::chmod(folder->File("locked").c_str(), 0700);
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
-    QVERIFY(services->Messages[0].Text.find(std::strerror(EACCES)) != std::string::npos);
+    QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
     QVERIFY(!f->isSaved);
   }
 

@@ -2,11 +2,14 @@
 // image opening and the palette's products.
 #include <FreeImage.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QtTest>
@@ -87,26 +90,75 @@ class TestFormMain : public QObject {
 
   void firstStartUsesDefaultPlacementAndWritesItOnClose() {
     TFormMain* f = Start();
-    QCOMPARE(f->width(), 1024);
-    QCOMPARE(f->height(), 768);
+    // 1024 x 768, within the screen's available size.
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    const int width = std::min(1024, available.width()), height = std::min(768, available.height());
+    QCOMPARE(f->width(), width);
+    QCOMPARE(f->height(), height);
     QCOMPARE(f->pos(), QPoint(0, 0));
     QVERIFY(f->close());
     TIniFile ini(folder->File("Kosmara.ini"));
-    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 1024);
-    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 768);
+    QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), width);
+    QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), height);
     QCOMPARE(ini.ReadInteger("FormMain", "Top", -1), 0);
     QCOMPARE(ini.ReadInteger("FormMain", "Left", -1), 0);
   }
 
+  void storedPlacementIsClampedToTheScreen_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("far");  // beyond the screen's right and bottom edges
+    QTest::newRow("above and left of the screen") << -100000 << false;
+    QTest::newRow("below and right of the screen") << 100000 << true;
+  }
   void storedPlacementIsClampedToTheScreen() {
-    // The offscreen screen moves a window with negative edges by its frame, so this checks the
-    // upper bounds; the table of the rule covers the lower ones.
-    folder->Write("Kosmara.ini", "[FormMain]\nWidth=800\nHeight=600\nTop=100000\nLeft=100000\n");
+    QFETCH(int, stored);
+    QFETCH(bool, far);
+    folder->Write("Kosmara.ini",
+                  QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%1\n").arg(stored).toStdString());
     TFormMain* f = Start();
     const QSize screen = QGuiApplication::primaryScreen()->size();
     QCOMPARE(f->size(), QSize(800, 600));
-    QCOMPARE(f->y(), screen.height() - 300);
-    QCOMPARE(f->x(), screen.width() - 400);
+    QCOMPARE(f->pos(), far ? QPoint(screen.width() - 400, screen.height() - 300) : QPoint(-400, -300));
+  }
+
+  // The offscreen windows have a frame: a placement restored as the inner area's corner but stored
+  // as the frame's (or the other way round) moves the window by the frame at every start.
+  void placementComesBackWhereItWasStored_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("top");
+    QTest::newRow("inside the screen") << 50 << 100;
+    QTest::newRow("at the corner") << 0 << 0;
+    QTest::newRow("partly off the screen") << -120 << -40;
+  }
+  void placementComesBackWhereItWasStored() {
+    QFETCH(int, left);
+    QFETCH(int, top);
+    folder->Write(
+        "Kosmara.ini",
+        QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%2\n").arg(top).arg(left).toStdString());
+    for (int run = 0; run < 3; ++run) {
+      TFormMain* f = Start();
+      QCOMPARE(f->pos(), QPoint(left, top));
+      QCOMPARE(f->size(), QSize(800, 600));
+      QVERIFY(f->close());
+      windows.reset();
+      TIniFile ini(folder->File("Kosmara.ini"));
+      QCOMPARE(ini.ReadInteger("FormMain", "Left", 9999), left);
+      QCOMPARE(ini.ReadInteger("FormMain", "Top", 9999), top);
+      QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 800);
+      QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 600);
+    }
+  }
+
+  void storedSizeIsClampedToTheAvailableScreen() {
+    // A damaged settings file: the view would ask for a buffer of 40 GB.
+    folder->Write("Kosmara.ini", "[FormMain]\nWidth=100000\nHeight=100000\nTop=0\nLeft=0\n");
+    TFormMain* f = Start();
+    const QSize available = QGuiApplication::primaryScreen()->availableSize();
+    QCOMPARE(f->size(), available);
+    QCOMPARE(f->pos(), QPoint(0, 0));
+    QVERIFY(f->ImgView->width() <= available.width());
+    QVERIFY(f->ImgView->height() <= available.height());
   }
 
   void freeSpaceWarningBoundary() {
@@ -305,6 +357,50 @@ class TestFormMain : public QObject {
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
 
+  // A name typed into the open or save dialog shows the names that complete it in a list of its
+  // own; confirmed with Enter in the name field, the dialog does its work and the list closes
+  // with it.
+  void completionListClosesWithTheDialog_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("open") << false << "picture.bmp"
+                          << "picture.bmp";
+    QTest::newRow("save") << true << "portrait"
+                          << "portrait.jpg";
+  }
+  void completionListClosesWithTheDialog() {
+    QFETCH(bool, save);
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    const std::string picture = WriteImage(*folder, "picture.bmp", 40, 30);
+    WriteImage(*folder, "portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
+    TFormMain* f = Start();
+    if (save) QVERIFY(f->OpenImage(picture));
+    QFileDialog* dialog = save ? f->SavePictureDialog : f->OpenPictureDialog;
+    QWidget* list = nullptr;
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->setDirectory(QString::fromStdString(folder->Path()));
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QCompleter* completion = edit->completer();
+      list = completion->popup();
+      // The folder is read while the user types; the last letter shows the list.
+      QTest::keyClicks(edit, typed.chopped(1));
+      if (!QTest::qWaitFor([&] { return completion->completionCount() > 0; })) return dialog->reject();
+      QTest::keyClicks(edit, typed.right(1));
+      if (!QTest::qWaitFor([&] { return list->isVisible(); })) return dialog->reject();
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    if (save)
+      f->ActionSaveImageExecute();
+    else
+      f->ActionOpenImageExecute();
+    QVERIFY(list);
+    QVERIFY(FileExists(folder->File(result.toStdString())));
+    if (!save) QCOMPARE(f->sImageFileName, picture);
+    QVERIFY(!list->isVisible());
+  }
+
   void failedOpenKeepsThePreviousPicture() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
@@ -336,7 +432,8 @@ class TestFormMain : public QObject {
     const bool opened = f->OpenImage(DataDir() + "portrait.png");
     SetImageMemoryCeiling(std::nullopt);
     QVERIFY(!opened);
-    QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the file"));
+    QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the picture:\n\"" +
+                                                       DataDir() + "portrait.png\"\n512 x 512"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
@@ -346,6 +443,53 @@ class TestFormMain : public QObject {
     QVERIFY(FileExists(history));
     QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
     QCOMPARE(f->StatusPanels[0]->text(), panel);
+    QVERIFY(f->isVisible());
+  }
+
+  // Files that broke FreeImage's readers: a message, and the open document as it was.
+  void filesThatBrokeAReaderGiveAMessage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    // The window names the kind of failure in the language's words; the loader's tests check the
+    // reasons.
+    const QString damaged = "The picture in this file cannot be read; the file may be damaged:";
+    QTest::newRow("icon of negative width") << "width.ico" << damaged;
+    QTest::newRow("bitmap of width 4294967295") << "wide.pbm"
+                                                << "The file is damaged or cut off:";
+    QTest::newRow("progressive JPEG of 501 scans") << "scans.jpg" << damaged;
+  }
+  void filesThatBrokeAReaderGiveAMessage() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
+    const int width = f->DrawLayer->Bitmap.Width();
+
+    const auto saved = [&](FREE_IMAGE_FORMAT fif, int w, int h, int flags) {
+      FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
+      const std::string path = folder->File("saved");
+      QVERIFY2(FreeImage_Save(fif, dib, path.c_str(), flags), "saved");
+      FreeImage_Unload(dib);
+    };
+    std::string bytes;
+    if (name == "width.ico") {
+      saved(FIF_ICO, 16, 16, 0);
+      bytes = ReadWholeFile(folder->File("saved"));
+      const size_t infoAt = uint8_t(bytes[18]) | uint8_t(bytes[19]) << 8;
+      bytes.replace(infoAt + 4, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+    } else if (name == "wide.pbm") {
+      bytes = "P4\n4294967295 1\n" + std::string(64, '\x55');
+    } else {
+      saved(FIF_JPEG, 32, 24, JPEG_PROGRESSIVE);
+      bytes = WithScans(ReadWholeFile(folder->File("saved")), 501);
+    }
+    const std::string path = folder->Write(name.toStdString(), bytes);
+    QVERIFY(!f->OpenImage(path));
+    QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
+    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
+    QCOMPARE(f->DrawLayer->Bitmap.Width(), width);
+    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
     QVERIFY(f->isVisible());
   }
 
@@ -461,6 +605,28 @@ class TestFormMain : public QObject {
       QCOMPARE(r.Color, std::string("$00202020"));
       QCOMPARE(r.Link, std::string("https://example.com/t"));
     }
+  }
+
+  void everyOpeningScalesTheSpotSizesAsSet() {
+    folder->WritePalette(kSmallPalette);
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nSpotSize1=12\nSpotSize2=13\n");
+    TFormMain* f = Start();
+    const std::string portrait = DataDir() + "portrait.png";                 // kept small: scale 2
+    const std::string large = WriteImage(*folder, "large.bmp", 2048, 1024);  // reduced: scale 0.5
+    const std::vector<std::pair<std::string, std::vector<int>>> openings{
+        {portrait, {80, 24, 26}},
+        {portrait, {80, 24, 26}},
+        {large, {20, 6, 6}},  // 6.5 rounds to even
+        {portrait, {80, 24, 26}},
+        {portrait, {80, 24, 26}}};
+    for (const auto& [picture, sizes] : openings) {
+      QVERIFY(f->OpenImage(picture));
+      QCOMPARE(f->aiSpotSize, sizes);
+      QCOMPARE(f->GaugeBarSpotSize->Position(), 40);
+    }
+    f->CategoryButtons->SelectItem(2, 0);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(f->GaugeBarSpotSize->Position(), 13);  // the size as set, after five openings
   }
 
   void productPictureOrPlaceholder() {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "document/DecoderReply.h"
 #include "document/FreeImageBitmap.h"
@@ -127,6 +128,14 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         TPictureCase{"Png",
                      [](const TSandbox& b) { return Saved(b, Gradient(70, 50).get(), FIF_PNG, "pic.png"); },
+                     true},
+        // Decoded from the copy in memory without the block, not through the descriptor.
+        TPictureCase{"JpegWithLoopingExif",
+                     [](const TSandbox& b) {
+                       const std::string plain =
+                           FileBytes(Saved(b, SamplePhoto(40, 30).get(), FIF_JPEG, "plain.jpg", 90));
+                       return b.Write("exif.jpg", WithExifBlock(plain, ExifTiff({}, 8)));
+                     },
                      true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -152,6 +161,29 @@ TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
     EXPECT_EQ(TImageLoadError::Truncated, e.Kind());
     EXPECT_EQ(expected, e.what());
   }
+}
+
+// The checks before decoding run in the helper too: the scan cap, and the largest side of a
+// picture kept at its stored size, refused from the header.
+TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
+  TSandbox box;
+  const std::string jpeg = FileBytes(
+      SavePicture(SamplePhoto(64, 48).get(), FIF_JPEG, box.File("whole.jpg"), JPEG_PROGRESSIVE | 90));
+  const std::string scans = box.Write("scans.jpg", WithScans(jpeg, 501));
+  const std::string wide = SavePicture(Gradient(1025, 2).get(), FIF_BMP, box.File("wide.bmp"));
+  const auto refusal = [](TDecoderProcess&& process) -> std::optional<TImageLoadError> {
+    try {
+      process.Wait();
+    } catch (const EDecoderProcess& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EImageLoad& e) {
+      return e.Kind();
+    }
+    return std::nullopt;
+  };
+  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, scans, true)));
+  EXPECT_EQ(TImageLoadError::TooLarge, refusal(TDecoderProcess(kHelper, wide, false, {}, 1024)));
+  EXPECT_EQ(std::nullopt, refusal(TDecoderProcess(kHelper, wide, false, {}, 1025)));
 }
 
 TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {

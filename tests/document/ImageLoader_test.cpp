@@ -407,6 +407,29 @@ std::function<std::string(const TSandbox&)> IconWith(const char* name, uint16_t 
   };
 }
 
+// The icon FreeImage writes (one 32 x 32 image), its bitmap header then given another size; the
+// height counts both masks, so 64 is the sound one.
+std::function<std::string(const TSandbox&)> IconSized(const char* name, int32_t width, int32_t height) {
+  return [=](const TSandbox& box) {
+    std::string icon = FileBytes(SavePicture(IconPicture().get(), FIF_ICO, box.File("whole.ico")));
+    const size_t infoAt = uint8_t(icon[18]) | uint8_t(icon[19]) << 8;
+    for (int i = 0; i < 4; ++i) {
+      icon[infoAt + 4 + i] = char(uint32_t(width) >> (8 * i));
+      icon[infoAt + 8 + i] = char(uint32_t(height) >> (8 * i));
+    }
+    return box.Write(name, icon);
+  };
+}
+
+// A progressive JPEG of the sample photo with its last scan repeated up to scans scans.
+std::function<std::string(const TSandbox&)> ProgressiveScans(const char* name, int scans) {
+  return [=](const TSandbox& box) {
+    const std::string jpeg = FileBytes(
+        SavePicture(SamplePhoto(64, 48).get(), FIF_JPEG, box.File("whole.jpg"), JPEG_PROGRESSIVE | 90));
+    return box.Write(name, WithScans(jpeg, scans));
+  };
+}
+
 // A run-length PCX of w x 2 pixels of 8 bits in several planes, each row of lineBytes bytes.
 std::string PcxPlanes(uint16_t w, uint8_t planes, uint16_t lineBytes) {
   std::string header = PcxHeader(w, 2);
@@ -482,6 +505,33 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"IcoOf1760BitsPerPixel", IconWith("bits.ico", 1760, 64), TImageLoadError::DecodeFailed},
         TRefusalCase{"IcoOf64BitsPerPixel", IconWith("bits.ico", 64, 64), TImageLoadError::DecodeFailed},
         TRefusalCase{"IcoOfNegativeHeight", IconWith("height.ico", 32, -64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOfNegativeWidth", IconSized("width.ico", -32, 64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOfZeroWidth", IconSized("width.ico", 0, 64), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoOfZeroHeight", IconSized("height.ico", 32, 0), TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoWiderThanItsDirectoryEntry", IconSized("width.ico", 33, 64),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"IcoTallerThanItsDirectoryEntry", IconSized("height.ico", 32, 66),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{
+            "PbmRawOfWidth4294967295",
+            Bytes("wide.pbm", [] { return std::string("P4\n4294967295 1\n") + std::string(64, '\x55'); }),
+            TImageLoadError::Truncated},
+        TRefusalCase{"PbmAsciiOfHeight4294967295",
+                     Bytes("tall.pbm", [] { return std::string("P1\n1 4294967295\n0 1 0 1\n"); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{"PpmRawOfWidth2147483648",
+                     Bytes("wide.ppm",
+                           [] { return std::string("P6\n2147483648 1\n255\n") + std::string(64, '\x55'); }),
+                     TImageLoadError::Truncated},
+        TRefusalCase{
+            "PgmRawOf4000x4000In100Bytes",
+            Bytes("short.pgm", [] { return std::string("P5 4000 4000 255\n") + std::string(83, '\x55'); }),
+            TImageLoadError::Truncated},
+        TRefusalCase{"PgmRawOfLargestValue0",
+                     Bytes("zero.pgm", [] { return std::string("P5 2 2 0\n") + std::string(4, '\x01'); }),
+                     TImageLoadError::DecodeFailed},
+        TRefusalCase{"ProgressiveJpegOf501Scans", ProgressiveScans("scans.jpg", 501),
+                     TImageLoadError::DecodeFailed},
         TRefusalCase{"TiffWithoutSamplesPerPixel", Bytes("grey.tif", [] { return TiffBytes(false, 1, {}); }),
                      TImageLoadError::DecodeFailed},
         TRefusalCase{"TiffBigEndianWithoutSamplesPerPixel",
@@ -518,6 +568,149 @@ INSTANTIATE_TEST_SUITE_P(
                        return link;
                      },
                      TImageLoadError::Unreadable}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LoadImageFile, ProgressiveJpegOf500ScansOpens) {
+  TSandbox box;
+  const TLoadedImage image = LoadImageFile(ProgressiveScans("scans.jpg", 500)(box));
+  EXPECT_EQ(64, image.Bitmap.Width());
+  EXPECT_EQ(48, image.Bitmap.Height());
+}
+
+// ----- EXIF blocks that FreeImage's reader runs past ---------------------------------------------
+
+struct TExifCase {
+  const char* Name;
+  std::function<std::string()> Tiff;  // the TIFF structure of the block
+  bool Kept;                          // a sound block goes with the picture; a damaged one is dropped
+};
+
+void PrintTo(const TExifCase& c, std::ostream* os) { *os << c.Name; }
+
+class ExifBlockTest : public ::testing::TestWithParam<TExifCase> {};
+
+TEST_P(ExifBlockTest, PictureOpensWithOnlyASoundBlock) {
+  TSandbox box;
+  const std::string plain =
+      FileBytes(SavePicture(SamplePhoto(40, 30).get(), FIF_JPEG, box.File("plain.jpg"), 90));
+  const std::string path = box.Write("exif.jpg", WithExifBlock(plain, GetParam().Tiff()));
+  const TLoadedImage image = LoadImageFile(path);
+  EXPECT_EQ(40, image.Bitmap.Width());
+  EXPECT_EQ(30, image.Bitmap.Height());
+  EXPECT_EQ(GetParam().Kept, !image.Metadata.Exif.empty());
+  if (GetParam().Kept) {
+    EXPECT_EQ(std::string("Exif\0\0", 6) + GetParam().Tiff(), image.Metadata.Exif);
+  }
+}
+
+constexpr uint16_t kAscii = 2, kShort = 3, kLong = 4;
+constexpr uint16_t kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825, kInteropIfdTag = 0xA005;
+
+// An IFD0 naming a sub-directory of tag at offset 26 (right after it), which holds entries.
+std::string WithSubDirectory(uint16_t tag, const std::vector<TExifEntry>& entries, uint32_t next = 0) {
+  const std::string sub = ExifTiff(entries, next).substr(8);
+  return ExifTiff({{tag, kLong, 1, 26}}, 0, sub);
+}
+
+// IFD0 without entries, then IFD1 naming a thumbnail of `bytes` bytes stored after it (at 44).
+std::string WithThumbnail(const std::string& thumbnail, uint32_t bytes) {
+  const std::string ifd1 = ExifTiff({{0x0201, kLong, 1, 44}, {0x0202, kLong, 1, bytes}}).substr(8);
+  return ExifTiff({}, 14, ifd1 + thumbnail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exif, ExifBlockTest,
+    ::testing::Values(
+        TExifCase{"Orientation",
+                  [] {
+                    return ExifTiff({{0x0112, kShort, 1, 1}});
+                  },
+                  true},
+        TExifCase{"TextStoredAfterTheDirectory",
+                  [] {
+                    return ExifTiff({{0x010F, kAscii, 6, 26}}, 0, std::string("Maker\0", 6));
+                  },
+                  true},
+        TExifCase{"ExifGpsAndInteropDirectories",
+                  [] {
+                    // IFD0 takes bytes 8 to 38, then come the EXIF, interoperability and GPS ones.
+                    const std::string exif = ExifTiff({{kInteropIfdTag, kLong, 1, 56}}).substr(8);
+                    const std::string interop = ExifTiff({{0x0001, kAscii, 4, 0x00383952}}).substr(8);
+                    const std::string gps = ExifTiff({{0x0000, 1, 4, 0x00000202}}).substr(8);
+                    return ExifTiff({{kExifIfdTag, kLong, 1, 38}, {kGpsIfdTag, kLong, 1, 74}}, 0,
+                                    exif + interop + gps);
+                  },
+                  true},
+        TExifCase{"Thumbnail", [] { return WithThumbnail("\xFF\xD8\xFF\xD9", 4); }, true},
+        TExifCase{"ThumbnailRunningPastTheBlock", [] { return WithThumbnail("\xFF\xD8\xFF\xD9", 400); },
+                  false},
+        TExifCase{"ThumbnailWithAnExifBlockEndingAfterItsTiffHeader",
+                  [] {
+                    const std::string thumbnail =
+                        WithExifBlock("\xFF\xD8\xFF\xD9", ExifTiff({}).substr(0, 8));
+                    return WithThumbnail(thumbnail, uint32_t(thumbnail.size()));
+                  },
+                  false},
+        TExifCase{"ClaimingMoreEntriesThanItHolds",
+                  [] {
+                    return ExifTiff({{0x0112, kShort, 1, 1}}, 0, {}, 300);
+                  },
+                  false},
+        TExifCase{"EndingRightAfterItsTiffHeader", [] { return ExifTiff({}).substr(0, 8); }, false},
+        TExifCase{"EndingWithinItsFirstDirectory",
+                  [] {
+                    return ExifTiff({{0x0112, kShort, 1, 1}}).substr(0, 20);
+                  },
+                  false},
+        TExifCase{"FirstDirectoryBeyondTheBlock",
+                  [] {
+                    std::string tiff = ExifTiff({{0x0112, kShort, 1, 1}});
+                    tiff[4] = char(0xF0);
+                    return tiff;
+                  },
+                  false},
+        TExifCase{"NextDirectoryIsItself",
+                  [] {
+                    return ExifTiff({{0x0112, kShort, 1, 1}}, 8);
+                  },
+                  false},
+        TExifCase{"ExifDirectoryIsIfd0",
+                  [] {
+                    return ExifTiff({{kExifIfdTag, kLong, 1, 8}});
+                  },
+                  false},
+        TExifCase{"GpsDirectoryBeyondTheBlock",
+                  [] {
+                    return ExifTiff({{kGpsIfdTag, kLong, 1, 5000}});
+                  },
+                  false},
+        TExifCase{"InteropDirectoryClaimingMoreEntries",
+                  [] {
+                    std::string tiff = WithSubDirectory(kInteropIfdTag, {{0x0001, kAscii, 4, 0x00383952}});
+                    tiff[26] = char(0x40);
+                    return tiff;
+                  },
+                  false},
+        TExifCase{"ExifDirectoryLoopingBackToIt",
+                  [] {
+                    return WithSubDirectory(kExifIfdTag, {{kInteropIfdTag, kLong, 1, 26}});
+                  },
+                  false},
+        TExifCase{"TextRunningPastTheBlock",
+                  [] {
+                    return ExifTiff({{0x010F, kAscii, 100, 26}}, 0, "Maker");
+                  },
+                  false},
+        TExifCase{"ValueSizeOverflowing32Bits",
+                  [] {
+                    return ExifTiff({{0x010F, kLong, 0x40000001, 26}});
+                  },
+                  false},
+        TExifCase{"UnknownValueType",
+                  [] {
+                    return ExifTiff({{0x010F, 99, 1000, 26}});
+                  },
+                  false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {

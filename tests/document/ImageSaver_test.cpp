@@ -179,12 +179,42 @@ TEST(SaveImageFile, FormatFollowsTheName) {
     ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 16, 8, kNoMetadata))) << c.Name;
     EXPECT_EQ(c.Content, FreeImage_GetFileType(box.File(c.Name).c_str(), 0)) << c.Name;
   }
-  // The portable formats with flags 0: FreeImage writes a 24-bit picture as a binary pixel map
-  // whichever of the three is named.
-  for (const char* name : {"a.ppm", "a.pgm", "a.pbm"}) {
-    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, 16, 8, kNoMetadata))) << name;
-    EXPECT_EQ("P6", Bytes(box.File(name)).substr(0, 2)) << name;
+}
+
+TEST(SaveImageFile, PortableFormatsWriteTheKindTheirNameSays) {
+  TSandbox box;
+  // Top row: black, white, two colours whose grey is 143 and 118; bottom row greys about 128.
+  TPictures p(4, 2);
+  const TColor32 pixels[2][4] = {
+      {Color32(0, 0, 0), Color32(255, 255, 255), Color32(100, 150, 200), Color32(200, 100, 50)},
+      {Color32(127, 127, 127), Color32(128, 128, 128), Color32(129, 129, 129), Color32(130, 130, 130)}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) p.Layer.SetPixel(x, y, pixels[y][x]);
+  std::string rgb;
+  for (const auto& row : pixels)
+    for (TColor32 c : row) rgb += {char(RedComponent(c)), char(GreenComponent(c)), char(BlueComponent(c))};
+  const struct {
+    const char* Name;
+    std::string Content;
+  } cases[] = {
+      {"a.ppm", "P6\n4 2\n255\n" + rgb},
+      // Grey 0.2126 R + 0.7152 G + 0.0722 B, rounded.
+      {"a.pgm", std::string("P5\n4 2\n255\n\x00\xFF\x8F\x76\x7F\x80\x81\x82", 19)},
+      // Black (bit 1) below grey 128, each row padded to whole bytes.
+      {"a.pbm", std::string("P4\n4 2\n\x90\x80", 9)},
+      {"upper.PGM", std::string("P5\n4 2\n255\n\x00\xFF\x8F\x76\x7F\x80\x81\x82", 19)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 4, 2, kNoMetadata))) << c.Name;
+    EXPECT_EQ(c.Content, Bytes(box.File(c.Name))) << c.Name;
   }
+  // Opened again as what they hold.
+  EXPECT_EQ(Color32(118, 118, 118), LoadImageFile(box.File("a.pgm")).Bitmap.Pixel(3, 0));
+  EXPECT_EQ(Color32(0, 0, 0), LoadImageFile(box.File("a.pbm")).Bitmap.Pixel(3, 0));
+  EXPECT_EQ(Color32(255, 255, 255), LoadImageFile(box.File("a.pbm")).Bitmap.Pixel(2, 0));
+  // At the opened size: the picture is enlarged first, then made grey or bilevel.
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("big.pbm"), Request(p, 8, 4, kNoMetadata)));
+  EXPECT_EQ(std::string("P4\n8 4\n\xC3\xC3\xC0\xC0", 11), Bytes(box.File("big.pbm")));
 }
 
 TEST(SaveImageFile, ComparisonOpacityOneGivesNearlyTheUneditedPicture) {
@@ -202,15 +232,58 @@ TEST(SaveImageFile, ComparisonOpacityOneGivesNearlyTheUneditedPicture) {
     }
 }
 
-TEST(SaveImageFile, TransparencyIsDroppedNotBlended) {
+TEST(SaveImageFile, TransparencyIsDroppedAndTheColourUnderItKept) {
   TSandbox box;
-  TPictures p(4, 4);
-  p.Base.Clear(Color32(10, 200, 30, 128));
+  // One pixel per alpha: the colours stored under every alpha are written as they are.
+  const TColor32 stored[] = {Color32(10, 200, 30, 0), Color32(40, 50, 60, 1), Color32(10, 200, 30, 128),
+                             Color32(70, 80, 90, 255)};
+  TPictures p(4, 1);
+  for (int x = 0; x < 4; ++x) p.Base.SetPixel(x, 0, stored[x]);
   p.Layer.Assign(p.Base);
-  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 4, kNoMetadata)));
-  TFreeImageBitmap back = LoadBack(box.File("out.png"));
-  EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
-  EXPECT_EQ(Color32(10, 200, 30), PixelOf(back.get(), 2, 2));
+  for (uint8_t opacity : {255, 100, 1}) {
+    p.Layer.MasterAlpha = opacity;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 1, kNoMetadata)));
+    TFreeImageBitmap back = LoadBack(box.File("out.png"));
+    EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(stored[x] | 0xFF000000u, PixelOf(back.get(), x, 0)) << "alpha " << (stored[x] >> 24);
+  }
+  // Where both pictures are fully transparent, the layer's colour shows through the base's as
+  // far as the comparison opacity lets it, as on an opaque pixel.
+  p.Layer.SetPixel(0, 0, Color32(200, 40, 90, 0));
+  for (uint8_t opacity : {255, 128}) {
+    p.Layer.MasterAlpha = opacity;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 4, 1, kNoMetadata)));
+    TFreeImageBitmap back = LoadBack(box.File("out.png"));
+    EXPECT_EQ(MergePixel(Color32(200, 40, 90), Color32(10, 200, 30), opacity), PixelOf(back.get(), 0, 0))
+        << int(opacity);
+  }
+}
+
+// Files with an alpha channel, opened and saved in their own format: every pixel keeps its colour.
+TEST(SaveImageFile, OpenedTransparentFilesKeepTheirColours) {
+  TSandbox box;
+  const TColor32 stored[] = {Color32(10, 200, 30, 0), Color32(250, 5, 128, 0), Color32(40, 50, 60, 128),
+                             Color32(70, 80, 90, 255)};
+  TBitmap32 b;
+  b.SetSize(4, 1);
+  for (int x = 0; x < 4; ++x) b.SetPixel(x, 0, stored[x]);
+  TFreeImageBitmap dib = Bitmap32ToFreeImage(b);
+  for (const auto& [name, fif] :
+       {std::pair{"a.png", FIF_PNG}, {"a.tga", FIF_TARGA}, {"a.tif", FIF_TIFF}, {"a.bmp", FIF_BMP}}) {
+    ASSERT_TRUE(FreeImage_Save(fif, dib.get(), box.File(name).c_str(), 0)) << name;
+    TLoadedImage image = LoadImageFile(box.File(name));
+    ASSERT_EQ(stored[0], image.Bitmap.Pixel(0, 0)) << name;  // opened as stored
+    TPictures p(1, 1);
+    p.Base.Assign(image.Bitmap);
+    p.Base.DrawMode = TDrawMode::dmBlend;
+    p.Base.CombineMode = TCombineMode::cmMerge;
+    p.Layer.Assign(p.Base);
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), Request(p, 4, 1, kNoMetadata))) << name;
+    TFreeImageBitmap back = LoadBack(box.File(name));
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(stored[x] | 0xFF000000u, PixelOf(back.get(), x, 0)) << name << " " << x;
+  }
 }
 
 TEST(SaveImageFile, SameBytesAsThePlainFreeImagePath) {
@@ -274,9 +347,79 @@ TEST(SaveImageFile, FailuresNameTheFileAndKeepWhatWasThere) {
 
 // ----- metadata --------------------------------------------------------------------------------
 
-TEST(ExifWithOrientationReset, Cases) {
+// What FreeImage reads of the EXIF block of a JPEG file.
+struct TExifFacts {
+  int Orientation = 0;
+  std::string Make;
+  uint32_t PixelX = 0, PixelY = 0;
+  bool Thumbnail = false;
+};
+
+uint32_t TagNumber(FREE_IMAGE_MDMODEL model, FIBITMAP* dib, const char* key) {
+  FITAG* tag = nullptr;
+  if (!FreeImage_GetMetadata(model, dib, key, &tag) || !tag) return 0;
+  const void* v = FreeImage_GetTagValue(tag);
+  return FreeImage_GetTagType(tag) == FIDT_LONG ? *static_cast<const DWORD*>(v)
+                                                : *static_cast<const WORD*>(v);
+}
+
+TExifFacts ExifOf(const std::string& jpegPath) {
+  TFreeImageBitmap dib = LoadBack(jpegPath);
+  TExifFacts facts;
+  if (!dib) return facts;
+  facts.Orientation = int(TagNumber(FIMD_EXIF_MAIN, dib.get(), "Orientation"));
+  FITAG* tag = nullptr;
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, dib.get(), "Make", &tag) && tag)
+    facts.Make = static_cast<const char*>(FreeImage_GetTagValue(tag));
+  facts.PixelX = TagNumber(FIMD_EXIF_EXIF, dib.get(), "PixelXDimension");
+  facts.PixelY = TagNumber(FIMD_EXIF_EXIF, dib.get(), "PixelYDimension");
+  facts.Thumbnail = FreeImage_GetThumbnail(dib.get()) != nullptr;
+  return facts;
+}
+
+// A small JPEG for a thumbnail; its last bytes (the end of its picture data) are its own.
+std::string ThumbnailJpeg(const TSandbox& box) {
+  TFreeImageBitmap dib32 = Bitmap32ToFreeImage(Noise(16, 8, 11));
+  TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(dib32.get()));
+  EXPECT_TRUE(FreeImage_Save(FIF_JPEG, rgb.get(), box.File("thumbnail.jpg").c_str(), 75));
+  return Bytes(box.File("thumbnail.jpg"));
+}
+
+TEST(ExifForSavedPicture, UprightWithoutThumbnailAtTheSavedSize) {
+  TSandbox box;
+  const std::string thumbnail = ThumbnailJpeg(box);
+  for (bool big : {false, true})
+    for (bool longDimensions : {false, true}) {
+      SCOPED_TRACE(std::string(big ? "MM" : "II") + (longDimensions ? " LONG" : " SHORT"));
+      TCameraExif camera{6, "Kosmara Test Camera", 4000, 3000, longDimensions, thumbnail, false, big};
+      TCameraExif saved{1, "Kosmara Test Camera", 1500, 2000, longDimensions, "", false, big};
+      // Laid out as cameras do, with the thumbnail last: the block ends where the thumbnail began.
+      EXPECT_EQ(CameraExif(saved), ExifForSavedPicture(CameraExif(camera), 1500, 2000));
+      // A size beyond 16 bits takes a LONG.
+      saved.PixelX = 70000;
+      saved.PixelY = 66000;
+      saved.LongDimensions = true;
+      EXPECT_EQ(CameraExif(saved), ExifForSavedPicture(CameraExif(camera), 70000, 66000));
+    }
+  // With the thumbnail before the rest, it is unlinked and blanked in place.
+  const TCameraExif first{8, "Kosmara Test Camera", 40, 30, false, thumbnail, true, false};
+  const std::string block = ExifForSavedPicture(CameraExif(first), 30, 40);
+  EXPECT_EQ(CameraExif(first).size(), block.size());
+  EXPECT_EQ(std::string::npos, block.find(thumbnail.substr(thumbnail.size() - 34, 32)));
+  TFreeImageBitmap dib32 = Bitmap32ToFreeImage(Noise(8, 8, 2));
+  TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(dib32.get()));
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, rgb.get(), box.File("plain.jpg").c_str(), 75));
+  const TExifFacts facts = ExifOf(box.Write("first.jpg", WithExif(Bytes(box.File("plain.jpg")), block)));
+  EXPECT_EQ(1, facts.Orientation);
+  EXPECT_EQ("Kosmara Test Camera", facts.Make);
+  EXPECT_EQ(30u, facts.PixelX);
+  EXPECT_EQ(40u, facts.PixelY);
+  EXPECT_FALSE(facts.Thumbnail);
+}
+
+TEST(ExifForSavedPicture, BlocksItCannotReadSafelyStayAsTheyAre) {
   // "Exif\0\0", then a TIFF header and an IFD with entries (tag, type, count, value).
-  const auto exif = [](bool big, std::vector<std::array<uint32_t, 4>> entries) {
+  const auto exif = [](bool big, std::vector<std::array<uint32_t, 4>> entries, uint32_t next = 0) {
     std::string s("Exif\0\0", 6);
     const auto put = [&](uint32_t v, int n) {
       for (int i = 0; i < n; ++i) s += char(big ? v >> (8 * (n - 1 - i)) : v >> (8 * i));
@@ -292,20 +435,21 @@ TEST(ExifWithOrientationReset, Cases) {
       put(e[3], 2);
       put(0, 2);
     }
-    put(0, 4);
+    put(next, 4);
     return s;
   };
   for (bool big : {false, true}) {
-    EXPECT_EQ(exif(big, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 1}}),
-              ExifWithOrientationReset(exif(big, {{0x010F, 2, 4, 0}, {0x0112, 3, 1, 6}})));
     const std::string noTag = exif(big, {{0x010F, 2, 4, 0}});
-    EXPECT_EQ(noTag, ExifWithOrientationReset(noTag));
+    EXPECT_EQ(noTag, ExifForSavedPicture(noTag, 10, 10));
   }
   const std::string cut = exif(false, {{0x0112, 3, 1, 8}}).substr(0, 20);
-  EXPECT_EQ(cut, ExifWithOrientationReset(cut));
-  const std::string wrongCount = exif(false, {{0x0112, 3, 2, 8}});
-  EXPECT_EQ(wrongCount, ExifWithOrientationReset(wrongCount));
-  EXPECT_EQ("", ExifWithOrientationReset(""));
+  EXPECT_EQ(cut, ExifForSavedPicture(cut, 10, 10));
+  const std::string wrongCount = exif(false, {{0x0100, 3, 2, 8}, {0x0112, 3, 2, 8}});
+  EXPECT_EQ(wrongCount, ExifForSavedPicture(wrongCount, 10, 10));
+  EXPECT_EQ("", ExifForSavedPicture("", 10, 10));
+  // A thumbnail directory outside the block: the link to it goes, nothing else changes.
+  EXPECT_EQ(exif(false, {{0x0112, 3, 1, 1}}),
+            ExifForSavedPicture(exif(false, {{0x0112, 3, 1, 1}}, 5000), 10, 10));
 }
 
 // A colour profile of 132 bytes: a display RGB profile with no tags. A plausible one has the
@@ -325,14 +469,19 @@ std::string IccProfile(bool plausible) {
 
 class SavedMetadata : public ::testing::Test {
  protected:
-  // A camera portrait: JPEG lying on its side (orientation 6) with a colour profile.
+  // A camera portrait: JPEG lying on its side (orientation 6) with a colour profile, the camera's
+  // name, its pixel dimensions and a thumbnail.
   void SetUp() override {
     TFreeImageBitmap dib = Bitmap32ToFreeImage(Noise(64, 32, 3));
     TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(dib.get()));
     Profile = IccProfile(true);
     FreeImage_CreateICCProfile(rgb.get(), Profile.data(), long(Profile.size()));
     ASSERT_TRUE(FreeImage_Save(FIF_JPEG, rgb.get(), Box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
-    Image = LoadImageFile(Box.Write("camera.jpg", WithOrientation(Bytes(Box.File("plain.jpg")), 6)));
+    Thumbnail = ThumbnailJpeg(Box);
+    const TCameraExif camera{6, "Kosmara Test Camera", 64, 32, false, Thumbnail, false, false};
+    Image =
+        LoadImageFile(Box.Write("camera.jpg", WithExif(Bytes(Box.File("plain.jpg")), CameraExif(camera))));
+    ASSERT_TRUE(ExifOf(Box.File("camera.jpg")).Thumbnail);
     Pictures.Base.Assign(Image.Bitmap);
     Pictures.Layer.Assign(Image.Bitmap);
   }
@@ -347,7 +496,7 @@ class SavedMetadata : public ::testing::Test {
   }
 
   TSandbox Box;
-  std::string Profile;
+  std::string Profile, Thumbnail;
   TLoadedImage Image;
   TPictures Pictures{1, 1};
 };
@@ -375,6 +524,21 @@ TEST_F(SavedMetadata, JpegHasTheBytesFreeImageWritesWithTheSameMetadata) {
   AttachImageMetadata(Image.Metadata, picture.get(), FIF_JPEG);
   ASSERT_TRUE(FreeImage_Save(FIF_JPEG, picture.get(), Box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
   EXPECT_TRUE(saved == Bytes(Box.File("plain.jpg")));
+}
+
+TEST_F(SavedMetadata, JpegDropsTheThumbnailAndStatesTheSavedSize) {
+  for (const auto& [w, h] : {std::pair{32u, 64u}, {320u, 640u}}) {  // as opened; as a reduced one
+    Image.WidthOrig = w;
+    Image.HeightOrig = h;
+    const std::string saved = Save("out.jpg");
+    const TExifFacts facts = ExifOf(saved);
+    EXPECT_FALSE(facts.Thumbnail);
+    EXPECT_EQ(std::string::npos, Bytes(saved).find(Thumbnail.substr(Thumbnail.size() - 34, 32)));
+    EXPECT_EQ(w, facts.PixelX);
+    EXPECT_EQ(h, facts.PixelY);
+    EXPECT_EQ(1, facts.Orientation);
+    EXPECT_EQ("Kosmara Test Camera", facts.Make);
+  }
 }
 
 TEST_F(SavedMetadata, TiffAndPngKeepTheProfile) {

@@ -398,6 +398,27 @@ TEST_F(ExchangeTest, CameraFileOfTheUserFolderComesFirst) {
   EXPECT_EQ(read(""), 7);
 }
 
+// Windows hosts may write the exchange file through the Unicode profile functions: UTF-16
+// with a byte-order mark.
+TEST_F(ExchangeTest, ReadsAnExchangeFileWrittenInUtf16) {
+  const std::u16string text =
+      u"[General]\r\nCount=1\r\nSender=Kundenkartei\r\n[Subject0]\r\nName=Müller\r\n"
+      u"FirstName=Jürgen\r\n[Image0]\r\nImage=C:\\Kunden\\MÜLLER\\FOTO 1.PNG\r\n";
+  for (const bool bigEndian : {false, true}) {
+    std::string bytes;
+    for (const char16_t u : u'\uFEFF' + text) {
+      bytes += char(bigEndian ? u >> 8 : u & 0xFF);
+      bytes += char(bigEndian ? u & 0xFF : u >> 8);
+    }
+    auto ba = Make(miReceive, {Box.Write("x.ini", bytes)});
+    ASSERT_TRUE(ba->Read()) << bigEndian;
+    EXPECT_EQ(ba->Sender, "Kundenkartei");
+    EXPECT_EQ(ba->GetSubject(0).Name, "Müller");
+    EXPECT_EQ(ba->GetSubject(0).FirstName, "Jürgen");
+    EXPECT_EQ(ba->GetImage(0).FileName, "C:\\Kunden\\MÜLLER\\FOTO 1.PNG");
+  }
+}
+
 TEST_F(ExchangeTest, FileNamesMatchWithoutCase) {
   // Windows hosts name files in any letter case.
   Box.Write("prog/CAMERA.INI", "[A]\nPp100MM=7\n");

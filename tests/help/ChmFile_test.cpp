@@ -1,13 +1,18 @@
 // The help file as the build compiles it, and files that are no help file.
 #include "help/ChmFile.h"
 
+#include <chm_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 
+#include "help/ChmHeaders.h"
 #include "help/HelpContents.h"
+#include "support/HelpFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -115,33 +120,146 @@ TEST(ChmFile, EveryLinkAndPictureOfTheTopicsIsStored) {
   }
 }
 
-TEST(ChmFile, FilesThatAreNoHelpFileAreRefusedWithTheirName) {
+TEST(ChmFile, FilesThatAreNoHelpFileOrDamagedAreRefusedWithTheirName) {
   TSandbox box;
   const std::string built = ReadAll(kBuiltHelp);
   ASSERT_GT(built.size(), 1000u);
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty.chm", ""},
-      {"text.chm", "<html><body>not compiled</body></html>\n"},
-      {"header-only.chm", built.substr(0, 96)},
-      {"half.chm", built.substr(0, built.size() / 2)},
-      {"scrambled.chm", built.substr(0, 120) + std::string(built.size() - 120, '\x5a')},
+  struct TCase {
+    const char* Name;
+    std::string Content;
+    bool Damaged;
   };
-  for (const auto& [name, content] : cases) {
-    const std::string path = box.Write(name, content);
+  const TCase cases[] = {
+      {"empty.chm", "", false},
+      {"text.chm", "<html><body>not compiled</body></html>\n", false},
+      {"header-only.chm", built.substr(0, 96), true},
+      {"half.chm", built.substr(0, built.size() / 2), true},
+      {"scrambled.chm", built.substr(0, 120) + std::string(built.size() - 120, '\x5a'), true},
+      // Header, directory and system entry sound: only the compressed topics are overwritten.
+      {"body.chm", HelpFileWithDamagedBody(kBuiltHelp), true},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = box.Write(c.Name, c.Content);
     TChmFile chm;
-    EXPECT_FALSE(chm.Open(path)) << name;
-    EXPECT_FALSE(chm.IsOpen()) << name;
+    EXPECT_FALSE(chm.Open(path)) << c.Name;
+    EXPECT_FALSE(chm.IsOpen()) << c.Name;
+    EXPECT_EQ(chm.Damaged(), c.Damaged) << c.Name;
     EXPECT_NE(chm.Error().find(path), std::string::npos) << chm.Error();
-    EXPECT_EQ(chm.TopicOfContext(1000), std::nullopt) << name;
-    EXPECT_TRUE(chm.ListFiles().empty()) << name;
+    EXPECT_EQ(chm.TopicOfContext(1000), std::nullopt) << c.Name;
+    EXPECT_TRUE(chm.ListFiles().empty()) << c.Name;
   }
 
   TChmFile chm;
   EXPECT_FALSE(chm.Open(box.File("absent.chm")));
   EXPECT_NE(chm.Error().find("does not exist"), std::string::npos);
+  EXPECT_FALSE(chm.Damaged());
   EXPECT_FALSE(chm.Open(box.Path()));  // a folder
   // A good file opened after a bad one reads normally; a bad one after it closes it.
   ASSERT_TRUE(chm.Open(kBuiltHelp));
+  EXPECT_FALSE(chm.Damaged());
   EXPECT_FALSE(chm.Open(box.File("empty.chm")));
   EXPECT_EQ(chm.ReadFile("/welcome.html"), std::nullopt);
 }
+
+namespace {
+
+uint32_t Le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b[at + size_t(i)])) << (8 * i);
+  return v;
+}
+
+void Put32(std::string& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+// Where CHMLIB finds a stored object of the built help file, as an offset into the file.
+size_t StoredAt(const char* object) {
+  chmFile* chm = chm_open(kBuiltHelp.c_str());
+  chmUnitInfo ui;
+  const bool found = chm && chm_resolve_object(chm, object, &ui) == CHM_RESOLVE_SUCCESS;
+  if (chm) chm_close(chm);
+  if (!found) throw std::runtime_error(std::string("not stored: ") + object);
+  const std::string built = ReadAll(kBuiltHelp);
+  return size_t(Le32(built, 0x58)) + size_t(ui.start);  // the content's offset (version 3) + its place
+}
+
+const char* const kControlData = "::DataSpace/Storage/MSCompressed/ControlData";
+const char* const kResetTable =
+    "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/"
+    "ResetTable";
+
+struct TDamagedHelp {
+  const char* Name;
+  std::function<void(std::string&)> Damage;  // changes the built file's bytes
+};
+
+void PrintTo(const TDamagedHelp& c, std::ostream* os) { *os << c.Name; }
+
+class DamagedHelpTest : public ::testing::TestWithParam<TDamagedHelp> {};
+
+// Headers that ask CHMLIB for gigabytes, or make it divide by zero or run without a decoder:
+// refused before it reads more than them.
+TEST_P(DamagedHelpTest, RefusedBeforeChmlibTrustsIt) {
+  TSandbox box;
+  std::string bytes = ReadAll(kBuiltHelp);
+  GetParam().Damage(bytes);
+  const std::string path = box.Write("damaged.chm", bytes);
+  TChmFile chm;
+  EXPECT_FALSE(chm.Open(path));
+  // A file that still starts as a help file is reported as damaged.
+  const bool signature = bytes.compare(0, 4, "ITSF") == 0;
+  EXPECT_EQ("The help file " + path + (signature ? " is damaged." : " is no compiled help file."),
+            chm.Error());
+  EXPECT_EQ(signature, chm.Damaged());
+}
+
+constexpr size_t kDirectoryAt = 0x48, kDirectoryBytes = 0x50;
+
+// The directory header's field at offset `field`.
+std::function<void(std::string&)> DirectoryField(size_t field, uint32_t value) {
+  return [=](std::string& b) { Put32(b, Le32(b, kDirectoryAt) + field, value); };
+}
+
+// CHMLIB itself refuses the file too, but only after allocating a directory chunk of 2 GB.
+TEST(ChmHeaderFault, NamesTheChunkSizeBeforeAnythingIsAllocated) {
+  std::string bytes = ReadAll(kBuiltHelp);
+  const auto read = [&](uint64_t at, size_t count) {
+    return at < bytes.size() ? bytes.substr(at, count) : "";
+  };
+  EXPECT_EQ(std::nullopt, ChmHeaderFault(read, bytes.size()));
+  DirectoryField(0x10, 0x80000000u)(bytes);
+  EXPECT_EQ("its directory chunks are 2147483648 bytes long", ChmHeaderFault(read, bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, DamagedHelpTest,
+    ::testing::Values(
+        TDamagedHelp{"DirectoryChunksOf2GB", DirectoryField(0x10, 0x80000000u)},
+        TDamagedHelp{"DirectoryChunksOf16Bytes", DirectoryField(0x10, 16)},
+        TDamagedHelp{"DirectoryLongerThanTheFile",
+                     [](std::string& b) { Put32(b, kDirectoryBytes, 0x7FFFFFFF); }},
+        TDamagedHelp{"DirectoryBeyondTheFile", [](std::string& b) { Put32(b, kDirectoryAt, 0x10000000); }},
+        TDamagedHelp{"IndexChunkBeyondTheDirectory", DirectoryField(0x20, 1000)},
+        TDamagedHelp{"ContentBeyondTheFile", [](std::string& b) { Put32(b, 0x58, 0x7FFFFFFF); }},
+        // The built file's directory is one listing chunk (the first after the directory header).
+        TDamagedHelp{"FileListInACircle", DirectoryField(0x54 + 16, 0)},
+        TDamagedHelp{"FileListChunkWithMoreFreeSpaceThanItHolds", DirectoryField(0x54 + 4, 4096)},
+        TDamagedHelp{"IndexChunkThatIsItsOwnChild",
+                     [](std::string& b) {
+                       // An index root whose one entry ("/") leads to itself: CHMLIB looked for ever.
+                       const size_t chunk = Le32(b, kDirectoryAt) + 0x54;
+                       b.replace(chunk, 11, std::string("PMGI\0\0\0\0\x01/\0", 11));
+                       Put32(b, chunk + 4, 4096 - 11);
+                       DirectoryField(0x1C, 0)(b);
+                     }},
+        // Version 2 control data counts reset interval and window in units of 0x8000 bytes.
+        TDamagedHelp{"CompressionWindowOf8MB",
+                     [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0x100); }},
+        TDamagedHelp{"CompressionWithoutWindowsPerReset",
+                     [](std::string& b) { Put32(b, StoredAt(kControlData) + 20, 0); }},
+        TDamagedHelp{"CompressedBlocksOf2GB",
+                     [](std::string& b) { Put32(b, StoredAt(kResetTable) + 0x20, 0x80000000u); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

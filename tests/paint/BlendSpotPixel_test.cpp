@@ -24,7 +24,7 @@ void PrintTo(const TPixelCase& c, std::ostream* os) { *os << c.Name; }
 
 class BlendSpotPixelTest : public ::testing::TestWithParam<TPixelCase> {};
 
-TEST_P(BlendSpotPixelTest, GivesThePartsNumbers) {
+TEST_P(BlendSpotPixelTest, GivesTheExactPixel) {
   const TPixelCase& c = GetParam();
   EXPECT_EQ(Hex(BlendSpotPixel(c.Source, c.Current, c.Distance, c.Intensity, c.Weight, c.Paint, c.SpotAlpha)),
             Hex(c.Expected));
@@ -37,7 +37,7 @@ const TColor32 kRed = Color32(255, 0, 0);
 const TColor32 kGrey = Color32(100, 100, 100);
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, BlendSpotPixelTest,
+    ExactPixels, BlendSpotPixelTest,
     ::testing::Values(
         // t = 0.5, m = (177.5 -> 178, 50, 50), then (139, 75, 75) at alpha 128.
         TPixelCase{"PaintHalfWayHalfIntensity", kRed, kGrey, 0.5, 0.5, 1, true, 128, 0x808B4B4Bu},

@@ -64,7 +64,7 @@ TEST_P(BoxBlurTest, GivesTheRoundedMeans) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, BoxBlurTest,
+    RoundedMeans, BoxBlurTest,
     ::testing::Values(
         // 11.5 rounds to 12 in the first pass and 12.5 to 12 in the second; alpha becomes 255.
         TBlurCase{"Uniform11Gives12", 7, 5, 2, [](int, int) { return Grey(11, 0); },
@@ -180,7 +180,7 @@ TEST_P(GlossCandidateTest, Rings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, GlossCandidateTest,
+    BrightAgainstItsRings, GlossCandidateTest,
     ::testing::Values(
         TRingCase{"SingleBrightPixel", 6, 6, [](int x, int y) { return Grey(x == 6 && y == 6 ? 200 : 100); },
                   2, true},
@@ -288,7 +288,7 @@ bool All(int, int) { return true; }
 
 // Grey pixels keep saturation 0, so the result is Round(255 * L) in every channel.
 INSTANTIATE_TEST_SUITE_P(
-    Part, LightenGlossTest,
+    LightnessLifts, LightenGlossTest,
     ::testing::Values(
         // 8 unmarked neighbours: the ceiling is 0.12109375 (255 * 0.12109375 = 30.88).
         TLightenCase{"LoneMarkCapped", 512, Grey(10), Lone, {2, 2}, 3, Grey(31)},

@@ -27,7 +27,7 @@ TSpotParams Spot(int x, int y, int r) {
   return p;
 }
 
-// ----- the Part's cases on small uniform pictures -------------------------------------------------
+// ----- spots on small uniform pictures ------------------------------------------------------------
 
 struct TSmallCase {
   const char* Name;
@@ -80,7 +80,7 @@ TColor32 AlphaOnlyDisc(int x, int y) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, SmallSpotTest,
+    UniformPictures, SmallSpotTest,
     ::testing::Values(
         TSmallCase{"Disc", Spot(10, 10, 5), true, {5, 5, 15, 15}, RedDisc},
         TSmallCase{"RimKeepsColourTakesAlpha",

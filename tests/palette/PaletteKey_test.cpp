@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "palette/Utf16.h"
 #include "platform/core/IniFile.h"
 #include "support/Sandbox.h"
 
@@ -64,25 +63,6 @@ TEST(CrcToHex, EightUpperCaseDigitsHighWordFirst) {
   EXPECT_EQ(CrcToHex(0xABCDEF01), "ABCDEF01");
   EXPECT_EQ(CrcToHex(0x0000F00D), "0000F00D");
   EXPECT_EQ(WordToHex(0x0F0A), "0F0A");
-}
-
-TEST(Utf8ToUtf16, CodeUnitsAndReplacements) {
-  const struct {
-    const char* name;
-    std::string utf8;
-    std::u16string units;
-  } cases[] = {
-      {"ascii and BMP", "a\xC3\xA9\xE2\x82\xAC", u"a\u00E9\u20AC"},
-      {"astral pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
-      {"stray byte",
-       "a\xFF"
-       "b",
-       u"a\uFFFDb"},
-      {"cut sequence", "\xE2\x82", u"\uFFFD\uFFFD"},
-      {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.units) << c.name;
 }
 
 // A small signed palette; {KEY} is replaced by the key under test. Its canonical text is

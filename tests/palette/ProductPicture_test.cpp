@@ -127,13 +127,29 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// A photograph would be brought down to 1024 pixels wide; a product picture is shown as stored.
-TEST(ProductPicture, WidePictureKeepsItsSize) {
+// A photograph would be brought down to 768 pixels high; a product picture is shown as stored.
+TEST(ProductPicture, TallPictureKeepsItsSize) {
   TSandbox sandbox;
-  const std::string path = SavePicture(Gradient(1500, 3).get(), FIF_BMP, sandbox.File("wide.bmp"));
+  const std::string path = SavePicture(Gradient(3, 1024).get(), FIF_BMP, sandbox.File("tall.bmp"));
   const TProductPicture picture = ProductPicture(path, TBitmap32(), 237, TBitmap32());
-  EXPECT_EQ(1500, picture.Bitmap.Width());
-  EXPECT_EQ(3, picture.ControlHeight);
+  EXPECT_EQ(3, picture.Bitmap.Width());
+  EXPECT_EQ(1024, picture.ControlHeight);
+}
+
+// Larger than any product picture needs: the placeholder, before a pixel is decoded (the 1 KB
+// run-length file would take 800 MB).
+TEST(ProductPicture, PictureLargerThanTheControlNeedsGivesThePlaceholder) {
+  TSandbox sandbox;
+  const std::string runs = std::string(1000, '\0') + std::string("\0\1", 2);  // end of line, then of bitmap
+  for (const std::string& path : {sandbox.Write("huge-rle.bmp", BmpHeader(10000, 10000, 8, 1, 0) + runs),
+                                  SavePicture(Gradient(1025, 2).get(), FIF_BMP, sandbox.File("wide.bmp")),
+                                  SavePicture(Gradient(2, 1025).get(), FIF_BMP, sandbox.File("tall.bmp"))}) {
+    const TProductPicture picture =
+        ProductPicture(path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
+    EXPECT_EQ(kProductPlaceholderHeight, picture.ControlHeight) << path;
+    EXPECT_EQ(TArt({"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}), ToArt(picture.Bitmap))
+        << path;
+  }
 }
 
 TEST(ProductPicture, FileThatIsNoReadableBitmapThrows) {

@@ -34,6 +34,13 @@ TProgramFolder::~TProgramFolder() {
     unsetenv("TMPDIR");
 }
 
+void TProgramFolder::UseBundledLanguages() const {
+  fs::remove(FSandbox.File("KSLang.ini"));
+  fs::create_directories(FSandbox.File("lang"));
+  fs::copy_file(DataDir() + "KSLang.ini", FSandbox.File("lang/KSLang-en.ini"));
+  fs::copy_file(DataDir() + "lang/KSLang-de.ini", FSandbox.File("lang/KSLang-de.ini"));
+}
+
 void TProgramFolder::WritePalette(const std::string& content) const {
   const std::string path = FSandbox.Write("KSPalette.ini", content);
   SignPalette(path);

@@ -4,7 +4,8 @@
 #include "support/Sandbox.h"
 
 // A program folder for window tests: the bundled palette signed for this build's constant, the
-// bundled language file, and a private temporary folder (TMPDIR points below the sandbox while
+// bundled English language file as a KSLang.ini of the user's own (so that the desktop's language
+// does not reach the tests), and a private temporary folder (TMPDIR points below the sandbox while
 // the object lives). Path() ends with '/'.
 class TProgramFolder {
  public:
@@ -19,6 +20,9 @@ class TProgramFolder {
   std::string Write(const std::string& name, const std::string& content) const {
     return FSandbox.Write(name, content);
   }
+  // The languages as the build lays them out: lang/KSLang-en.ini and lang/KSLang-de.ini, and no
+  // KSLang.ini of the user's own.
+  void UseBundledLanguages() const;
 
  private:
   TSandbox FSandbox;

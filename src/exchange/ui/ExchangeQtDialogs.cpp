@@ -4,13 +4,17 @@
 
 #include "exchange/ExchangeDialogs.h"
 #include "exchange/ui/FolderDialog.h"
+#include "platform/widgets/FileDialogCompletion.h"
 
 void InstallExchangeQtDialogs() {
   TExchangeDialogs& dialogs = ExchangeDialogs();
   dialogs.SaveFileName = []() -> std::optional<std::string> {
-    const QString file = QFileDialog::getSaveFileName();
-    if (file.isEmpty()) return std::nullopt;
-    return file.toStdString();
+    // The desktop's own save dialog where the platform offers one.
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    CloseCompletionWithDialog(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first().toStdString();
   };
   dialogs.SelectDirectory = []() -> std::optional<std::string> {
     TFolderDialog dialog;

@@ -8,21 +8,37 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QTextDocument>
+#include <QTextCursor>
 
 #include "help/FileVersion.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 
 namespace {
 
-// The maker and the distributor are placeholders: fictitious firms with reserved ".example"
-// addresses.
-const char* const kTradeName = "Fabula\u00ae Kosmara";
-const char* const kMaker = "Fabula Software Ltd. (fictitious), 1 Example Lane, Nowhere";
-const char* const kMakerWeb = "Internet: http://www.fabula-beauty.example";
-const char* const kDistributor = "Imaginary Trading Co. (fictitious), 2 Sample Road, Nowhere";
-const char* const kDistributorWeb = "http://www.imaginary-cosmetics.example";
-const char* const kQtCredit = "This software uses the Qt library (https://www.qt.io)";
+// Kosmara is made by the Kosmara project and distributed as free software under the GPL;
+// KOSMARA_HOMEPAGE comes from the build. The links open only "http://" addresses.
+const char* const kProductName = "Kosmara";
+const char* const kMaker = "Copyright \u00a9 The Kosmara project";
+const char* const kMakerWeb = "Internet: " KOSMARA_HOMEPAGE;
+const char* const kDistribution = "Free software under the GNU GPL, version 3 or later";
+const char* const kDistributionWeb = "http://www.gnu.org/licenses/gpl-3.0.html";
+
+// The credits after FreeImage's own message: every library the program links, with its licence,
+// and the acknowledgement the libjpeg licence asks for; keys of [Messages] with the English text.
+struct TCreditLine {
+  const char* Key;
+  const char* English;
+};
+const TCreditLine kCredits[] = {
+    {"CreditsQt", "This software uses the Qt library (https://www.qt.io) under the GNU LGPL, version 3."},
+    {"CreditsJpeg",
+     "This software is based in part on the work of the Independent JPEG Group (libjpeg-turbo)."},
+    {"CreditsChm", "This software uses CHMLIB by Jed Wing under the GNU LGPL, version 2.1 or later."},
+    {"CreditsFreeImage",
+     "FreeImage, used here under the GNU GPL, version 3, reads and writes pictures with libpng, LibTIFF, "
+     "zlib, OpenJPEG, LibRaw, OpenEXR with Imath, libwebp and jxrlib (JPEG XR), each under its own licence."},
+};
 
 // A label placed at left, top that takes the width its text needs (at least width) and the
 // given height.
@@ -71,7 +87,7 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), sExecutableName("/pro
   ProgramIcon->setGeometry(4, 4, 56, 56);
   ProgramIcon->setAlignment(Qt::AlignCenter);
 
-  ProductName = MakeLabel(Panel1, "ProductName", QString::fromUtf8(kTradeName), 88, 8, 161, 20);
+  ProductName = MakeLabel(Panel1, "ProductName", kProductName, 88, 8, 161, 20);
   QFont bold = ProductName->font();
   bold.setBold(true);
   bold.setPixelSize(16);
@@ -82,12 +98,13 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), sExecutableName("/pro
   ProductName->setPalette(blue);
   LabelBuildText = MakeLabel(Panel1, "LabelBuildText", "Build", 88, 33, 23, 13);
   LabelBuild = MakeLabel(Panel1, "LabelBuild", "0.0.0.0", 126, 33, 39, 13);
-  Copyright = MakeLabel(Panel1, "Copyright", kMaker, 8, 80, 194, 13);
+  // The maker and licence lines take the panel's width, so that a longer translation still fits.
+  Copyright = MakeLabel(Panel1, "Copyright", QString::fromUtf8(kMaker), 8, 80, 385, 13);
   LabelWWWOrvex = MakeLabel(Panel1, "LabelWWWOrvex", kMakerWeb, 8, 96, 141, 13);
   MakeLink(LabelWWWOrvex);
   LabelDistText = MakeLabel(Panel1, "LabelDistText", "Distribution: ", 8, 130, 58, 13);
-  LabelDist = MakeLabel(Panel1, "LabelDist", kDistributor, 8, 146, 194, 13);
-  LabelWWWDist = MakeLabel(Panel1, "LabelWWWDist", kDistributorWeb, 8, 162, 99, 13);
+  LabelDist = MakeLabel(Panel1, "LabelDist", kDistribution, 8, 146, 385, 13);
+  LabelWWWDist = MakeLabel(Panel1, "LabelWWWDist", kDistributionWeb, 8, 162, 99, 13);
   MakeLink(LabelWWWDist);
   for (QLabel* l : {LabelWWWOrvex, LabelWWWDist}) l->installEventFilter(this);
 
@@ -99,8 +116,16 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent), sExecutableName("/pro
   MemoCredits->setObjectName("MemoCredits");
   MemoCredits->setGeometry(16, 210, 385, 61);
   MemoCredits->setFrameShape(QFrame::NoFrame);
-  MemoCredits->setEnabled(false);
+  // Read-only, not disabled: the text keeps the normal colour and can be scrolled and copied.
+  MemoCredits->setReadOnly(true);
+  MemoCredits->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   MemoCredits->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  MemoCredits->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  MemoCredits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QPalette credits = MemoCredits->palette();
+  credits.setColor(QPalette::Base, credits.color(QPalette::Window));
+  credits.setColor(QPalette::Text, credits.color(QPalette::WindowText));
+  MemoCredits->setPalette(credits);
 
   ButtonOk = new QPushButton("Ok", this);
   ButtonOk->setObjectName("ButtonOk");
@@ -112,6 +137,7 @@ void TFormAbout::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     if (QWidget* owner = parentWidget()) move(owner->geometry().center() - rect().center());
     FormShow();
+    ButtonOk->setFocus();
   }
   QDialog::showEvent(event);
 }
@@ -122,30 +148,9 @@ void TFormAbout::FormShow() {
   MemoCredits->clear();
   MemoCredits->appendPlainText(QString::fromUtf8(FreeImage_GetCopyrightMessage()));
   MemoCredits->appendPlainText(QString());
-  MemoCredits->appendPlainText(kQtCredit);
-  FitCredits();
-}
-
-void TFormAbout::FitCredits() {
-  QFont f = font();
-  for (int px = f.pixelSize(); px >= 7; --px) {
-    f.setPixelSize(px);
-    MemoCredits->setFont(f);
-    if (CreditsShownWhole()) break;
-  }
+  for (const TCreditLine& line : kCredits)
+    MemoCredits->appendPlainText(QString::fromStdString(MessageText(line.Key, line.English)));
   MemoCredits->moveCursor(QTextCursor::Start);
-}
-
-bool TFormAbout::CreditsShownWhole() const {
-  const int margin = int(MemoCredits->document()->documentMargin());
-  const QRect box = MemoCredits->contentsRect().adjusted(margin, margin, -margin, -margin);
-  const QFontMetrics metrics(MemoCredits->font());
-  int height = 0;
-  for (const QString& line : MemoCredits->toPlainText().split('\n'))
-    height += line.isEmpty()
-                  ? metrics.lineSpacing()
-                  : metrics.boundingRect(QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap, line).height();
-  return height <= box.height();
 }
 
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -7,7 +7,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// The About box: product name, build, maker and distributor with their web addresses, and the
+// The About box: product name, build, maker and licence with their web addresses, and the
 // credits of the libraries the program uses. Made once; shown without being modal and hidden
 // again as often as the user asks.
 class TFormAbout : public QDialog {
@@ -29,7 +29,7 @@ class TFormAbout : public QDialog {
   std::string sExecutableName;
 
   // Runs on every showing: the build label from the program file's version stamp (empty when it
-  // has none) and the credits, emptied and filled with their three lines.
+  // has none) and the credits, emptied and filled again, scrolled to their start.
   void FormShow();
   void LabelWWWOrvexClick();
   void LabelWWWDistClick();
@@ -39,14 +39,8 @@ class TFormAbout : public QDialog {
   void OpenLink(const std::string& text);
   // Hides the window; it can be shown again.
   void ButtonOkClick();
-  // Whether every line of the credits shows in the box, which cannot be scrolled.
-  bool CreditsShownWhole() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  // Takes the largest font, from the window's size down to 7 pixels, at which the credits fit.
-  void FitCredits();
 };

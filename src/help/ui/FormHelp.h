@@ -26,10 +26,11 @@ class TFormHelp : public QWidget {
   THelpBrowser* BrowserTopic;
 
   // (Re)reads the help file, fills the contents and takes the file's title as the window's. False
-  // when it is missing or unreadable; the reason is in Error() and the window keeps nothing of an
-  // earlier file.
+  // when it is missing, unreadable or damaged; the reason is in Error() (Damaged() tells the last
+  // apart) and the window keeps nothing of an earlier file.
   bool OpenHelpFile(const std::string& fileName);
   const std::string& Error() const { return FFile.Error(); }
+  bool Damaged() const { return FFile.Damaged(); }
   // Shows the window with the file's default topic (else the first topic of the contents).
   void ShowContents();
   // Shows the window with the topic mapped to the context number; a number that the file does not

@@ -3,6 +3,7 @@
 #include <QTextDocument>
 
 #include "help/ChmFile.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 
 namespace {
@@ -52,8 +53,10 @@ QVariant THelpBrowser::loadResource(int type, const QUrl& name) {
   const std::optional<std::string> data = FFile->ReadFile(path);
   if (type == QTextDocument::HtmlResource) {
     if (!data)
-      return QString("<html><body><p>This topic is not in the help file: %1</p></body></html>")
-          .arg(QString::fromStdString(path).toHtmlEscaped());
+      return QString("<html><body><p>%1 %2</p></body></html>")
+          .arg(QString::fromStdString(MessageText("HelpTopicMissing", "This topic is not in the help file:"))
+                   .toHtmlEscaped(),
+               QString::fromStdString(path).toHtmlEscaped());
     return QString::fromUtf8(data->data(), qsizetype(data->size()));
   }
   if (!data) return {};

@@ -1,6 +1,5 @@
 #include "platform/core/Bitmap32.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -340,8 +339,8 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
 }
 
 void TBitmap32::LoadFromFile(const std::string& fileName) {
-  // O_NONBLOCK: a pipe put at the name must not hold the open until someone writes to it.
-  TFd fd(::open(fileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  // A pipe put at the name must not hold the open until someone writes to it.
+  TFd fd = OpenForReading(fileName, {.FollowLinks = false, .WaitForWriter = false});
   if (fd.Get() < 0)
     Fail(fileName,
          errno == ELOOP ? "a link, not a file" : std::string("cannot open: ") + std::strerror(errno));

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/CaseFold.h"
+
 std::string ProgramFolder() {
   std::error_code ec;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -69,14 +71,16 @@ bool ForceDirectories(const std::string& path) {
 
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, bool includeFolders,
                                    TNameCase nameCase) {
-  const int flags = nameCase == TNameCase::Ignore ? FNM_CASEFOLD : 0;
+  const bool fold = nameCase == TNameCase::Ignore;
+  const std::string wanted = fold ? FoldCase(pattern) : pattern;
   std::vector<std::string> names;
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return names;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + '/';
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == ".." || ::fnmatch(pattern.c_str(), name.c_str(), flags) != 0) continue;
+    if (name == "." || name == "..") continue;
+    if (::fnmatch(wanted.c_str(), (fold ? FoldCase(name) : name).c_str(), 0) != 0) continue;
     if (!includeFolders && DirectoryExists(prefix + name)) continue;
     names.push_back(name);
   }
@@ -135,6 +139,14 @@ int TFd::Close() {
   return result == 0 ? 0 : errno;
 }
 
+TFd OpenForReading(const std::string& path, TOpenRules rules) {
+  int flags = O_RDONLY | O_CLOEXEC;
+  if (!rules.FollowLinks) flags |= O_NOFOLLOW;
+  if (!rules.WaitForWriter) flags |= O_NONBLOCK;
+  if (rules.FolderOnly) flags |= O_DIRECTORY;
+  return TFd(::open(path.c_str(), flags));
+}
+
 bool WriteAll(int fd, const void* data, size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -163,8 +175,8 @@ bool ReadAllAt(int fd, void* data, size_t size, off_t offset) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  // O_NONBLOCK: the open of a pipe would otherwise wait for a writer before it can be refused.
-  TFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // The open of a pipe would otherwise wait for a writer before it can be refused.
+  TFd fd = OpenForReading(path, {.WaitForWriter = false});
   if (!fd.Valid()) throw EFileError("read", path, errno);
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0) throw EFileError("read", path, errno);

@@ -27,7 +27,7 @@ bool ForceDirectories(const std::string& path);
 // How FindFiles compares letters.
 enum class TNameCase {
   Exact,   // as this system names files
-  Ignore,  // without regard to case, as Windows does (letters beyond ASCII by the C library's locale)
+  Ignore,  // without regard to case, as Windows does (UTF-8 names folded by FoldCase, in any locale)
 };
 // Names (not paths) of the entries of folder matching a '*'/'?' pattern, in no fixed order; a
 // '\' in the pattern takes the next character literally, '[...]' is a character class.
@@ -73,6 +73,20 @@ class TFd {
  private:
   int FFd;
 };
+
+// What OpenForReading accepts at a path.
+struct TOpenRules {
+  // false: a symbolic link at the path itself is refused (ELOOP; ENOTDIR with FolderOnly)
+  bool FollowLinks = true;
+  // false: a pipe or device opens at once instead of waiting for a writer (O_NONBLOCK, which
+  // stays set: a read from an empty pipe then fails with EAGAIN rather than waiting)
+  bool WaitForWriter = true;
+  bool FolderOnly = false;  // true: anything but a folder is refused (ENOTDIR)
+};
+
+// Opens path read-only and closed on exec, by the rules (files are opened here and by
+// WriteFileAtomically only). An invalid TFd with errno set when it cannot.
+TFd OpenForReading(const std::string& path, TOpenRules rules = {});
 
 // Loop over short transfers and EINTR; false on an error (errno set), or for a read when the
 // file ends first (errno 0).

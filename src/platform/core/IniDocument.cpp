@@ -65,9 +65,40 @@ std::string ReadValue(const std::string& text) {
   return v;
 }
 
+// A UTF-16 file (its mark in the first two bytes) as UTF-8; an odd last byte reads as U+FFFD.
+std::string FromUtf16(const std::string& bytes, bool bigEndian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]),
+               second = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first));
+  }
+  if (bytes.size() % 2 == 1) units.push_back(u'\uFFFD');
+  return Utf16ToUtf8(units);
+}
+
+// UTF-8 text as a UTF-16 file with its mark.
+std::string ToUtf16(const std::string& utf8, bool bigEndian) {
+  const std::u16string units = u'\uFEFF' + Utf8ToUtf16(utf8);
+  std::string bytes;
+  bytes.reserve(units.size() * 2);
+  for (const char16_t u : units) {
+    const char high = char(u >> 8), low = char(u & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
 }  // namespace
 
-TIniDocument::TIniDocument(const std::string& bytes) {
+TIniDocument::TIniDocument(const std::string& fileBytes) {
+  const std::string_view head = std::string_view(fileBytes).substr(0, 2);
+  FUtf16 = head == "\xFF\xFE" ? TUtf16::LittleEndian : head == "\xFE\xFF" ? TUtf16::BigEndian : TUtf16::No;
+  const std::string decoded =
+      FUtf16 == TUtf16::No ? std::string() : FromUtf16(fileBytes, FUtf16 == TUtf16::BigEndian);
+  const std::string& bytes = FUtf16 == TUtf16::No ? fileBytes : decoded;
   size_t start = 0;
   if (std::string_view(bytes).substr(0, kBom.size()) == kBom) {
     FBom = true;
@@ -275,5 +306,5 @@ bool TIniDocument::DeleteKey(const std::string& section, const std::string& key)
 std::string TIniDocument::Bytes() const {
   std::string out = FBom ? std::string(kBom) : "";
   for (const TLine& line : FLines) out += line.Raw + line.Eol;
-  return out;
+  return FUtf16 == TUtf16::No ? out : ToUtf16(out, FUtf16 == TUtf16::BigEndian);
 }

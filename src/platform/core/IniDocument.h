@@ -13,8 +13,9 @@
 class TIniDocument {
  public:
   TIniDocument() = default;
-  // File content: UTF-8 with or without BOM; content that is not valid UTF-8 is Windows-1252.
-  // The encoding is decided here, once.
+  // File content: UTF-16 when it starts with a UTF-16 byte-order mark (either order), else
+  // UTF-8 with or without BOM; content that is not valid UTF-8 is Windows-1252. The encoding is
+  // decided here, once.
   explicit TIniDocument(const std::string& bytes);
 
   // The value as read: trimmed of blanks and tabs, one pair of enclosing double or single quotes
@@ -37,7 +38,10 @@ class TIniDocument {
   // The file content: the original bytes except for the changed lines, in the encoding decided
   // when it was read. A Windows-1252 file becomes UTF-8 only where it must, so that every value
   // reads back as it was: when a new text has a character Windows-1252 lacks, or when the bytes
-  // after a change would pass for UTF-8 and so be read differently.
+  // after a change would pass for UTF-8 and so be read differently. A UTF-16 file stays UTF-16
+  // in its byte order with its mark, as the Windows profile functions keep it; a code unit that
+  // is no character there (a lone surrogate, an odd last byte) was read as U+FFFD and is
+  // written so.
   std::string Bytes() const;
 
  private:
@@ -68,8 +72,11 @@ class TIniDocument {
   std::string NewLineEnd() const;
   void InsertLine(size_t at, const std::string& utf8);
 
-  std::vector<TLine> FLines;
-  bool FBom = false;
+  enum class TUtf16 { No, LittleEndian, BigEndian };
+
+  std::vector<TLine> FLines;  // in UTF-8 for a UTF-16 file
+  TUtf16 FUtf16 = TUtf16::No;
+  bool FBom = false;                                       // a UTF-8 BOM
   bool FAnsi = false;                                      // Windows-1252
   std::vector<TSection> FSections;                         // in file order of first occurrence
   std::unordered_map<std::string, size_t> FSectionByName;  // lower-case name -> FSections index

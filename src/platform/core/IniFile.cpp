@@ -16,7 +16,8 @@ std::optional<std::string> ReadFileBytes(const std::string& fileName, bool stric
     return ReadWholeFile(fileName);
   } catch (const EFileError& e) {
     if (e.Error() == ENOENT || !strict) return std::nullopt;
-    throw EIniFileError("cannot read settings file " + fileName + ": " + std::strerror(e.Error()));
+    throw EIniFileError("cannot read settings file " + fileName + ": " + std::strerror(e.Error()), fileName,
+                        e.Error());
   }
 }
 
@@ -29,8 +30,9 @@ void WriteDocument(const std::string& fileName, const TIniDocument& doc) {
   try {
     WriteFileAtomically(fileName, {doc.Bytes()});
   } catch (const EFileError& e) {
-    throw EIniFileError("cannot " + e.Action() + " settings file " + fileName + ": " +
-                        std::strerror(e.Error()));
+    throw EIniFileError(
+        "cannot " + e.Action() + " settings file " + fileName + ": " + std::strerror(e.Error()), fileName,
+        e.Error());
   }
 }
 
@@ -90,7 +92,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
   try {
     doc.SetValue(section, key, value);
   } catch (const std::invalid_argument& e) {
-    throw EIniFileError(FFileName + ": " + e.what());
+    throw EIniFileError(FFileName + ": " + e.what(), FFileName);
   }
   WriteDocument(FFileName, doc);
 }

@@ -8,50 +8,25 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 
 namespace {
 
+const std::pair<TMsgDlgBtn, std::pair<QMessageBox::StandardButton, TModalResult>> kButtons[] = {
+    {mbYes, {QMessageBox::Yes, TModalResult::mrYes}},
+    {mbNo, {QMessageBox::No, TModalResult::mrNo}},
+    {mbOK, {QMessageBox::Ok, TModalResult::mrOk}},
+    {mbCancel, {QMessageBox::Cancel, TModalResult::mrCancel}},
+    {mbAbort, {QMessageBox::Abort, TModalResult::mrAbort}},
+    {mbRetry, {QMessageBox::Retry, TModalResult::mrRetry}},
+    {mbIgnore, {QMessageBox::Ignore, TModalResult::mrIgnore}},
+};
+
 TModalResult ShowMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  static const std::pair<TMsgDlgBtn, std::pair<QMessageBox::StandardButton, TModalResult>> kButtons[] = {
-      {mbYes, {QMessageBox::Yes, TModalResult::mrYes}},
-      {mbNo, {QMessageBox::No, TModalResult::mrNo}},
-      {mbOK, {QMessageBox::Ok, TModalResult::mrOk}},
-      {mbCancel, {QMessageBox::Cancel, TModalResult::mrCancel}},
-      {mbAbort, {QMessageBox::Abort, TModalResult::mrAbort}},
-      {mbRetry, {QMessageBox::Retry, TModalResult::mrRetry}},
-      {mbIgnore, {QMessageBox::Ignore, TModalResult::mrIgnore}},
-  };
-  QMessageBox box;
-  switch (type) {
-    case TMsgDlgType::mtWarning:
-      box.setIcon(QMessageBox::Warning);
-      box.setWindowTitle("Warning");
-      break;
-    case TMsgDlgType::mtError:
-      box.setIcon(QMessageBox::Critical);
-      box.setWindowTitle("Error");
-      break;
-    case TMsgDlgType::mtInformation:
-      box.setIcon(QMessageBox::Information);
-      box.setWindowTitle("Information");
-      break;
-    case TMsgDlgType::mtConfirmation:
-      box.setIcon(QMessageBox::Question);
-      box.setWindowTitle("Confirm");
-      break;
-    case TMsgDlgType::mtCustom:
-      box.setIcon(QMessageBox::NoIcon);
-      box.setWindowTitle(QApplication::applicationDisplayName());
-      break;
-  }
-  box.setText(QString::fromStdString(text));
-  QMessageBox::StandardButtons standard;
-  for (const auto& [flag, mapping] : kButtons)
-    if (buttons & flag) standard |= mapping.first;
-  box.setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
-  box.exec();
-  const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+  const std::unique_ptr<QMessageBox> box = MakeMessageBox(text, type, buttons);
+  box->exec();
+  const QMessageBox::StandardButton pressed = box->standardButton(box->clickedButton());
   for (const auto& [flag, mapping] : kButtons)
     if (pressed == mapping.first) return mapping.second;
   return TModalResult::mrCancel;
@@ -71,6 +46,39 @@ bool OpenWithDesktop(const std::string& target) {
 }
 
 }  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, TMsgDlgType type,
+                                            TMsgDlgButtons buttons) {
+  auto box = std::make_unique<QMessageBox>();
+  switch (type) {
+    case TMsgDlgType::mtWarning:
+      box->setIcon(QMessageBox::Warning);
+      box->setWindowTitle(QString::fromStdString(MessageText("WarningTitle", "Warning")));
+      break;
+    case TMsgDlgType::mtError:
+      box->setIcon(QMessageBox::Critical);
+      box->setWindowTitle(QString::fromStdString(MessageText("ErrorTitle", "Error")));
+      break;
+    case TMsgDlgType::mtInformation:
+      box->setIcon(QMessageBox::Information);
+      box->setWindowTitle(QString::fromStdString(MessageText("InformationTitle", "Information")));
+      break;
+    case TMsgDlgType::mtConfirmation:
+      box->setIcon(QMessageBox::Question);
+      box->setWindowTitle(QString::fromStdString(MessageText("ConfirmTitle", "Confirm")));
+      break;
+    case TMsgDlgType::mtCustom:
+      box->setIcon(QMessageBox::NoIcon);
+      box->setWindowTitle(QApplication::applicationDisplayName());
+      break;
+  }
+  box->setText(QString::fromStdString(text));
+  QMessageBox::StandardButtons standard;
+  for (const auto& [flag, mapping] : kButtons)
+    if (buttons & flag) standard |= mapping.first;
+  box->setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
+  return box;
+}
 
 void InstallQtServices() {
   TPlatformServices& services = Services();

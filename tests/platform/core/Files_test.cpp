@@ -137,6 +137,11 @@ TEST(Files, SearchWithoutCase) {
   // A quoted class character matches only itself.
   EXPECT_EQ(FindFiles(box.Path(), "REC\\[1\\].inf", false, TNameCase::Ignore),
             std::vector<std::string>{"rec[1].INF"});
+  // Letters beyond ASCII too, whatever the locale (tests run in the C locale).
+  box.Write("Müller.png", "");
+  EXPECT_EQ(FindFiles(box.Path(), "MÜLLER.PNG", false, TNameCase::Ignore),
+            std::vector<std::string>{"Müller.png"});
+  EXPECT_EQ(FindFiles(box.Path(), "MÜLLER.PNG"), std::vector<std::string>{});
 }
 
 TEST(Files, DeletingFilesAndFolders) {
@@ -309,7 +314,7 @@ TEST(Files, WriteFileAtomicallyFailingAtAnyStepKeepsTheOldFile) {
 
 TEST(Files, FdHolderClosesOnceAndMoves) {
   TSandbox box;
-  TFd a(::open(box.Write("f", "abc").c_str(), O_RDONLY | O_CLOEXEC));
+  TFd a = OpenForReading(box.Write("f", "abc"));
   ASSERT_TRUE(a.Valid());
   const int raw = a.Get();
   char c[3];
@@ -323,4 +328,36 @@ TEST(Files, FdHolderClosesOnceAndMoves) {
   EXPECT_FALSE(b.Valid());
   EXPECT_EQ(b.Close(), 0);  // nothing left to close
   EXPECT_EQ(::fcntl(raw, F_GETFD), -1);
+}
+
+TEST(Files, OpenForReadingByItsRules) {
+  TSandbox box;
+  const std::string file = box.Write("f", "abc");
+  ASSERT_EQ(::mkdir(box.File("folder").c_str(), 0700), 0);
+  ASSERT_EQ(::mkfifo(box.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(file.c_str(), box.File("link").c_str()), 0);
+  ASSERT_EQ(::symlink(box.File("folder").c_str(), box.File("folder-link").c_str()), 0);
+  const TOpenRules plain, noLinks{.FollowLinks = false}, noWait{.WaitForWriter = false},
+      folder{.FollowLinks = false, .FolderOnly = true};
+  const struct {
+    const char* Name;
+    TOpenRules Rules;
+    int Error;  // 0: opens
+  } cases[] = {
+      {"f", plain, 0},     {"link", plain, 0},    {"link", noLinks, ELOOP}, {"missing", plain, ENOENT},
+      {"pipe", noWait, 0}, {"folder", folder, 0}, {"f", folder, ENOTDIR},   {"folder-link", folder, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    errno = 0;
+    const TFd fd = OpenForReading(box.File(c.Name), c.Rules);
+    EXPECT_EQ(c.Error == 0, fd.Valid()) << c.Name;
+    if (c.Error != 0) {
+      EXPECT_EQ(c.Error, errno) << c.Name;
+    } else {
+      EXPECT_NE(0, ::fcntl(fd.Get(), F_GETFD) & FD_CLOEXEC) << c.Name;
+    }
+  }
+  char bytes[3];
+  EXPECT_TRUE(ReadAllAt(OpenForReading(box.File("link")).Get(), bytes, 3, 0));
+  EXPECT_EQ("abc", std::string(bytes, 3));
 }

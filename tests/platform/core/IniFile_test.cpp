@@ -24,6 +24,16 @@ struct TReadCase {
 
 const std::string kLongValue(3000, 'x');
 
+// text as a UTF-16 file with its byte-order mark, as Windows writes Unicode profiles.
+std::string Utf16File(const std::u16string& text, bool bigEndian = false) {
+  std::string bytes;
+  for (const char16_t u : u'\uFEFF' + text) {
+    bytes += char(bigEndian ? u >> 8 : u & 0xFF);
+    bytes += char(bigEndian ? u & 0xFF : u >> 8);
+  }
+  return bytes;
+}
+
 const TReadCase kReadCases[] = {
     {"Plain", "[S]\nk=v\n", "S", "k", "v"},
     {"NamesIgnoreCase", "[Sec]\nKey=v\n", "sEC", "kEY", "v"},
@@ -59,6 +69,12 @@ const TReadCase kReadCases[] = {
      "e]\nk=v\n",
      "Grüße", "k", "v"},
     {"OverlongUtf8IsNotUtf8", "[S]\nk=\xC0\xAF\n", "S", "k", "À¯"},
+    {"Utf16LittleEndian", Utf16File(u"[General]\r\nCount=1\r\n[Image0]\r\nImage=Müller 日.png\r\n"), "image0",
+     "IMAGE", "Müller 日.png"},
+    {"Utf16BigEndian", Utf16File(u"[S]\nk=\U0001F600 é\n", true), "S", "k", "\U0001F600 é"},
+    {"Utf16LoneSurrogate", Utf16File(u"[S]\nk=a\xD800z\n"), "S", "k", "a\uFFFDz"},
+    {"Utf16OddLastByte", Utf16File(u"[S]\nk=v") + "x", "S", "k", "v\uFFFD"},
+    {"Utf16MarkWithoutText", "\xFF\xFE", "S", "k", "default"},
 };
 
 class IniRead : public testing::TestWithParam<TReadCase> {};
@@ -167,6 +183,13 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
        [](TIniFile& f) { f.DeleteKey("S", "a"); }, "[S]\nb=2\n[s]\n"},
       {"delete of a missing key changes nothing", "[S]\na=1", [](TIniFile& f) { f.DeleteKey("S", "b"); },
        "[S]\na=1"},
+      {"UTF-16 file stays UTF-16", Utf16File(u"[S]\r\nk=é\r\nx=日\r\n"),
+       [](TIniFile& f) { f.WriteString("S", "k", "ü\U0001F600"); },
+       Utf16File(u"[S]\r\nk=ü\U0001F600\r\nx=日\r\n")},
+      {"UTF-16 big-endian stays so", Utf16File(u"[S]\nk=1\n", true),
+       [](TIniFile& f) { f.WriteString("T", "n", "€"); }, Utf16File(u"[S]\nk=1\n[T]\nn=€\n", true)},
+      {"UTF-16 delete", Utf16File(u"[S]\na=1\nb=2\n"), [](TIniFile& f) { f.DeleteKey("S", "a"); },
+       Utf16File(u"[S]\nb=2\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,4 +50,42 @@ TEST(Utf8, EncodesWhatItDecodes) {
   }
 }
 
+TEST(Utf8, ToUtf16CodeUnitsAndReplacements) {
+  const struct {
+    const char* name;
+    std::string utf8;
+    std::u16string units;
+  } cases[] = {
+      {"ascii and BMP", "a\xC3\xA9\xE2\x82\xAC", u"a\u00E9\u20AC"},
+      {"astral pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"cut sequence", "\xE2\x82", u"\uFFFD\uFFFD"},
+      {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.utf8), c.units) << c.name;
+}
+
+TEST(Utf8, FromUtf16WithPairsAndLoneSurrogates) {
+  const struct {
+    const char* name;
+    std::u16string units;
+    std::string utf8;
+  } cases[] = {
+      {"ascii and BMP", u"a\u00E9\u20AC", "a\xC3\xA9\xE2\x82\xAC"},
+      {"astral pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+      {"NUL", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+      {"high surrogate alone, then a letter", u"\xD83Dx", "\xEF\xBF\xBDx"},
+      {"low surrogate first", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"high surrogate at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf16ToUtf8(c.units), c.utf8) << c.name;
+    EXPECT_TRUE(IsValidUtf8(Utf16ToUtf8(c.units))) << c.name;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Checks of file structures that FreeImage's readers take on trust, made on bytes the caller has
+// read, before any reader sees the file. None of them touches FreeImage.
+
+// ----- JPEG -----
+
+// Most scans a JPEG may have: each scan of a progressive file makes the decoder pass over the whole
+// picture again, so thousands of them in a small file take minutes.
+constexpr size_t kMaxJpegScans = 500;
+
+// A stretch of a file: its first byte and its length in bytes.
+struct TByteRange {
+  size_t At = 0, Bytes = 0;
+  bool operator==(const TByteRange&) const = default;
+};
+
+struct TJpegFacts {
+  // Start-of-scan markers from the start of the file to its end marker (or its end).
+  size_t Scans = 0;
+  // The APP1 segments before the first scan (marker, length and data) whose EXIF block is not
+  // sound (ExifBlockIsSound): the decoder must not see them.
+  std::vector<TByteRange> DamagedExif;
+};
+
+// Walks the markers of the JPEG file jpeg (starting with SOI). A file that ends early or holds
+// bytes where a marker belongs is walked as far as it goes; what the decoder makes of it is its
+// own affair.
+TJpegFacts ReadJpegFacts(std::string_view jpeg);
+
+// jpeg without the given segments (in file order, not overlapping).
+std::string WithoutSegments(std::string_view jpeg, const std::vector<TByteRange>& segments);
+
+// ----- EXIF -----
+
+// Most directories an EXIF block may lead to (camera files have five or six).
+constexpr size_t kMaxExifDirectories = 16;
+
+// True when tiff, the TIFF structure of an EXIF block (what follows "Exif" and two zero bytes),
+// can be read without leaving it: a byte order mark, 42 and the offset of IFD0; every directory
+// reached from IFD0 (the chain of next directories, and the EXIF, GPS and interoperability
+// directories named in any of them) lies whole inside the block with its count, its entries and
+// its next-directory offset, starts after the header and is reached once only (no loops), at most
+// kMaxExifDirectories of them; every entry has a known value type and a value that lies inside the
+// block (values of up to four bytes sit in the entry itself); a thumbnail named by a directory
+// (JPEG interchange format offset and length) lies inside the block and is itself a JPEG of at
+// most kMaxJpegScans whose EXIF blocks are sound; a thumbnail inside a thumbnail carries none.
+bool ExifBlockIsSound(std::string_view tiff);
+
+// ----- icons -----
+
+// Why the bitmap header of an icon's image cannot be read against its directory entry: the
+// bitmap's width (bytes 4-7, signed) must be 1 to the entry's width, its height (bytes 8-11,
+// signed; both masks, so twice the picture's) 1 to twice the entry's height; an entry's 0 stands
+// for 256. entryWidth and entryHeight are the entry's first two bytes. Nothing when it can.
+std::optional<std::string> IconSizeHazard(uint8_t entryWidth, uint8_t entryHeight, int32_t bitmapWidth,
+                                          int32_t bitmapHeight);
+
+// ----- PBM, PGM, PPM -----
+
+struct TPnmHeader {
+  char Kind = 0;  // '1' to '6', the digit of the magic number
+  uint64_t Width = 0, Height = 0;
+  uint64_t MaxValue = 1;  // 1 for bitmaps, which state none
+  uint64_t DataAt = 0;    // the first byte after the header's last number and its one white space
+};
+
+// The header of a PNM file (magic, width, height and, but for bitmaps, the largest value; white
+// space and comments from '#' to the line end between them). Numbers above 2^40 are read as 2^40.
+// Nothing when head holds no whole header of that kind.
+std::optional<TPnmHeader> ReadPnmHeader(std::string_view head);
+
+// The fewest bytes a PNM file with this header takes: the header, then one character per sample
+// for ASCII data, packed bits or bytes (two for a largest value above 255) for raw data. Sizes
+// are capped, so the sum never overflows.
+uint64_t PnmMinimumFileBytes(const TPnmHeader& header);
+
+// Why the decoder cannot take this header: a width or height of 0 or above 2^31 - 1 (it counts
+// in int), or a largest value of 0 or above 65535. Nothing when it can.
+std::optional<std::string> PnmHeaderHazard(const TPnmHeader& header);
