@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds Kosmara and starts it; without a display it runs under a virtual X server.
+# Builds Kosmara and starts it on the sample portrait (or on the arguments); without a display it runs under a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/build.sh
+# Without arguments it opens the sample portrait, as a picture given to it from the desktop.
+[ $# -gt 0 ] || set -- build/bin/portrait.png
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/kosmara "$@"
 else
