@@ -39,6 +39,7 @@ void TDecoderWait::Run() {
   std::unique_ptr<QProgressDialog> dialog;
   QTimer show;
   show.setSingleShot(true);
+  show.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
   connect(&show, &QTimer::timeout, &loop, [&] {
     dialog = std::make_unique<QProgressDialog>(FCaption, FCancelText, 0, 0, FParent);
     dialog->setWindowModality(Qt::ApplicationModal);
