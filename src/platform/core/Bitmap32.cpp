@@ -161,7 +161,15 @@ void TBitmap32::SetSize(int w, int h) {
   if (w <= 0 || h <= 0) w = h = 0;
   FWidth = w;
   FHeight = h;
-  FBits.assign(size_t(w) * size_t(h), 0);
+  FBits.Allocate(size_t(w) * size_t(h));
+}
+
+void TBitmap32::Adopt(int w, int h, TBitmap32Storage storage) {
+  if (w <= 0 || h <= 0) w = h = 0;
+  if (storage.Size() < size_t(w) * size_t(h)) throw std::invalid_argument("TBitmap32::Adopt: too few pixels");
+  FWidth = w;
+  FHeight = h;
+  FBits = std::move(storage);
 }
 
 void TBitmap32::SetSizeFrom(const TBitmap32& src) { SetSize(src.FWidth, src.FHeight); }
@@ -179,7 +187,7 @@ void TBitmap32::Assign(const TBitmap32& src) {
   PenColor = src.PenColor;
 }
 
-void TBitmap32::Clear(TColor32 c) { std::fill(FBits.begin(), FBits.end(), c); }
+void TBitmap32::Clear(TColor32 c) { std::fill(FBits.Data(), FBits.Data() + size_t(FWidth) * FHeight, c); }
 
 void TBitmap32::FillRectS(int x1, int y1, int x2, int y2, TColor32 c) {
   x1 = std::max(x1, 0);
@@ -303,7 +311,7 @@ void TBitmap32::LineToXS(int32_t x, int32_t y) {
     if (coverage == 0) return;
     const int px = steep ? v : u, py = steep ? u : v;
     if (unsigned(px) >= unsigned(FWidth) || unsigned(py) >= unsigned(FHeight)) return;
-    TColor32& d = FBits[size_t(py) * FWidth + px];
+    TColor32& d = FBits.Data()[size_t(py) * FWidth + px];
     d = MergePixel(PenColor, d, uint8_t(coverage));
   };
   for (int i = i0; i != i1; i += step) {
@@ -334,7 +342,7 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
   // They are deleted at the next start, so waiting for the disk would only delay the next stroke.
   WriteFileAtomically(fileName,
                       {std::string_view(reinterpret_cast<const char*>(h), kHeaderSize),
-                       std::string_view(reinterpret_cast<const char*>(FBits.data()), size_t(dataSize))},
+                       std::string_view(reinterpret_cast<const char*>(FBits.Data()), size_t(dataSize))},
                       TLinkRule::Refuse, TSyncRule::NoSync);
 }
 
@@ -390,7 +398,7 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
   }
   FWidth = iw;
   FHeight = ih;
-  FBits = std::move(bits);
+  FBits.AssignOwn(std::move(bits));
 }
 
 void TBitmap32::AssignPixels(const TBitmap32& src) {

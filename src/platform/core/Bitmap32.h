@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Bitmap32Storage.h"
 #include "platform/core/Color32.h"
 #include "platform/core/Geometry.h"
 
@@ -41,12 +42,18 @@ class TBitmap32 {
   // resampler kind).
   void Assign(const TBitmap32& src);
 
-  TColor32* Bits() { return FBits.data(); }
-  const TColor32* Bits() const { return FBits.data(); }
-  TColor32* ScanLine(int y) { return FBits.data() + size_t(y) * FWidth; }
-  const TColor32* ScanLine(int y) const { return FBits.data() + size_t(y) * FWidth; }
-  TColor32 Pixel(int x, int y) const { return FBits[size_t(y) * FWidth + x]; }
-  void SetPixel(int x, int y, TColor32 c) { FBits[size_t(y) * FWidth + x] = c; }
+  // w x h pixels that the bitmap does not own (see TBitmap32Storage), at least w * h of them;
+  // the blend settings stay. SetSize, Assign, AssignPixels and LoadFromFile give it a buffer of
+  // its own again.
+  void Adopt(int w, int h, TBitmap32Storage storage);
+  bool PixelsAdopted() const { return FBits.Adopted(); }
+
+  TColor32* Bits() { return FBits.Data(); }
+  const TColor32* Bits() const { return FBits.Data(); }
+  TColor32* ScanLine(int y) { return FBits.Data() + size_t(y) * FWidth; }
+  const TColor32* ScanLine(int y) const { return FBits.Data() + size_t(y) * FWidth; }
+  TColor32 Pixel(int x, int y) const { return FBits.Data()[size_t(y) * FWidth + x]; }
+  void SetPixel(int x, int y, TColor32 c) { FBits.Data()[size_t(y) * FWidth + x] = c; }
 
   void Clear(TColor32 c);
   // Sets (does not blend) the pixels of (x1, y1)-(x2, y2), right/bottom exclusive, clipped.
@@ -94,7 +101,7 @@ class TBitmap32 {
  private:
   int FWidth = 0;
   int FHeight = 0;
-  std::vector<TColor32> FBits;
+  TBitmap32Storage FBits;
   float FPenX = 0, FPenY = 0;
 
  public:
