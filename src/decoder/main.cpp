@@ -1,10 +1,12 @@
 // kosmara-decode: decodes one picture for Kosmara in a process of its own, confined to the file
 // descriptors it is given (see document/DecoderReply.h and document/DecoderProcess.h).
-//   kosmara-decode --decode <name> working|stored <memory ceiling> <cpu seconds> <margin> <max side> [test]
-// name stands for the file in messages only; the picture is read from descriptor 3.
+//   kosmara-decode --wait
+// started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "decoder/Sandbox.h"
@@ -29,13 +33,62 @@ constexpr uint64_t kBytesPerPixel = 20;
 // What the address space may hold before any picture: the program and its libraries.
 constexpr uint64_t kProgramBytes = uint64_t(128) << 20;
 
-bool ParseNumber(const char* text, uint64_t& value) {
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || text[0] == '-') return false;
-  value = v;
-  return true;
+// The job as it came on the socket.
+struct TJob {
+  TDecoderJob Fields;
+  std::string Name;
+};
+
+// Waits for the one job and puts its descriptors at their numbers; the socket is closed. Nothing
+// when the socket was closed without a job (the program ended) or the message does not hold.
+std::optional<TJob> ReceiveJob() {
+  TJob job;
+  std::string buffer(sizeof(TDecoderJob) + kDecoderNameMax, '\0');
+  iovec iov{buffer.data(), buffer.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  while ((n = ::recvmsg(kDecoderJobFd, &msg, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  }
+  ::close(kDecoderJobFd);
+  const cmsghdr* c = n > 0 ? CMSG_FIRSTHDR(&msg) : nullptr;
+  if (!c || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) || c->cmsg_level != SOL_SOCKET ||
+      c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(3 * sizeof(int)))
+    return std::nullopt;
+  int fds[3];
+  std::memcpy(fds, CMSG_DATA(c), sizeof fds);
+  // Received descriptors take the lowest free numbers, which may be targets: staged above first.
+  const int targets[3] = {kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd};
+  int staged[3];
+  for (int i = 0; i < 3; ++i) {
+    staged[i] = ::fcntl(fds[i], F_DUPFD, 16);
+    ::close(fds[i]);
+    if (staged[i] < 0) return std::nullopt;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (::dup2(staged[i], targets[i]) < 0) return std::nullopt;
+    ::close(staged[i]);
+  }
+  if (size_t(n) < sizeof(TDecoderJob)) return std::nullopt;
+  std::memcpy(&job.Fields, buffer.data(), sizeof(TDecoderJob));
+  const TDecoderJob& f = job.Fields;
+  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.CpuSeconds == 0 || f.CpuSeconds > 3600 ||
+      f.MaxSide == 0 || f.NameBytes > kDecoderNameMax || size_t(n) != sizeof(TDecoderJob) + f.NameBytes ||
+      f.TestAction[kDecoderTestActionMax - 1] != '\0')
+    return std::nullopt;
+  job.Name.assign(buffer.data() + sizeof(TDecoderJob), f.NameBytes);
+  return job;
+}
+
+// Processor time used so far, in whole seconds rounded up.
+unsigned CpuSecondsUsed() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return unsigned(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
 }
 
 bool WriteReply(const TDecoderReply& reply) {
@@ -51,21 +104,38 @@ bool WriteReply(const TDecoderReply& reply) {
   return true;
 }
 
-// Sizes the shared memory for the pieces and copies them in, one after the other.
-bool FillMemory(std::initializer_list<std::pair<const void*, uint64_t>> pieces) {
+// Sizes the shared memory to hold the pieces one after the other from at, and copies them in.
+bool FillMemory(uint64_t at, std::initializer_list<std::pair<const void*, uint64_t>> pieces) {
   uint64_t total = 0;
   for (const auto& piece : pieces) total += piece.second;
   if (total == 0) return true;
-  if (::ftruncate(kDecoderMemoryFd, off_t(total)) != 0) return false;
-  void* mapped = ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_SHARED, kDecoderMemoryFd, 0);
+  if (::ftruncate(kDecoderMemoryFd, off_t(at + total)) != 0) return false;
+  void* mapped =
+      ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_SHARED, kDecoderMemoryFd, off_t(at));
   if (mapped == MAP_FAILED) return false;
-  uint8_t* at = static_cast<uint8_t*>(mapped);
+  uint8_t* to = static_cast<uint8_t*>(mapped);
   for (const auto& piece : pieces) {
-    if (piece.second) std::memcpy(at, piece.first, size_t(piece.second));
-    at += piece.second;
+    if (piece.second) std::memcpy(to, piece.first, size_t(piece.second));
+    to += piece.second;
   }
   ::munmap(mapped, size_t(total));
   return true;
+}
+
+// The full-size picture's pixels, straight in the shared memory from offset 0: the memory is
+// sized for them and mapped with its pages brought in at once.
+TBitmap32Storage PhotoInSharedMemory(size_t count) {
+  const uint64_t bytes = uint64_t(count) * 4;
+  if (count == 0 || ::ftruncate(kDecoderMemoryFd, off_t(DecoderMemoryAligned(bytes))) != 0)
+    throw std::bad_alloc();
+  void* mapped =
+      ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kDecoderMemoryFd, 0);
+  if (mapped == MAP_FAILED) {
+    ::ftruncate(kDecoderMemoryFd, 0);
+    throw std::bad_alloc();
+  }
+  return TBitmap32Storage::Adopt(static_cast<TColor32*>(mapped), count,
+                                 [mapped, bytes] { ::munmap(mapped, size_t(bytes)); });
 }
 
 [[noreturn]] void OutOfMemory() { ::_exit(kDecoderExitOutOfMemory); }
@@ -95,39 +165,40 @@ void RunTestAction(const std::string& action, uint64_t margin) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  uint64_t ceiling = 0, cpuSeconds = 0, margin = 0, maxSide = 0;
-  if (argc < 8 || argc > 9 || std::strcmp(argv[1], "--decode") != 0 || !ParseNumber(argv[4], ceiling) ||
-      !ParseNumber(argv[5], cpuSeconds) || !ParseNumber(argv[6], margin) || !ParseNumber(argv[7], maxSide) ||
-      cpuSeconds == 0 || cpuSeconds > 3600 || maxSide == 0 || maxSide > UINT32_MAX)
-    return kDecoderExitUsage;
-  const std::string name = argv[2];
-  const std::string mode = argv[3];
-  if (mode != "working" && mode != "stored") return kDecoderExitUsage;
-  const std::string testAction = argc > 8 ? argv[8] : "";
-  for (int fd : {kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd})
-    if (::fcntl(fd, F_GETFD) < 0) return kDecoderExitUsage;
+  if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
+  if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
+  // Ahead of the job: the libraries are loaded and bound, FreeImage initialised.
+  PrepareFreeImage();
+  const std::optional<TJob> job = ReceiveJob();
+  if (!job) return kDecoderExitUsage;
+  const TDecoderJob& f = job->Fields;
+  const uint64_t margin = f.MarginBytes;
+  const std::string testAction = f.TestAction;
 
   // Until the picture's size is known: room for the largest picture that opens.
-  LimitResources(unsigned(cpuSeconds), kProgramBytes + margin + kMaxImagePixels * kBytesPerPixel);
+  LimitResources(CpuSecondsUsed() + f.CpuSeconds, kProgramBytes + margin + kMaxImagePixels * kBytesPerPixel);
   std::set_new_handler(OutOfMemory);
-  SetImageMemoryCeiling(ceiling);
-  PrepareFreeImage();
+  SetImageMemoryCeiling(f.MemoryCeiling);
   if (!InstallSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd)) return kDecoderExitUsage;
   if (!testAction.empty()) RunTestAction(testAction, margin);
 
   TDecoderReply reply;
   try {
     const TLoadedImage image = LoadImageFromFd(
-        kDecoderPictureFd, name, mode == "working", uint32_t(maxSide), [&](uint32_t w, uint32_t h) {
+        kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide,
+        [&](uint32_t w, uint32_t h) {
           LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
-        });
+        },
+        PhotoInSharedMemory);
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
     reply.HeightOrig = image.HeightOrig;
     reply.ExifBytes = image.Metadata.Exif.size();
     reply.IccBytes = image.Metadata.IccProfile.size();
-    if (!FillMemory({{image.Bitmap.Bits(), uint64_t(reply.Width) * reply.Height * 4},
+    reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
+    if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),
+                    {{image.Bitmap.Bits(), uint64_t(reply.Width) * reply.Height * 4},
                      {image.Metadata.Exif.data(), reply.ExifBytes},
                      {image.Metadata.IccProfile.data(), reply.IccBytes}}))
       OutOfMemory();
@@ -140,7 +211,9 @@ int main(int argc, char** argv) {
     if (message.empty()) message = "The file could not be decoded.";
     message.resize(std::min<size_t>(message.size(), kDecoderMessageMax));
     reply.MessageBytes = message.size();
-    if (!FillMemory({{message.data(), reply.MessageBytes}})) OutOfMemory();
+    // A full-size picture laid out before the refusal is no part of it.
+    if (::ftruncate(kDecoderMemoryFd, 0) != 0 || !FillMemory(0, {{message.data(), reply.MessageBytes}}))
+      OutOfMemory();
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }

@@ -6,14 +6,20 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "document/DecoderReply.h"
@@ -31,7 +37,166 @@ TFd Above(TFd fd) {
   return TFd(::fcntl(fd.Get(), F_DUPFD_CLOEXEC, 10));
 }
 
+// A decoder program started ahead of its job, waiting on Socket. Ended and reaped unless taken.
+struct TWaitingDecoder {
+  std::string Helper;
+  pid_t Pid = -1;
+  TFd PidFd, Socket;
+
+  TWaitingDecoder() = default;
+  TWaitingDecoder(TWaitingDecoder&& other) noexcept
+      : Helper(std::move(other.Helper)),
+        Pid(std::exchange(other.Pid, -1)),
+        PidFd(std::move(other.PidFd)),
+        Socket(std::move(other.Socket)) {}
+  TWaitingDecoder& operator=(TWaitingDecoder&& other) noexcept {
+    if (this != &other) {
+      End();
+      Helper = std::move(other.Helper);
+      Pid = std::exchange(other.Pid, -1);
+      PidFd = std::move(other.PidFd);
+      Socket = std::move(other.Socket);
+    }
+    return *this;
+  }
+  ~TWaitingDecoder() { End(); }
+
+  void End() {
+    if (Pid <= 0) return;
+    ::kill(Pid, SIGKILL);
+    while (::waitpid(Pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    Pid = -1;
+  }
+  // Still there to take a job: not ended (as far as can be told before the job is sent).
+  bool Alive() const {
+    if (Pid <= 0) return false;
+    if (!PidFd.Valid()) return ::kill(Pid, 0) == 0;
+    pollfd p{PidFd.Get(), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+};
+
+// The helper's environment: this one's, with glibc's allocator asked for transparent huge pages
+// unless the environment says otherwise: a short-lived process touches all of its decoding
+// memory fresh, and with 2 MB pages that takes about half the processor time.
+std::vector<std::string> HelperEnvironment() {
+  std::vector<std::string> environment;
+  std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
+      tunables = std::strstr(*e, "glibc.malloc.hugetlb=") ? std::string(*e)
+                                                          : std::string(*e) + ":glibc.malloc.hugetlb=1";
+    else
+      environment.emplace_back(*e);
+  }
+  environment.push_back(tunables);
+  return environment;
+}
+
+// Starts helper waiting for a job; throws the reason as errno's text when it cannot be started.
+TWaitingDecoder StartWaiting(const std::string& helper) {
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
+    throw std::runtime_error(std::strerror(errno));
+  TWaitingDecoder waiting;
+  waiting.Helper = helper;
+  waiting.Socket = Above(TFd(sockets[0]));
+  const TFd theirs = Above(TFd(sockets[1]));
+  if (!waiting.Socket.Valid() || !theirs.Valid()) throw std::runtime_error(std::strerror(errno));
+
+  std::vector<std::string> args = {helper, "--wait"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment = HelperEnvironment();
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // The job's numbers hold nothing of this process until the job's descriptors come.
+  for (int fd : {kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd})
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, theirs.Get(), kDecoderJobFd);
+  posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderJobFd + 1);
+  const int spawned = posix_spawn(&waiting.Pid, helper.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    waiting.Pid = -1;
+    throw std::runtime_error(std::strerror(spawned));
+  }
+  waiting.PidFd = TFd(int(::syscall(SYS_pidfd_open, waiting.Pid, 0)));
+  return waiting;
+}
+
+// Hands the job with its three descriptors to waiting; false when it has gone.
+bool SendJob(const TWaitingDecoder& waiting, const TDecoderJob& job, const std::string& name,
+             const int (&fds)[3]) {
+  std::string message(reinterpret_cast<const char*>(&job), sizeof job);
+  message += name;
+  iovec iov{message.data(), message.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof fds);
+  std::memcpy(CMSG_DATA(c), fds, sizeof fds);
+  ssize_t n;
+  while ((n = ::sendmsg(waiting.Socket.Get(), &msg, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  }
+  return n == ssize_t(message.size());
+}
+
+std::mutex WaitingLock;
+// The one process waiting for the next job.
+TWaitingDecoder& Waiting() {
+  static TWaitingDecoder waiting;
+  return waiting;
+}
+
+// The waiting process for helper when there is one still alive, else one started now.
+TWaitingDecoder TakeWaiting(const std::string& helper) {
+  {
+    std::lock_guard lock(WaitingLock);
+    TWaitingDecoder& waiting = Waiting();
+    if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return std::move(waiting);
+    waiting.End();
+  }
+  return StartWaiting(helper);
+}
+
 }  // namespace
+
+void StartDecoderAhead(const std::string& helper) {
+  std::lock_guard lock(WaitingLock);
+  TWaitingDecoder& waiting = Waiting();
+  if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;
+  try {
+    waiting = StartWaiting(helper);
+  } catch (const std::runtime_error&) {
+    // The next job starts its own and reports why it cannot.
+    waiting.End();
+  }
+}
+
+pid_t DecoderWaitingPid() {
+  std::lock_guard lock(WaitingLock);
+  return Waiting().Pid;
+}
+
+void StopDecoderAhead() {
+  std::lock_guard lock(WaitingLock);
+  Waiting().End();
+}
 
 EDecoderProcess::EDecoderProcess(TDecoderFailure failure, const std::string& message)
     : EImageLoad(failure == TDecoderFailure::OutOfMemory ? TImageLoadError::OutOfMemory
@@ -73,58 +238,38 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
                      error);
   }
-  picture = Above(std::move(picture));
-  FMemory = Above(TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC)));
+  FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC));
   int pipeFds[2];
-  if (!picture.Valid() || !FMemory.Valid() || ::pipe2(pipeFds, O_CLOEXEC) != 0)
-    throw missing(std::strerror(errno));
-  FReply = Above(TFd(pipeFds[0]));
-  TFd replyWrite = Above(TFd(pipeFds[1]));
+  if (!FMemory.Valid() || ::pipe2(pipeFds, O_CLOEXEC) != 0) throw missing(std::strerror(errno));
+  FReply = TFd(pipeFds[0]);
+  const TFd replyWrite(pipeFds[1]);
 
   const TDecoderLimits& limits = DecoderLimits();
-  std::vector<std::string> args = {helper,
-                                   "--decode",
-                                   path,
-                                   reduce ? "working" : "stored",
-                                   std::to_string(ImageMemoryCeiling()),
-                                   std::to_string(limits.CpuSeconds),
-                                   std::to_string(limits.MarginBytes),
-                                   std::to_string(reduce ? UINT32_MAX : maxSide)};
-  if (!testAction.empty()) args.push_back(testAction);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  TDecoderJob job;
+  job.Reduce = reduce ? 1 : 0;
+  job.CpuSeconds = limits.CpuSeconds;
+  job.MaxSide = reduce ? UINT32_MAX : maxSide;
+  job.MemoryCeiling = ImageMemoryCeiling();
+  job.MarginBytes = limits.MarginBytes;
+  std::strncpy(job.TestAction, testAction.c_str(), kDecoderTestActionMax - 1);
+  const std::string name = path.substr(0, kDecoderNameMax);
+  job.NameBytes = uint32_t(name.size());
+  const int fds[3] = {picture.Get(), FMemory.Get(), replyWrite.Get()};
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, picture.Get(), kDecoderPictureFd);
-  posix_spawn_file_actions_adddup2(&actions, FMemory.Get(), kDecoderMemoryFd);
-  posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), kDecoderReplyFd);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kDecoderReplyFd + 1);
-  // The helper's environment is this one's, with glibc's allocator asked for transparent huge
-  // pages: a short-lived process touches all of its decoding memory fresh, and with 2 MB pages
-  // that takes about half the processor time.
-  std::vector<std::string> environment;
-  std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0)
-      tunables = std::string(*e) + ":glibc.malloc.hugetlb=1";
-    else
-      environment.emplace_back(*e);
+  TWaitingDecoder taken;
+  try {
+    taken = TakeWaiting(helper);
+    // One that ended while waiting cannot take the job: one started now does.
+    if (!SendJob(taken, job, name, fds)) {
+      taken = StartWaiting(helper);
+      if (!SendJob(taken, job, name, fds)) throw std::runtime_error(std::strerror(errno));
+    }
+  } catch (const std::runtime_error& e) {
+    throw missing(e.what());
   }
-  environment.push_back(tunables);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const int spawned = posix_spawn(&FPid, helper.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    FPid = -1;
-    throw missing(std::strerror(spawned));
-  }
-  FPidFd = TFd(int(::syscall(SYS_pidfd_open, FPid, 0)));
+  FPid = std::exchange(taken.Pid, -1);
+  FPidFd = std::move(taken.PidFd);
+  StartDecoderAhead(helper);
 }
 
 TDecoderProcess::~TDecoderProcess() {
@@ -206,9 +351,24 @@ TLoadedImage TDecoderProcess::Result() {
     mapped = ::mmap(nullptr, size_t(memoryBytes), PROT_READ, MAP_SHARED, FMemory.Get(), 0);
     if (mapped == MAP_FAILED) throw crashed("the decoder's memory cannot be mapped");
   }
+  // The pixels are taken over where they lie: each bitmap maps its part of the memory on its own
+  // (the helper has ended, nothing else holds the memory), the working pixels brought in at once.
+  const int memoryFd = FMemory.Get();
+  const TReplyPixels adopt = [memoryFd](uint64_t offset, size_t count) {
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(TColor32);
+    const int populate = bytes <= (size_t(16) << 20) ? MAP_POPULATE : 0;
+    void* pixels =
+        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | populate, memoryFd, off_t(offset));
+    if (pixels == MAP_FAILED) throw std::bad_alloc();
+    return TBitmap32Storage::Adopt(static_cast<TColor32*>(pixels), count,
+                                   [pixels, bytes] { ::munmap(pixels, bytes); });
+  };
   std::optional<TDecodedReply> decoded;
   try {
-    decoded = ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce);
+    decoded = ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce, adopt);
+  } catch (const std::bad_alloc&) {
+    if (mapped) ::munmap(mapped, size_t(memoryBytes));
+    throw EDecoderProcess(TDecoderFailure::OutOfMemory, file + " takes more memory than allowed to decode.");
   } catch (...) {
     if (mapped) ::munmap(mapped, size_t(memoryBytes));
     throw;

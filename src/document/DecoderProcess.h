@@ -44,10 +44,22 @@ TDecoderLimits& DecoderLimits();
 // The decoder program beside this program: the folder of /proc/self/exe + "kosmara-decode".
 std::string DecoderProgramBeside();
 
+// Each picture is decoded by a process of its own, one job per process, so that a job that went
+// wrong never touches the next. The process is started ahead of its job (kosmara-decode --wait):
+// it loads its libraries while nobody waits and then waits for the job on a socket, unconfined
+// but holding nothing; a job takes it and starts the next one. StartDecoderAhead starts one for
+// helper now when none is waiting (the program calls it when it starts).
+void StartDecoderAhead(const std::string& helper);
+// The process waiting for the next job, -1 when none (tests).
+pid_t DecoderWaitingPid();
+// Ends and reaps the waiting process (at the program's end it goes by itself).
+void StopDecoderAhead();
+
 class TDecoderProcess {
  public:
-  // Opens the file at path and starts helper on it, to decode it as LoadImageFile (reduce) or
-  // LoadImageFileAsStored with maxSide. testAction (tests only) makes the helper misbehave after its filter
+  // Opens the file at path and hands it to a helper process (the one started ahead when it waits,
+  // else one started now), to decode it as LoadImageFile (reduce) or LoadImageFileAsStored with
+  // maxSide. testAction (tests only) makes the helper misbehave after its filter
   // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end.
   // Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess (Missing) when the helper
   // is no executable file or cannot be started.
@@ -66,7 +78,7 @@ class TDecoderProcess {
   // Non-blocking: true once the helper has ended and was reaped.
   bool Finish();
   // The picture after Finish gave true (or Kill): the helper's picture, its refusal (EImageLoad),
-  // or EDecoderProcess.
+  // or EDecoderProcess. The pixels (Bitmap and Photo) stay in the helper's shared memory, mapped.
   TLoadedImage Result();
   // Waits (blocking, up to the wall-clock limit; then Kill(TooLong)) and returns Result.
   TLoadedImage Wait();

@@ -3,23 +3,37 @@
 #include <cstring>
 
 std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const uint8_t* memory,
-                                              uint64_t memoryBytes, bool reduce) {
+                                              uint64_t memoryBytes, bool reduce, const TReplyPixels& adopt) {
   if (reply.Magic != kDecoderReplyMagic) return std::nullopt;
   // Every count is bounded first, so the sums below cannot wrap.
   constexpr uint64_t kBlockMax = uint64_t(1) << 32;
-  if (reply.ExifBytes > kBlockMax || reply.IccBytes > kBlockMax || reply.MessageBytes > kDecoderMessageMax)
+  if (reply.ExifBytes > kBlockMax || reply.IccBytes > kBlockMax || reply.MessageBytes > kDecoderMessageMax ||
+      reply.PhotoBytes > kMaxImagePixels * 4)
     return std::nullopt;
   const uint64_t pixelBytes = uint64_t(reply.Width) * reply.Height * 4;
   if (pixelBytes > kMaxImagePixels * 4) return std::nullopt;
-  if (pixelBytes + reply.ExifBytes + reply.IccBytes + reply.MessageBytes > memoryBytes) return std::nullopt;
+  const uint64_t pixelsAt = DecoderMemoryAligned(reply.PhotoBytes);
+  if (pixelsAt + pixelBytes + reply.ExifBytes + reply.IccBytes + reply.MessageBytes > memoryBytes)
+    return std::nullopt;
   const auto bytes = [&](uint64_t at, uint64_t count) {
     return std::string(reinterpret_cast<const char*>(memory) + at, size_t(count));
+  };
+  const auto pixels = [&](uint64_t at, int w, int h) {
+    TBitmap32 bitmap;
+    const size_t count = size_t(w) * size_t(h);
+    if (adopt) {
+      bitmap.Adopt(w, h, adopt(at, count));
+    } else {
+      bitmap.SetSize(w, h);
+      std::memcpy(bitmap.Bits(), memory + at, count * 4);
+    }
+    return bitmap;
   };
 
   TDecodedReply result;
   if (reply.Error != uint32_t(TImageLoadError::None)) {
-    if (reply.Error > uint32_t(TImageLoadError::OutOfMemory) || pixelBytes != 0 || reply.ExifBytes != 0 ||
-        reply.IccBytes != 0 || reply.MessageBytes == 0)
+    if (reply.Error > uint32_t(TImageLoadError::OutOfMemory) || pixelBytes != 0 || reply.PhotoBytes != 0 ||
+        reply.ExifBytes != 0 || reply.IccBytes != 0 || reply.MessageBytes == 0)
       return std::nullopt;
     result.Refusal.emplace(TImageLoadError(reply.Error), bytes(0, reply.MessageBytes), reply.WidthOrig,
                            reply.HeightOrig);
@@ -36,10 +50,15 @@ std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const 
   int w = int(reply.WidthOrig), h = int(reply.HeightOrig);
   if (reduce && image.SpotScale <= 1.0) WorkingSize(reply.WidthOrig, reply.HeightOrig, image.SpotScale, w, h);
   if (reply.Width != uint32_t(w) || reply.Height != uint32_t(h)) return std::nullopt;
-  image.Bitmap.SetSize(w, h);
-  std::memcpy(image.Bitmap.Bits(), memory, size_t(pixelBytes));
-  image.Metadata.Exif = bytes(pixelBytes, reply.ExifBytes);
-  image.Metadata.IccProfile = bytes(pixelBytes + reply.ExifBytes, reply.IccBytes);
+  // The full-size picture comes only with a reduced one, and at the original size.
+  if (reply.PhotoBytes != 0) {
+    const bool reduced = reply.Width != reply.WidthOrig || reply.Height != reply.HeightOrig;
+    if (!reduced || reply.PhotoBytes != uint64_t(reply.WidthOrig) * reply.HeightOrig * 4) return std::nullopt;
+    image.Photo = std::make_shared<const TBitmap32>(pixels(0, int(reply.WidthOrig), int(reply.HeightOrig)));
+  }
+  image.Bitmap = pixels(pixelsAt, w, h);
+  image.Metadata.Exif = bytes(pixelsAt + pixelBytes, reply.ExifBytes);
+  image.Metadata.IccProfile = bytes(pixelsAt + pixelBytes + reply.ExifBytes, reply.IccBytes);
   result.Image = std::move(image);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "document/ImageLoader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -33,24 +34,44 @@ bool IsDirectlyCopyable(FIBITMAP* dib) {
   return bpp == 32 || bpp == 24 || IsPlainGrey(dib);
 }
 
-// Rows of a copyable bitmap into out (sized here), bottom-up FreeImage rows to top-down ones,
-// widened to B, G, R, A with alpha 255 where the source has none.
+// Rows of a copyable bitmap into out (sized here unless it has the bitmap's size already),
+// bottom-up FreeImage rows to top-down ones, widened to B, G, R, A with alpha 255 where the source
+// has none.
 void CopyRows(FIBITMAP* dib, TBitmap32& out) {
   const int w = int(FreeImage_GetWidth(dib)), h = int(FreeImage_GetHeight(dib));
   const unsigned bpp = FreeImage_GetBPP(dib);
-  out.SetSize(w, h);
+  if (out.Width() != w || out.Height() != h) out.SetSize(w, h);
   for (int y = 0; y < h; ++y) {
     const BYTE* src = FreeImage_GetScanLine(dib, h - 1 - y);
     TColor32* dst = out.ScanLine(y);
     if (bpp == 32) {
       std::memcpy(dst, src, size_t(w) * 4);
     } else if (bpp == 24) {
-      for (int x = 0; x < w; ++x, src += 3)
-        dst[x] = 0xFF000000u | TColor32(src[2]) << 16 | TColor32(src[1]) << 8 | src[0];
+      // Four bytes at a time: blue, green, red and the next pixel's blue, which alpha replaces.
+      // The row's last pixel is read by its three bytes, which may end the bitmap.
+      for (int x = 0; x + 1 < w; ++x) {
+        uint32_t v;
+        std::memcpy(&v, src + 3 * size_t(x), 4);
+        dst[x] = v | 0xFF000000u;
+      }
+      const BYTE* last = src + 3 * size_t(w - 1);
+      dst[w - 1] = 0xFF000000u | TColor32(last[2]) << 16 | TColor32(last[1]) << 8 | last[0];
     } else {
       for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | TColor32(src[x]) * 0x010101u;
     }
   }
+}
+
+// count pixels in a mapping of their own, which the bitmap gives back when done; the kernel
+// hands them out zeroed, in huge pages where it can (the full-size picture takes tens of
+// megabytes, which 4 KB pages would bring in one fault at a time).
+TBitmap32Storage MappedPixels(size_t count) {
+  const size_t bytes = std::max<size_t>(count, 1) * sizeof(TColor32);
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(mapped, bytes, MADV_HUGEPAGE);
+  return TBitmap32Storage::Adopt(static_cast<TColor32*>(mapped), count,
+                                 [mapped, bytes] { ::munmap(mapped, bytes); });
 }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -442,8 +463,11 @@ FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, TFreeImageFdReader& reader, const std:
 
 // path names the file in messages; start holds it open, and nothing else is opened. A picture
 // whose declared width or height is above maxSide is refused as TooLarge.
+// A reduced picture keeps its full-size pixels as Photo in memory from photoStorage (by
+// default MappedPixels) when they fit beside what opening needs.
 TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
-                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX) {
+                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX,
+                             const TPhotoStorage& photoStorage = {}) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
   const auto fif = FREE_IMAGE_FORMAT(DetectFormatOf(start, path));
@@ -561,16 +585,41 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   image.WidthOrig = widthOrig;
   image.HeightOrig = heightOrig;
   image.SpotScale = WorkingScale(widthOrig, heightOrig);
-  if (reduce && image.SpotScale <= 1.0) {
-    int w, h;
-    WorkingSize(widthOrig, heightOrig, image.SpotScale, w, h);
-    dib.reset(FreeImage_Rescale(dib.get(), w, h, FILTER_BOX));
-    if (!dib) throw outOfMemory();
+  if (!reduce || image.SpotScale > 1.0) {
+    try {
+      CopyRows(dib.get(), image.Bitmap);
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory();
+    }
+    return image;
   }
-  try {
-    CopyRows(dib.get(), image.Bitmap);
-  } catch (const std::bad_alloc&) {
-    throw outOfMemory();
+
+  int w, h;
+  WorkingSize(widthOrig, heightOrig, image.SpotScale, w, h);
+  {
+    TFreeImageBitmap working(FreeImage_Rescale(dib.get(), w, h, FILTER_BOX));
+    if (!working) throw outOfMemory();
+    try {
+      CopyRows(working.get(), image.Bitmap);
+    } catch (const std::bad_alloc&) {
+      throw outOfMemory();
+    }
+  }
+  // The full-size picture, as the working one was reduced from it, when it fits beside the same
+  // again (what opening a picture of this size needs). A picture of exactly the working size was
+  // not reduced.
+  const uint64_t photoPixels = uint64_t(widthOrig) * heightOrig;
+  if ((uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) &&
+      photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
+    try {
+      auto photo = std::make_shared<TBitmap32>();
+      photo->Adopt(int(widthOrig), int(heightOrig),
+                   photoStorage ? photoStorage(size_t(photoPixels)) : MappedPixels(size_t(photoPixels)));
+      CopyRows(dib.get(), *photo);
+      image.Photo = std::move(photo);
+    } catch (const std::bad_alloc&) {
+      // Opened without it: saving reads the file again.
+    }
   }
   return image;
 }
@@ -586,6 +635,6 @@ TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
 }
 
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide,
-                             const TBeforePixels& beforePixels) {
-  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
+                             const TBeforePixels& beforePixels, const TPhotoStorage& photoStorage) {
+  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide, photoStorage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,11 @@ struct TLoadedImage {
   double SpotScale = 1.0;
   // The file's EXIF block and colour profile, for saving the retouched picture.
   TImageMetadata Metadata;
+  // The decoded picture at its full size, upright (EXIF orientation applied), 32-bit, exactly the
+  // pixels the working Bitmap was reduced from; null when Bitmap is not reduced (already full
+  // size) or when it could not be kept (memory): kept only when its WidthOrig x HeightOrig x 4
+  // bytes fit under ImageMemoryCeiling() beside the same again that opening needs.
+  std::shared_ptr<const TBitmap32> Photo;
 };
 
 struct TImageFileFacts {
@@ -84,9 +90,9 @@ double WorkingScale(uint32_t w, uint32_t h);
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
 // Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
-// box filter when WorkingScale <= 1 and returns the pixels. 16-bit pictures keep the high byte of
-// every sample. Before any pixel is decoded the file must pass, in this order (each refusal
-// throws EImageLoad):
+// box filter when WorkingScale <= 1 and returns the pixels, with the full-size picture as Photo. 16-bit
+// pictures keep the high byte of every sample. Before any pixel is decoded the file must pass, in this order
+// (each refusal throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
 //   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
@@ -120,8 +126,13 @@ TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide = U
 // Called with the declared width and height once a file has passed every check above, before its
 // pixels are decoded (the decoder process lowers its memory limit here).
 using TBeforePixels = std::function<void(uint32_t declaredW, uint32_t declaredH)>;
+// Where the pixels of the full-size Photo go: count pixels, writable, contents free (the decoder
+// process lays them into its shared memory). Throws std::bad_alloc when there is no room: the
+// picture then opens without its Photo. By default, memory of this process (huge pages where
+// the system gives them).
+using TPhotoStorage = std::function<TBitmap32Storage(size_t count)>;
 // LoadImageFile (reduce) or LoadImageFileAsStored with maxSide on a file the caller opened, with
 // the same checks and results; opens nothing. fd is read with pread and stays the caller's; name
 // stands for the file in messages and tells the format by its extension where the content does not.
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide = UINT32_MAX,
-                             const TBeforePixels& beforePixels = {});
+                             const TBeforePixels& beforePixels = {}, const TPhotoStorage& photoStorage = {});
