@@ -71,6 +71,7 @@ bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd) {
   // The reply on the pipe, the pixels in the shared memory.
   allow(SCMP_SYS(write), 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(replyFd)));
   allow(SCMP_SYS(ftruncate), 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(memoryFd)));
+  allow(SCMP_SYS(pwrite64), 1, SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(memoryFd)));
   allow(SCMP_SYS(fstat));
   allow(SCMP_SYS(newfstatat), 1, SCMP_A3(SCMP_CMP_MASKED_EQ, AT_EMPTY_PATH, AT_EMPTY_PATH));
   allow(SCMP_SYS(fcntl));

@@ -16,8 +16,8 @@ void LimitResources(unsigned cpuSeconds, uint64_t asBytes);
 // Lowers the address-space limit to bytes (never raises it); allowed under the filter.
 void LowerAddressSpace(uint64_t bytes);
 
-// Installs the system-call filter: reading the picture's descriptor, writing the pipe, sizing
-// the shared memory, memory management without executable pages, the end of the process, and
+// Installs the system-call filter: reading the picture's descriptor, writing the pipe, sizing and
+// writing the shared memory, memory management without executable pages, the end of the process, and
 // nothing else. Opening files, sockets, starting programs or processes end the process with
 // SIGSYS; anything else not allowed fails with EPERM. False when it could not be installed.
 bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd);

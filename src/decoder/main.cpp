@@ -122,20 +122,21 @@ bool FillMemory(uint64_t at, std::initializer_list<std::pair<const void*, uint64
   return true;
 }
 
-// The full-size picture's pixels, straight in the shared memory from offset 0: the memory is
-// sized for them and mapped with its pages brought in at once.
-TBitmap32Storage PhotoInSharedMemory(size_t count) {
-  const uint64_t bytes = uint64_t(count) * 4;
-  if (count == 0 || ::ftruncate(kDecoderMemoryFd, off_t(DecoderMemoryAligned(bytes))) != 0)
-    throw std::bad_alloc();
-  void* mapped =
-      ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kDecoderMemoryFd, 0);
-  if (mapped == MAP_FAILED) {
-    ::ftruncate(kDecoderMemoryFd, 0);
-    throw std::bad_alloc();
+// The full-size picture's pixels into the shared memory from offset 0. Written rather than
+// mapped: the kernel fills the memory's pages without a page fault for each 4 KB of them, which
+// shared memory without huge pages would otherwise take.
+bool WritePhoto(const TBitmap32& photo) {
+  const uint64_t bytes = uint64_t(photo.Width()) * photo.Height() * 4;
+  if (::ftruncate(kDecoderMemoryFd, off_t(DecoderMemoryAligned(bytes))) != 0) return false;
+  const char* p = reinterpret_cast<const char*>(photo.Bits());
+  for (uint64_t done = 0; done < bytes;) {
+    const ssize_t n =
+        ::pwrite(kDecoderMemoryFd, p + done, size_t(std::min<uint64_t>(bytes - done, 1 << 30)), off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += uint64_t(n);
   }
-  return TBitmap32Storage::Adopt(static_cast<TColor32*>(mapped), count,
-                                 [mapped, bytes] { ::munmap(mapped, size_t(bytes)); });
+  return true;
 }
 
 [[noreturn]] void OutOfMemory() { ::_exit(kDecoderExitOutOfMemory); }
@@ -184,12 +185,10 @@ int main(int argc, char** argv) {
 
   TDecoderReply reply;
   try {
-    const TLoadedImage image = LoadImageFromFd(
-        kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide,
-        [&](uint32_t w, uint32_t h) {
+    const TLoadedImage image =
+        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide, [&](uint32_t w, uint32_t h) {
           LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
-        },
-        PhotoInSharedMemory);
+        });
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
@@ -197,6 +196,7 @@ int main(int argc, char** argv) {
     reply.ExifBytes = image.Metadata.Exif.size();
     reply.IccBytes = image.Metadata.IccProfile.size();
     reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
+    if (image.Photo && !WritePhoto(*image.Photo)) OutOfMemory();
     if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),
                     {{image.Bitmap.Bits(), uint64_t(reply.Width) * reply.Height * 4},
                      {image.Metadata.Exif.data(), reply.ExifBytes},

@@ -356,7 +356,7 @@ TLoadedImage TDecoderProcess::Result() {
   const int memoryFd = FMemory.Get();
   const TReplyPixels adopt = [memoryFd](uint64_t offset, size_t count) {
     const size_t bytes = std::max<size_t>(count, 1) * sizeof(TColor32);
-    const int populate = bytes <= (size_t(16) << 20) ? MAP_POPULATE : 0;
+    const int populate = bytes <= (size_t(16) << 20) ? MAP_POPULATE : 0;  // the full-size picture: when used
     void* pixels =
         ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | populate, memoryFd, off_t(offset));
     if (pixels == MAP_FAILED) throw std::bad_alloc();

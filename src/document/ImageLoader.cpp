@@ -463,11 +463,10 @@ FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, TFreeImageFdReader& reader, const std:
 
 // path names the file in messages; start holds it open, and nothing else is opened. A picture
 // whose declared width or height is above maxSide is refused as TooLarge.
-// A reduced picture keeps its full-size pixels as Photo in memory from photoStorage (by
-// default MappedPixels) when they fit beside what opening needs.
+// A reduced picture keeps its full-size pixels as Photo (in MappedPixels) when they fit beside
+// what opening needs.
 TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
-                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX,
-                             const TPhotoStorage& photoStorage = {}) {
+                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
   const auto fif = FREE_IMAGE_FORMAT(DetectFormatOf(start, path));
@@ -613,8 +612,7 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
       photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
     try {
       auto photo = std::make_shared<TBitmap32>();
-      photo->Adopt(int(widthOrig), int(heightOrig),
-                   photoStorage ? photoStorage(size_t(photoPixels)) : MappedPixels(size_t(photoPixels)));
+      photo->Adopt(int(widthOrig), int(heightOrig), MappedPixels(size_t(photoPixels)));
       CopyRows(dib.get(), *photo);
       image.Photo = std::move(photo);
     } catch (const std::bad_alloc&) {
@@ -635,6 +633,6 @@ TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
 }
 
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide,
-                             const TBeforePixels& beforePixels, const TPhotoStorage& photoStorage) {
-  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide, photoStorage);
+                             const TBeforePixels& beforePixels) {
+  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
 }

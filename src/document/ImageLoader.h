@@ -126,13 +126,8 @@ TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide = U
 // Called with the declared width and height once a file has passed every check above, before its
 // pixels are decoded (the decoder process lowers its memory limit here).
 using TBeforePixels = std::function<void(uint32_t declaredW, uint32_t declaredH)>;
-// Where the pixels of the full-size Photo go: count pixels, writable, contents free (the decoder
-// process lays them into its shared memory). Throws std::bad_alloc when there is no room: the
-// picture then opens without its Photo. By default, memory of this process (huge pages where
-// the system gives them).
-using TPhotoStorage = std::function<TBitmap32Storage(size_t count)>;
 // LoadImageFile (reduce) or LoadImageFileAsStored with maxSide on a file the caller opened, with
 // the same checks and results; opens nothing. fd is read with pread and stays the caller's; name
 // stands for the file in messages and tells the format by its extension where the content does not.
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide = UINT32_MAX,
-                             const TBeforePixels& beforePixels = {}, const TPhotoStorage& photoStorage = {});
+                             const TBeforePixels& beforePixels = {});

@@ -1,7 +1,10 @@
 #include "document/DecoderProcess.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -83,6 +86,13 @@ TEST_P(SamePixelsTest, AsInThisProcess) {
   EXPECT_EQ(expected.Metadata.Exif, actual.Metadata.Exif);
   EXPECT_EQ(expected.Metadata.IccProfile, actual.Metadata.IccProfile);
   ExpectSameBitmap(expected.Bitmap, actual.Bitmap);
+  // The full-size picture comes through the shared memory, taken over where it lies.
+  ASSERT_EQ(bool(expected.Photo), bool(actual.Photo));
+  if (expected.Photo) {
+    ExpectSameBitmap(*expected.Photo, *actual.Photo);
+    EXPECT_TRUE(actual.Photo->PixelsAdopted());
+  }
+  EXPECT_TRUE(actual.Bitmap.PixelsAdopted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +196,66 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
   EXPECT_EQ(std::nullopt, refusal(TDecoderProcess(kHelper, wide, false, {}, 1025)));
 }
 
+// ----- the helper started ahead of its job ---------------------------------------------------------
+
+TLoadedImage Portrait() { return TDecoderProcess(kHelper, DataDir() + "portrait.png", true).Wait(); }
+
+// Each job takes the helper waiting for it and starts the next one.
+TEST_F(DecoderTest, EachJobTakesTheWaitingHelperAndStartsTheNext) {
+  StartDecoderAhead(kHelper);
+  const pid_t waiting = DecoderWaitingPid();
+  ASSERT_GT(waiting, 0);
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true);
+  EXPECT_EQ(waiting, process.Pid());
+  EXPECT_GT(DecoderWaitingPid(), 0);
+  EXPECT_NE(waiting, DecoderWaitingPid());
+  EXPECT_EQ(512, process.Wait().Bitmap.Height());
+}
+
+TEST_F(DecoderTest, HelperKilledWhileWaitingIsReplaced) {
+  StartDecoderAhead(kHelper);
+  const pid_t waiting = DecoderWaitingPid();
+  ASSERT_GT(waiting, 0);
+  const TFd pidFd(int(::syscall(SYS_pidfd_open, waiting, 0)));
+  ASSERT_EQ(0, ::kill(waiting, SIGKILL));
+  pollfd ended{pidFd.Get(), POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&ended, 1, 10000));
+  EXPECT_EQ(512, Portrait().Bitmap.Height());
+  // Killed at the very moment the job is sent: it cannot take it, one started then does.
+  StartDecoderAhead(kHelper);
+  ASSERT_EQ(0, ::kill(DecoderWaitingPid(), SIGKILL));
+  try {
+    EXPECT_EQ(512, Portrait().Bitmap.Height());
+  } catch (const EDecoderProcess& e) {
+    EXPECT_EQ(TDecoderFailure::Crashed, e.Failure()) << e.what();
+  }
+  EXPECT_EQ(512, Portrait().Bitmap.Height());
+}
+
+// One job per process: a job that crashed, hung or ran out of memory leaves nothing behind for
+// the next.
+TEST_F(DecoderTest, JobAfterAFailedJobWorks) {
+  DecoderLimits().CpuSeconds = 1;
+  DecoderLimits().MarginBytes = uint64_t(32) << 20;
+  for (const char* action : {"open", "hang", "allocate"}) {
+    TDecoderProcess failing(kHelper, DataDir() + "portrait.png", true, action);
+    EXPECT_NE(TDecoderFailure::Missing, FailureOf(failing)) << action;
+    DecoderLimits() = FSaved;
+    EXPECT_EQ(512, Portrait().Bitmap.Height()) << action;
+    DecoderLimits().CpuSeconds = 1;
+    DecoderLimits().MarginBytes = uint64_t(32) << 20;
+  }
+}
+
+TEST_F(DecoderTest, WaitingHelperEndsWithTheProgramOrOnRequest) {
+  StartDecoderAhead(kHelper);
+  const pid_t waiting = DecoderWaitingPid();
+  ASSERT_GT(waiting, 0);
+  StopDecoderAhead();
+  EXPECT_EQ(-1, DecoderWaitingPid());
+  EXPECT_NE(0, ::kill(waiting, 0));  // ended and reaped
+}
+
 TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
   TSandbox box;
   EXPECT_THROW(
@@ -280,11 +350,47 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 99, r.MessageBytes = 1; }, 64},
         TReplyCase{"RefusalWithoutMessage", [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2; }, 64},
         TReplyCase{"RefusalWithPixels", [](TDecoderReply& r) { r.Error = 2, r.MessageBytes = 1; }, 64},
+        TReplyCase{"PhotoOfAnotherSize", [](TDecoderReply& r) { r.PhotoBytes = 4 * 4 * 2 - 4; }, 1 << 20},
+        TReplyCase{"PhotoOfAPictureNotReduced", [](TDecoderReply& r) { r.PhotoBytes = 4 * 4 * 2; }, 1 << 20},
+        TReplyCase{"PhotoBeyondTheMemory",
+                   [](TDecoderReply& r) {
+                     r.WidthOrig = 2048, r.HeightOrig = 1024, r.Width = 1024, r.Height = 512;
+                     r.PhotoBytes = 2048 * 1024 * 4;
+                   },
+                   1 << 20},
+        TReplyCase{
+            "PhotoWithARefusal",
+            [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2, r.MessageBytes = 1, r.PhotoBytes = 4; },
+            1 << 20},
         TReplyCase{"MessageTooLong",
                    [](TDecoderReply& r) {
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
                    },
                    8192}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A reduced 2048 x 1024 picture with its full size: laid out as the helper lays it, it is read;
+// the full-size count must be what the original size takes.
+TEST(DecoderReply, FullSizePictureBeforeTheWorkingOne) {
+  const uint64_t photoBytes = 2048 * 1024 * 4, at = DecoderMemoryAligned(photoBytes);
+  std::vector<uint8_t> memory(at + 1024 * 512 * 4 + 2, 0);
+  memory[4] = 9;              // the photo's pixel (1, 0)
+  memory[at + 4 * 1025] = 5;  // the working picture's pixel (1, 1)
+  memory[at + 1024 * 512 * 4] = 'E';
+  TDecoderReply reply;
+  reply.WidthOrig = 2048, reply.HeightOrig = 1024, reply.Width = 1024, reply.Height = 512;
+  reply.PhotoBytes = photoBytes;
+  reply.ExifBytes = 2;
+  const auto decoded = ReadDecoderReply(reply, memory.data(), memory.size(), true);
+  ASSERT_TRUE(decoded && decoded->Image && decoded->Image->Photo);
+  EXPECT_EQ(2048, decoded->Image->Photo->Width());
+  EXPECT_EQ(9u, decoded->Image->Photo->Pixel(1, 0));
+  EXPECT_EQ(5u, decoded->Image->Bitmap.Pixel(1, 1));
+  EXPECT_EQ(std::string("E\0", 2), decoded->Image->Metadata.Exif);
+  for (uint64_t lie : {photoBytes - 4, photoBytes + 4, uint64_t(4)}) {
+    reply.PhotoBytes = lie;
+    EXPECT_FALSE(ReadDecoderReply(reply, memory.data(), memory.size(), true)) << lie;
+  }
+}
 
 }  // namespace

@@ -946,3 +946,48 @@ TEST(ReadImageFileFacts, SizeInKilobytesRoundedHalfToEven) {
 }
 
 }  // namespace
+
+// ----- the full-size picture ---------------------------------------------------------------------
+
+// The Photo is the full-size decoding (as LoadImageFileAsStored gives it, upright), of every kind
+// of source the working picture is reduced from; a picture kept at its size has none.
+TEST(LoadImageFile, PhotoIsTheFullSizePictureTheWorkingOneWasReducedFrom) {
+  TSandbox box;
+  const std::string jpeg = SavePicture(SamplePhoto(2001, 1203).get(), FIF_JPEG, box.File("photo.jpg"), 90);
+  const std::string grey =
+      SavePicture(TFreeImageBitmap(FreeImage_ConvertToGreyscale(Gradient(1300, 900).get())).get(), FIF_PNG,
+                  box.File("grey.png"));
+  const std::string plain =
+      FileBytes(SavePicture(SamplePhoto(1500, 1100).get(), FIF_JPEG, box.File("plain.jpg"), 90));
+  const std::string rotated = box.Write("rotated.jpg", WithOrientation(plain, 6));
+  for (const std::string& path : {jpeg, grey, rotated}) {
+    const TLoadedImage image = LoadImageFile(path);
+    ASSERT_TRUE(image.Photo) << path;
+    EXPECT_EQ(int(image.WidthOrig), image.Photo->Width());
+    EXPECT_EQ(int(image.HeightOrig), image.Photo->Height());
+    ExpectSameBitmap(LoadImageFileAsStored(path).Bitmap, *image.Photo);
+  }
+  EXPECT_EQ(1100, LoadImageFile(rotated).Photo->Width());
+
+  const std::string small = SavePicture(SamplePhoto(800, 600).get(), FIF_JPEG, box.File("small.jpg"), 90);
+  const std::string exact = SavePicture(Gradient(1024, 700).get(), FIF_BMP, box.File("exact.bmp"));
+  EXPECT_FALSE(LoadImageFile(small).Photo);
+  EXPECT_FALSE(LoadImageFile(exact).Photo);
+  EXPECT_FALSE(LoadImageFileAsStored(jpeg).Photo);
+}
+
+// Kept only when it fits beside what opening needs (the same again); else the picture opens
+// without it.
+TEST(LoadImageFile, PhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
+  TSandbox box;
+  const std::string path = SavePicture(Gradient(1500, 1000).get(), FIF_BMP, box.File("pic.bmp"));
+  const uint64_t bytes = 1500 * 1000 * 4;
+  {
+    TMemoryCeiling ceiling(2 * bytes);
+    EXPECT_TRUE(LoadImageFile(path).Photo);
+  }
+  TMemoryCeiling ceiling(2 * bytes - 1);
+  const TLoadedImage image = LoadImageFile(path);
+  EXPECT_FALSE(image.Photo);
+  EXPECT_EQ(1024, image.Bitmap.Width());
+}
