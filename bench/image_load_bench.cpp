@@ -1,10 +1,14 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
-// path against LoadImageFile, which must take at most 0.6 of the plain time (BM_FastToPlainRatio
-// measures both in turn and reports the ratio); LoadImageFile in this process against the decoder
-// process, which may cost at most 10 % more (BM_HelperToInProcessRatio, both in turn); what the
-// JPEG checks before decoding cost; and how fast a file declaring a huge picture is refused.
-// "--peak-memory" instead opens the JPEG once by each path and prints the process's peak resident
-// memory for each.
+// path against LoadImageFile (which keeps the full-size picture as Photo), which must take at most
+// 0.5 of the plain time (BM_FastToPlainRatio measures both in turn and reports the ratio);
+// LoadImageFile in this process against the decoder process started ahead, which may cost at most
+// 10 % more (BM_HelperToInProcessRatio, both in turn); what the JPEG checks before decoding cost;
+// and how fast a file declaring a huge picture is refused. "--peak-memory" instead opens the JPEG
+// once by each path and prints this process's peak resident memory for each.
+//
+// The decoder process gets glibc.malloc.hugetlb=1 unless GLIBC_TUNABLES names that tunable: to
+// compare both paths with the same allocator, run with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (both
+// with transparent huge pages) or =0 (neither).
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -86,17 +90,24 @@ void BM_FastToPlainRatio(benchmark::State& state) {
   state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
   state.counters["fast_ms"] = std::chrono::duration<double, std::milli>(fast).count() / n;
   state.counters["ratio"] = double(fast.count()) / double(plain.count());
+  state.counters["photo_kept"] = LoadImageFile(path).Photo ? 1 : 0;
 }
 BENCHMARK(BM_FastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
-TLoadedImage ThroughHelper(const std::string& path) {
+const std::string& Helper() {
   static const std::string helper = DecoderProgramBeside();
-  TDecoderProcess process(helper, path, true);
+  return helper;
+}
+
+// Through the decoder process waiting for its job; taking it starts the next one.
+TLoadedImage ThroughHelper(const std::string& path) {
+  TDecoderProcess process(Helper(), path, true);
   return process.Wait();
 }
 
 void BM_ThroughHelper(benchmark::State& state) {
   const std::string& path = CameraJpeg();
+  StartDecoderAhead(Helper());
   for (auto _ : state) benchmark::DoNotOptimize(ThroughHelper(path));
 }
 BENCHMARK(BM_ThroughHelper)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -118,6 +129,7 @@ double CpuMs() {
 void BM_HelperToInProcessRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const std::string& path = CameraJpeg();
+  StartDecoderAhead(Helper());
   TClock::duration inProcess{}, helper{};
   double inProcessCpu = 0, helperCpu = 0;
   for (auto _ : state) {
@@ -203,11 +215,17 @@ long PeakWhileOpening(const std::string& path, TLoad load) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) {
     const std::string& path = CameraJpeg();
+    StartDecoderAhead(Helper());
+    const long base = PeakWhileOpening(path, [](const std::string&) { return 0; });
     const long fast = PeakWhileOpening(path, LoadImageFile);
+    const long helper = PeakWhileOpening(path, ThroughHelper);
     const long plain = PeakWhileOpening(path, LoadImageFileReference);
+    const bool photo = bool(LoadImageFile(path).Photo);
     std::printf(
-        "peak resident memory while opening a 6000 x 4000 JPEG: LoadImageFile %.1f MB, plain path %.1f MB\n",
-        fast / 1024.0, plain / 1024.0);
+        "peak resident memory while opening a 6000 x 4000 JPEG (before: %.1f MB): LoadImageFile %.1f MB, "
+        "decoder process %.1f MB (its shared memory not counted until touched: %s), plain path %.1f MB\n",
+        base / 1024.0, fast / 1024.0, helper / 1024.0,
+        photo ? "91.6 MB of full-size pixels plus the working ones" : "the working pixels", plain / 1024.0);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

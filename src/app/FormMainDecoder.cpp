@@ -9,6 +9,7 @@
 void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& testAction) {
   sDecoderProgram = helper;
   FDecoderInstalled = true;
+  StartDecoderAhead(helper);  // the first picture need not wait for the program to load
   PictureDecoder() = [this, helper, testAction](const std::string& path, bool reduce, uint32_t maxSide) {
     TDecoderProcess process(helper, path, reduce, testAction, maxSide);
     TDecoderWait wait(process, this,
