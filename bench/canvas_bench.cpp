@@ -103,7 +103,7 @@ void BM_SpotAndRepaint150(benchmark::State& state) {
       if (++i == 20) {
         state.PauseTiming();
         i = 0;
-        f.DrawLayer->Bitmap.AssignPixels(*f.Bmp32ORIG);
+        f.DrawLayer->Bitmap().AssignPixels(f.Document.Bmp32ORIG);
         state.ResumeTiming();
       }
     }

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "app/MainWindowRules.h"
+#include "document/Document.h"
 #include "document/ImageLoader.h"
-#include "document/ImageMetadata.h"
-#include "paint/Gloss.h"
-#include "palette/HistoryRecord.h"
 #include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
@@ -46,12 +44,11 @@ class TImageList;
 class TImgView32;
 class TInterfaceBA;
 class TToolBarButton;
-struct THistoryState;
 struct TLoadedImage;
 
-// The main window. It owns the whole edit state; its handlers gather the fields they need and
-// call the kernels. The class is split into topic files (lifecycle, layout, canvas, palette,
-// document) over this header.
+// The main window. The picture being retouched is its TDocument; its handlers gather values from
+// the controls, call the document or a kernel, and repaint. The class is split into topic files (lifecycle,
+// layout, canvas, palette, document) over this header.
 class TFormMain : public QMainWindow {
   Q_OBJECT
 
@@ -108,9 +105,9 @@ class TFormMain : public QMainWindow {
   // Folder of Kosmara.ini and the folders the palette, language and camera files are read from.
   TSettingsPlaces SettingsPlaces;
   std::unique_ptr<TMemIniFile> LangIni;
-  std::unique_ptr<TBitmap32> Bmp32WORK, Bmp32ORIG;
-  uint32_t iWidthOrig = 0, iHeightOrig = 0;
-  TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
+  // The picture being retouched: the opened file, its pictures, the history and the record.
+  TDocument Document;
+  TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView; shows Document.Drawing
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   std::vector<int> aiSpotSize, aiIntensity;
   // Each category's spot size as set on the slider, whatever the picture: read from the settings
@@ -118,21 +115,16 @@ class TFormMain : public QMainWindow {
   // every opening (SpotSizesAtScale).
   std::vector<int> aiSpotSizeSetting;
   int iCurrentCategoryIndex = 0;
+  // The current category's index into aiSpotSize, aiSpotSizeSetting and aiIntensity; nothing when
+  // it names no category of the palette read (a palette without categories).
+  std::optional<size_t> CurrentCategory() const;
   TColor clCurrentColor = 0;
-  double dSpotScale = 1.0;
   int iSpotAlpha = 128;
   int iSpotWeight = 0;
   int iGloss = 0;
-  TGlossMatrix aGlossMatrix;  // [x][y], the picture's size
   bool isWheel = false;
   bool lHelpMode = false;
-  std::vector<THistoryRecord> HistoryRecord;
-  std::string sImageFileName;
   std::string sTempPath;
-  std::vector<std::string> slTempFileList;
-  uint16_t iEditCount = 0, iEditMaxCount = 0;
-  bool isEdited = false;
-  bool isSaved = false;
   int iAnimationDirectionSign = -1;
 
   // ---- Lifecycle ----
@@ -240,8 +232,8 @@ class TFormMain : public QMainWindow {
   void ActionLoadPaletteExecute();
   void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
   TColor GetSelectedGlyphColor() const;
-  // The used-products entry of the step just made: the selected product (RecordStepProduct).
-  void AddHistoryRecord();
+  // The used-products entry of the selected product (empty without a selection).
+  THistoryRecord SelectedProductRecord() const;
 
   // ---- Document ----
   // The opacity reported by the comparison window becomes the drawing layer's master alpha while
@@ -251,8 +243,8 @@ class TFormMain : public QMainWindow {
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  void LoadImageFile(const TLoadedImage& image);
-  void ClearTempFiles();
+  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders.
+  void ShowOpenedPicture();
   // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
   // about the work: the view ignores the pointer until the pause after opening ends, and a
   // picture that opened counts as saved.
@@ -346,20 +338,15 @@ class TFormMain : public QMainWindow {
   // last one tried).
   TFormHelp* OpenHelpWindow();
   void EndHelpMode();
-  // The history's view of the edit state.
-  THistoryState HistoryState();
-  // True when the drawing layer holds paint that no history step holds yet.
-  bool HasUnrecordedPaint() const;
-  // What the end of a stroke does: the history step, the current product recorded when
-  // byLeftButton, a gloss product's marks cleared, the commands enabled. False when the history
-  // file cannot be written (reported).
-  bool EndStrokeStep(bool byLeftButton);
+  // A stroke's end handed to the document (released, or held and ended early), then the
+  // commands' enabling and the messages: a history file that cannot be written (false), a full
+  // history.
+  bool EndStrokeStep(bool byLeftButton, bool held);
   // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
   // written or read is reported and leaves counters, picture and enabling as they were. Paint
   // that no step could take stops the step, which would otherwise drop it from the picture.
   void HistoryStep(bool forward);
-  // Undo, redo and the commands' enabling: undo exactly when iEditCount > 0, redo exactly when
-  // iEditCount < iEditMaxCount, the used-products page exactly when iEditMaxCount > 0.
+  // Undo, redo and the used-products page enabled as the document allows.
   void UpdateHistoryActions();
 
   // The product picture shown under the category list; the placeholder is drawn into it.
@@ -372,10 +359,6 @@ class TFormMain : public QMainWindow {
   std::string FChosenLanguage;
   // Name, date and size of the open picture's file; nothing before a picture is open.
   std::optional<TImageFileFacts> FImageFacts;
-  // EXIF block and colour profile of the opened file, kept by a save where the format allows.
-  TImageMetadata FImageMetadata;
-  // EndStroke has ended the stroke whose release is still to come.
-  bool FStrokeEndedEarly = false;
   bool FShown = false;
   bool FPlaced = false;
   bool FCloseHandlerDetached = false;

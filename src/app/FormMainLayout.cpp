@@ -407,14 +407,12 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
     }
   }
   for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
-  ActionShowUsedProducts->setEnabled(pImgLoaded && iEditMaxCount > 0);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {
-    DrawLayer->Bitmap.MasterAlpha = FormOpacitySelect->Opacity();
+    DrawLayer->Bitmap().MasterAlpha = FormOpacitySelect->Opacity();
     DrawLayer->Changed();
   }
-  ActionRedo->setEnabled(iEditCount < iEditMaxCount);
-  ActionUndo->setEnabled(iEditCount > 0);
+  UpdateHistoryActions();
   UpdateBrushSize();
   AttachCanvasHandlers(pImgLoaded);
   BrushLayer->SetVisible(pImgLoaded);

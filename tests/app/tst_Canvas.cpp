@@ -107,7 +107,7 @@ class TestCanvas : public QObject {
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
-    QCOMPARE(f->dSpotScale, 1.0);
+    QCOMPARE(f->Document.dSpotScale, 1.0);
     f->CategoryButtons->SelectItem(0, product);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
@@ -149,7 +149,7 @@ class TestCanvas : public QObject {
   TBitmap32 RoseSpots(const TBitmap32& before, const std::vector<QPoint>& centres) {
     TBitmap32 expected = before;
     TGlossMatrix marks(before.Width(), before.Height());
-    ReferenceStroke(expected, *f->Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
+    ReferenceStroke(expected, f->Document.Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
     return expected;
   }
 
@@ -199,8 +199,8 @@ class TestCanvas : public QObject {
     QFETCH(std::vector<QPoint>, centres);
     Open(product);
     ViewAt(zoom, scroll);
-    const TBitmap32& layer = f->DrawLayer->Bitmap;
-    const TBitmap32& orig = *f->Bmp32ORIG;
+    const TBitmap32& layer = f->DrawLayer->Bitmap();
+    const TBitmap32& orig = f->Document.Bmp32ORIG;
     TBitmap32 expected = layer;
     TGlossMatrix marks(layer.Width(), layer.Height());
     ReferenceStroke(expected, orig, marks, kProducts[product], true, 0.7, centres);
@@ -211,7 +211,7 @@ class TestCanvas : public QObject {
     int marked = 0;
     for (int x = 0; x < marks.Width(); ++x)
       for (int y = 0; y < marks.Height(); ++y) {
-        QCOMPARE(f->aGlossMatrix(x, y), marks(x, y));
+        QCOMPARE(f->Document.aGlossMatrix(x, y), marks(x, y));
         marked += marks(x, y);
       }
     QCOMPARE(marked > 0, kProducts[product].Gloss > 0);  // the gloss rows lift real highlights
@@ -221,7 +221,7 @@ class TestCanvas : public QObject {
     if (kProducts[product].Gloss > 0) {
       // The stroke's end clears the marks of a gloss product.
       for (int x = 0; x < marks.Width(); ++x)
-        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->aGlossMatrix(x, y), uint8_t(0));
+        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->Document.aGlossMatrix(x, y), uint8_t(0));
     }
 
     // The right button at full intensity brings the photograph back at the spots' centres.
@@ -249,19 +249,19 @@ class TestCanvas : public QObject {
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::KeyboardModifiers, keys);
     Open();
-    const TBitmap32 before = f->DrawLayer->Bitmap;
+    const TBitmap32 before = f->DrawLayer->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(button, QPoint(300, 200), keys);
     pointer.Move(QPoint(310, 205), keys);
     pointer.Move(QPoint(320, 210), keys);
     QCOMPARE(f->BrushLayer->Center(), (TPoint{320, 210}));
     pointer.Release(button, QPoint(320, 210), keys);
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
   }
 
   void secondButtonStopsTheSpotsUntilItIsReleased() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap, {{300, 200}, {310, 210}, {330, 230}});
+    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 210}, {330, 230}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Move(QPoint(310, 210));
@@ -270,12 +270,12 @@ class TestCanvas : public QObject {
     pointer.Release(Qt::RightButton, QPoint(320, 220));
     pointer.Move(QPoint(330, 230));  // the left button alone again
     pointer.Release(Qt::LeftButton, QPoint(330, 230));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
   }
 
   void doubleClicksSecondPressPaintsNothingButTheMovesAfterItDo() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap, {{300, 200}, {310, 204}, {320, 208}});
+    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 204}, {320, 208}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
@@ -283,7 +283,7 @@ class TestCanvas : public QObject {
     pointer.Move(QPoint(310, 204));
     pointer.Move(QPoint(320, 208));
     pointer.Release(Qt::LeftButton, QPoint(320, 208));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
   }
 
   void paletteWithoutCategoriesPaintsNothing() {
@@ -294,11 +294,11 @@ class TestCanvas : public QObject {
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
-    const TBitmap32 before = f->DrawLayer->Bitmap;
+    const TBitmap32 before = f->DrawLayer->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
     // The click still ended a stroke, so closing asks about the unsaved picture.
     services->Answers = {TModalResult::mrNo};
     f->close();
@@ -347,7 +347,7 @@ class TestCanvas : public QObject {
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    const TBitmap32 painted = f->DrawLayer->Bitmap;
+    const TBitmap32 painted = f->DrawLayer->Bitmap();
     const TColor32 photo = f->ImgView->Bitmap.Pixel(300, 200);
     auto shown = [this] {
       f->ImgView->Changed();
@@ -368,8 +368,8 @@ class TestCanvas : public QObject {
 
     SendKey(f->GaugeBarZoom, QEvent::KeyRelease, Qt::Key_Backslash);
     QVERIFY(f->DrawLayer->Visible());
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(90));
-    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap);
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(90));
+    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap());
     windows->FormOpacitySelect()->SetOpacity(255);
     QCOMPARE(shown(), work);
   }

@@ -47,7 +47,7 @@ class TestDecoder : public QObject {
   }
   // The open document is still the one opened in init, and nothing was asked.
   void VerifyDocumentUnchanged() {
-    QCOMPARE(Form()->sImageFileName, opened);
+    QCOMPARE(Form()->Document.sImageFileName, opened);
     QVERIFY(SamePixels(Form()->ImgView->Bitmap, openedPixels));
   }
   // The one message shown, which must hold text.
@@ -82,7 +82,7 @@ class TestDecoder : public QObject {
     const std::string portrait = DataDir() + "portrait.png";
     QVERIFY(Form()->OpenImage(portrait));
     QVERIFY(SamePixels(Form()->ImgView->Bitmap, LoadImageFile(portrait).Bitmap));
-    QCOMPARE(Form()->sImageFileName, portrait);
+    QCOMPARE(Form()->Document.sImageFileName, portrait);
   }
 
   void brokenFileCouldNotBeDecoded() {
@@ -165,7 +165,7 @@ class TestDecoder : public QObject {
     QVERIFY(services->Messages.empty());
     // Reaped at once: the process is gone.
     QCOMPARE(::kill(helper, 0), -1);
-    QCOMPARE(Form()->sImageFileName, opened);
+    QVERIFY(!Form()->Document.IsOpen());  // the close ended the document that was open
   }
 
   void productPicturesGoThroughTheHelper() {

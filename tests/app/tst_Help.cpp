@@ -188,7 +188,7 @@ class TestHelp : public QObject {
     QCOMPARE(ShownTopic(f), topic.toStdString());
     QCOMPARE(counter.Presses, 0);  // the press went no further
     QCOMPARE(f->CategoryButtons->SelectedItem(), (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
 
     // Out of the mode a press reaches the control again.
     QTest::mousePress(w, Qt::LeftButton, {}, at);

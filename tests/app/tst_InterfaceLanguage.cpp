@@ -264,11 +264,11 @@ class TestInterfaceLanguage : public QObject {
     QCOMPARE(f->MenuUndo->shortcut().toString(QKeySequence::NativeText), QString("Strg+Z"));
 
     // The message service gets the file's texts; the box adds the title and Qt's buttons.
-    f->isEdited = true;
+    f->Document.isEdited = true;
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, germanText("ConfirmClose"));
-    f->isEdited = false;
+    f->Document.isEdited = false;
     QVERIFY(!f->OpenImage(folder->File("gone.jpg")));
     QCOMPARE(services->Messages.back().Text, germanText("ImageUnreadable") + "\n\"" +
                                                  folder->File("gone.jpg") + "\"\n" +

@@ -264,14 +264,14 @@ class TestLanguage : public QObject {
   void messagesAreReadWhenShown() {
     folder->Write("KSLang.ini", "[Messages]\nNoDiskSpace=Low\n");
     TFormMain* f = Start();
-    f->isEdited = true;
+    f->Document.isEdited = true;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
     folder->Write("KSLang.ini", "[messages]\nconfirmclose=Save first?\n");
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("Save first?"));
-    f->isEdited = false;
+    f->Document.isEdited = false;
   }
 };
 

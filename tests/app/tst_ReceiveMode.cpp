@@ -52,7 +52,7 @@ class TestReceiveMode : public QObject {
   void withoutParametersOnlyTheZoomMoves() {
     TFormMain* f = Start({});
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->sImageFileName, std::string());
+    QCOMPARE(f->Document.sImageFileName, std::string());
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);
@@ -82,7 +82,7 @@ class TestReceiveMode : public QObject {
                                         "[Image0]\r\nImage=" + picture + "\r\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), caption);
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(f->ImgView->OnMouseDown && f->ImgView->OnMouseMove && f->ImgView->OnMouseUp);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
@@ -104,7 +104,7 @@ class TestReceiveMode : public QObject {
                          "\n[Subject2]\nFirstName=C\n[Image2]\nImage=" + third + "\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), QString("Kosmara [A  *]"));
-    QCOMPARE(f->sImageFileName, first);
+    QCOMPARE(f->Document.sImageFileName, first);
     QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
@@ -122,7 +122,7 @@ class TestReceiveMode : public QObject {
                       "[Image0]\r\nImage=" +
                           windowsFolder + "KUNDEN\\M\xDCLLER\\FOTO 1.PNG\r\n");
     TFormMain* f = Start({exchange});
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
   }
@@ -134,7 +134,7 @@ class TestReceiveMode : public QObject {
                                    "\nName=Okafor\nVorname=Ada\nGeburtsdatum=02.02.1990\n");
     TFormMain* f = Start({record, folder->Write("2.inf", "[RecordData]\nfilename=other.bmp\n")});
     QCOMPARE(f->windowTitle(), QString("Kosmara [Ada Okafor *02.02.1990]"));
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
   }
 
   void missingPictureIsReportedByTheOpen() {
@@ -145,7 +145,7 @@ class TestReceiveMode : public QObject {
     QCOMPARE(f->windowTitle(), QString("Kosmara [F  *]"));
     QCOMPARE(services->Messages.size(), size_t(1));  // the open's own message
     QVERIFY(Texts(*services).first().contains("gone.bmp"));
-    QCOMPARE(f->sImageFileName, std::string());  // no picture is open
+    QCOMPARE(f->Document.sImageFileName, std::string());  // no picture is open
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);
@@ -171,7 +171,7 @@ class TestReceiveMode : public QObject {
     QCOMPARE(Texts(*services), QStringList{message + "\n\"" + QString::fromStdString(path) + "\""});
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->sImageFileName, std::string());
+    QCOMPARE(f->Document.sImageFileName, std::string());
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);

@@ -31,9 +31,9 @@ class TestReport : public QObject {
     for (const auto& [category, item] : strokes) {
       f->CategoryButtons->SelectItem(category, item);
       f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-      ++f->iEditCount;
-      ++f->iEditMaxCount;
-      f->AddHistoryRecord();
+      ++f->Document.iEditCount;
+      ++f->Document.iEditMaxCount;
+      f->Document.RecordProduct(f->SelectedProductRecord());
     }
     f->UpdateControls(true);
     return f;
@@ -88,13 +88,13 @@ class TestReport : public QObject {
                                   rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 
     // Two strokes undone: the page is written again over the old one and still lists them.
-    f->iEditCount = 2;
+    f->Document.iEditCount = 2;
     f->MenuShowUsedProducts->trigger();  // the hidden menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
     QCOMPARE(FindFiles(f->sTempPath, "*").size(), size_t(1));  // no temporary file left beside it
 
-    f->ClearTempFiles();  // goes with the history
+    f->Document.Close();  // goes with the history
     QVERIFY(!FileExists(page));
   }
 
@@ -108,18 +108,18 @@ class TestReport : public QObject {
     TFormMain* f = Painted({});  // the first lipstick is selected by the opening
     QVERIFY(f);
     Stroke(f, Qt::LeftButton);
-    QCOMPARE(int(f->iEditMaxCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
       QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-      QVERIFY(f->HistoryRecord.empty());
+      QVERIFY(f->Document.HistoryRecord.empty());
     } else {
       f->ActionUndo->trigger();
     }
     Stroke(f, Qt::RightButton);  // step 1 again, restoring the photograph
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(int(f->iEditMaxCount), 1);
-    QCOMPARE(f->HistoryRecord.size(), size_t(1));
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 1);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
     QCOMPARE(ListedRows(f), std::string());
     QVERIFY(services->Messages.empty());
   }

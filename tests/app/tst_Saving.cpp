@@ -52,7 +52,7 @@ class TestSaving : public QObject {
     return path;
   }
   void Stroke() {
-    f->DrawLayer->Bitmap.FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    f->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     f->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
   }
   // Runs the save command; while its dialog is open, answer does what the user would.
@@ -148,7 +148,7 @@ class TestSaving : public QObject {
       QCOMPARE(filter, QString("JPG-Graphics (*.jpg)"));
       QCOMPARE(suffix, QString("jpg"));
     }
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(services->Messages.empty());
   }
 
@@ -161,14 +161,14 @@ class TestSaving : public QObject {
     }));
     QVERIFY(FileExists(folder->File("retouched.jpg")));
     QCOMPARE(FreeImage_GetFileType(folder->File("retouched.jpg").c_str(), 0), FIF_JPEG);
-    QVERIFY(f->isSaved);
+    QVERIFY(f->Document.isSaved);
     QVERIFY(f->close());  // saved: no question
     QVERIFY(services->Messages.empty());
   }
 
   void reducedPictureIsSavedAtTheOpenedSize() {
     QVERIFY(f->OpenImage(Picture(3000, 2000)));
-    QCOMPARE(f->DrawLayer->Bitmap.Width(), 1024);
+    QCOMPARE(f->DrawLayer->Bitmap().Width(), 1024);
     Stroke();
     QVERIFY(f->SaveImageAs(folder->File("big.png")));
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
@@ -259,17 +259,17 @@ class TestSaving : public QObject {
     QCOMPARE(FileExists(work), saved);
     if (saved) QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));
     if (opened) {
-      QCOMPARE(f->sImageFileName, second);
-      QCOMPARE(f->iWidthOrig, 40u);
-      QCOMPARE(int(f->iEditMaxCount), 0);
-      QVERIFY(f->HistoryRecord.empty());
-      QVERIFY(f->isSaved);
+      QCOMPARE(f->Document.sImageFileName, second);
+      QCOMPARE(f->Document.iWidthOrig, 40u);
+      QCOMPARE(int(f->Document.iEditMaxCount), 0);
+      QVERIFY(f->Document.HistoryRecord.empty());
+      QVERIFY(f->Document.isSaved);
     } else {
-      QCOMPARE(f->sImageFileName, first);
-      QCOMPARE(int(f->iEditCount), 1);
-      QCOMPARE(f->HistoryRecord.size(), size_t(1));
-      QCOMPARE(f->isSaved, saved);
-      QCOMPARE(int(f->DrawLayer->Bitmap.MasterAlpha), 1);  // the comparison is as it was
+      QCOMPARE(f->Document.sImageFileName, first);
+      QCOMPARE(int(f->Document.iEditCount), 1);
+      QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
+      QCOMPARE(f->Document.isSaved, saved);
+      QCOMPARE(int(f->DrawLayer->Bitmap().MasterAlpha), 1);  // the comparison is as it was
     }
   }
 
@@ -281,7 +281,7 @@ class TestSaving : public QObject {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());  // the close question still comes
   }
@@ -310,11 +310,11 @@ class TestSaving : public QObject {
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
     QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
     QVERIFY(FindFiles(folder->Path(), ".*").empty());
     QVERIFY(f->SaveImageAs(name));  // room again
-    QVERIFY(f->isSaved);
+    QVERIFY(f->Document.isSaved);
   }
 
   void readOnlyFolderOfTheSystem() {
@@ -328,20 +328,20 @@ class TestSaving : public QObject {
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {
     QVERIFY(!f->SaveImageAs(folder->File("empty.jpg")));
     QVERIFY(!FileExists(folder->File("empty.jpg")));
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(services->Messages.empty());
   }
 
   void spotSavingWritesTheSliderValueOfTheCurrentCategory() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nIntensity0=30\n");
     QVERIFY(f->OpenImage(Picture(2048, 1024)));  // dSpotScale 0.5
-    QCOMPARE(f->dSpotScale, 0.5);
+    QCOMPARE(f->Document.dSpotScale, 0.5);
     f->CategoryButtons->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->iCurrentCategoryIndex, 2);

@@ -192,8 +192,8 @@ class TestFormMain : public QObject {
   void closeWithUnsavedStrokesAsks() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    f->isEdited = true;
-    f->isSaved = false;
+    f->Document.isEdited = true;
+    f->Document.isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrYes, TModalResult::mrNo};
     QVERIFY(!f->close());  // Cancel
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
@@ -206,8 +206,8 @@ class TestFormMain : public QObject {
 
   void closeAfterSavingAsksNothing() {
     TFormMain* f = Start();
-    f->isEdited = true;
-    f->isSaved = true;
+    f->Document.isEdited = true;
+    f->Document.isSaved = true;
     QVERIFY(f->close());
     QVERIFY(services->Messages.empty());
   }
@@ -239,8 +239,8 @@ class TestFormMain : public QObject {
       QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
     }
 
-    f->iEditCount = 1;
-    f->iEditMaxCount = 2;
+    f->Document.iEditCount = 1;
+    f->Document.iEditMaxCount = 2;
     f->UpdateControls(true);
     QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
     QVERIFY(f->ActionShowUsedProducts->isEnabled());
@@ -251,16 +251,16 @@ class TestFormMain : public QObject {
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
     f->DrawLayer->SetVisible(false);  // a hidden layer keeps its opacity
     compare->SetOpacity(40);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
     f->DrawLayer->SetVisible(true);
     f->UpdateControls(true);  // applies the slider's position
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(40));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(40));
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
     QCOMPARE(compare->Opacity(), uint8_t(255));
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void comparisonAnimationTurnsInTheMainWindowAndStopsOnClose() {
@@ -270,15 +270,15 @@ class TestFormMain : public QObject {
     compare->SetOpacity(5);
     compare->TimerAnimationTimer();
     QCOMPARE(f->iAnimationDirectionSign, 1);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(1));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(1));
     compare->TimerAnimationTimer();
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(11));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(11));
 
     f->ActionShowFormOpacitySelect->trigger();
     compare->CheckBoxAnimate->setChecked(true);
     QVERIFY(compare->close());
     QVERIFY(!compare->TimerAnimation->isActive());  // the view stops changing behind it
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void openingReducesLargePictures_data() {
@@ -303,22 +303,22 @@ class TestFormMain : public QObject {
     QFETCH(int, workH);
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(WriteImage(*folder, "picture.bmp", w, h)));
-    QCOMPARE(f->dSpotScale, scale);
-    QCOMPARE(f->iWidthOrig, uint32_t(w));
-    QCOMPARE(f->iHeightOrig, uint32_t(h));
+    QCOMPARE(f->Document.dSpotScale, scale);
+    QCOMPARE(f->Document.iWidthOrig, uint32_t(w));
+    QCOMPARE(f->Document.iHeightOrig, uint32_t(h));
     for (const TBitmap32* b :
-         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap, f->Bmp32WORK.get(), f->Bmp32ORIG.get()}) {
+         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap(), &f->Document.Bmp32WORK, &f->Document.Bmp32ORIG}) {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
-    QCOMPARE(f->aGlossMatrix.Width(), workW);
-    QCOMPARE(f->aGlossMatrix.Height(), workH);
+    QCOMPARE(f->Document.aGlossMatrix.Width(), workW);
+    QCOMPARE(f->Document.aGlossMatrix.Height(), workH);
     QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
     QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
-    QCOMPARE(f->Bmp32WORK->CombineMode, TCombineMode::cmMerge);  // its own settings stay
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
+    QCOMPARE(f->Document.Bmp32WORK.CombineMode, TCombineMode::cmMerge);  // its own settings stay
   }
 
   void targaOpensThroughItsExtension() {
@@ -349,10 +349,10 @@ class TestFormMain : public QObject {
     QVERIFY(in.open(QIODevice::ReadOnly));
     const std::string rotated = folder->Write("camera.jpg", WithOrientation(in.readAll().toStdString(), 6));
     QVERIFY(f->OpenImage(rotated));
-    QCOMPARE(f->iWidthOrig, 32u);
-    QCOMPARE(f->iHeightOrig, 64u);
+    QCOMPARE(f->Document.iWidthOrig, 32u);
+    QCOMPARE(f->Document.iHeightOrig, 64u);
     QCOMPARE(f->StatusPanels[3]->text(), QString("32 x 64"));
-    const TColor32 top = f->DrawLayer->Bitmap.Pixel(16, 8), bottom = f->DrawLayer->Bitmap.Pixel(16, 56);
+    const TColor32 top = f->DrawLayer->Bitmap().Pixel(16, 8), bottom = f->DrawLayer->Bitmap().Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
@@ -397,7 +397,7 @@ class TestFormMain : public QObject {
       f->ActionOpenImageExecute();
     QVERIFY(list);
     QVERIFY(FileExists(folder->File(result.toStdString())));
-    if (!save) QCOMPARE(f->sImageFileName, picture);
+    if (!save) QCOMPARE(f->Document.sImageFileName, picture);
     QVERIFY(!list->isVisible());
   }
 
@@ -412,10 +412,10 @@ class TestFormMain : public QObject {
       b.SetSize(2, 2);
       b.SaveToFile(history);
     }
-    f->iEditCount = 1;
-    f->iEditMaxCount = 1;
-    f->isSaved = false;
-    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
+    f->Document.iEditCount = 1;
+    f->Document.iEditMaxCount = 1;
+    f->Document.isSaved = false;
+    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
     const QString panel = f->StatusPanels[0]->text();
 
     const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
@@ -436,12 +436,12 @@ class TestFormMain : public QObject {
                                                        DataDir() + "portrait.png\"\n512 x 512"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
-    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
-    QCOMPARE(f->iEditCount, uint16_t(1));
-    QCOMPARE(f->iEditMaxCount, uint16_t(1));
-    QVERIFY(!f->isSaved);
+    QCOMPARE(f->Document.sImageFileName, DataDir() + "portrait.png");
+    QCOMPARE(f->Document.iEditCount, uint16_t(1));
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(FileExists(history));
-    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
+    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
     QCOMPARE(f->StatusPanels[0]->text(), panel);
     QVERIFY(f->isVisible());
   }
@@ -463,8 +463,8 @@ class TestFormMain : public QObject {
     QFETCH(QString, message);
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
-    const int width = f->DrawLayer->Bitmap.Width();
+    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
+    const int width = f->DrawLayer->Bitmap().Width();
 
     const auto saved = [&](FREE_IMAGE_FORMAT fif, int w, int h, int flags) {
       FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
@@ -487,9 +487,9 @@ class TestFormMain : public QObject {
     const std::string path = folder->Write(name.toStdString(), bytes);
     QVERIFY(!f->OpenImage(path));
     QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
-    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
-    QCOMPARE(f->DrawLayer->Bitmap.Width(), width);
-    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
+    QCOMPARE(f->Document.sImageFileName, DataDir() + "portrait.png");
+    QCOMPARE(f->DrawLayer->Bitmap().Width(), width);
+    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
     QVERIFY(f->isVisible());
   }
 
@@ -563,7 +563,7 @@ class TestFormMain : public QObject {
 
     // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
     QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-    QCOMPARE(f->dSpotScale, 2.0);
+    QCOMPARE(f->Document.dSpotScale, 2.0);
     QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
     QCOMPARE(f->iSpotAlpha, 90);
     QCOMPARE(f->iSpotWeight, 4);
@@ -584,7 +584,7 @@ class TestFormMain : public QObject {
 
     // A stored 4 at any scale puts the slider at its minimum 5, which is stored back.
     f->aiSpotSize[2] = 4;
-    f->dSpotScale = 1.0;
+    f->Document.dSpotScale = 1.0;
     list->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(list);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
@@ -594,11 +594,11 @@ class TestFormMain : public QObject {
 
     // Two strokes with the third-category product.
     for (int stroke = 1; stroke <= 2; ++stroke) {
-      f->iEditCount = f->iEditMaxCount = uint16_t(stroke);
-      f->AddHistoryRecord();
+      f->Document.iEditCount = f->Document.iEditMaxCount = uint16_t(stroke);
+      f->Document.RecordProduct(f->SelectedProductRecord());
     }
-    QCOMPARE(f->HistoryRecord.size(), size_t(2));
-    for (const THistoryRecord& r : f->HistoryRecord) {
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
+    for (const THistoryRecord& r : f->Document.HistoryRecord) {
       QCOMPARE(r.Category, uint16_t(2));
       QCOMPARE(r.Caption, std::string("Third"));
       QCOMPARE(r.Name, std::string("Third product"));

@@ -338,7 +338,18 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
                       TLinkRule::Refuse, TSyncRule::NoSync);
 }
 
-void TBitmap32::LoadFromFile(const std::string& fileName) {
+void TBitmap32::LoadFromFile(const std::string& fileName) { ReadBmpFile(fileName, false); }
+
+void TBitmap32::LoadFromFileReusing(const std::string& fileName) {
+  try {
+    ReadBmpFile(fileName, true);
+  } catch (...) {
+    SetSize(0, 0);
+    throw;
+  }
+}
+
+void TBitmap32::ReadBmpFile(const std::string& fileName, bool reuse) {
   // A pipe put at the name must not hold the open until someone writes to it.
   TFd fd = OpenForReading(fileName, {.FollowLinks = false, .WaitForWriter = false});
   if (fd.Get() < 0)
@@ -372,7 +383,11 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
   if (stride * rows < fileSize - offset) Fail(fileName, "longer than its BMP header says");
 
   const int iw = int(w), ih = int(rows);
-  std::vector<TColor32> bits(w * rows);
+  std::vector<TColor32> bits;
+  if (reuse && FBits.size() == w * rows)
+    bits.swap(FBits);  // every pixel is read over, so the old ones need no clearing
+  else
+    bits.resize(w * rows);
   if (bpp == 32) {
     if (!ReadAllAt(fd.Get(), bits.data(), bits.size() * 4, off_t(offset))) Fail(fileName, "read error");
     if (!topDown)

@@ -12,12 +12,16 @@ struct TFloatRect {
 
 // A layer that shows a bitmap stretched over Location with nearest-neighbour resampling, by the
 // bitmap's DrawMode (opaque copy, or blend by pixel alpha scaled by MasterAlpha).
-// Call Changed() after changing Bitmap, Location or Scaled.
+// Call Changed() after changing the bitmap, Location or Scaled.
 class TBitmapLayer : public TCustomLayer {
  public:
   using TCustomLayer::TCustomLayer;
 
-  TBitmap32 Bitmap;
+  // The bitmap shown: the layer's own, or the one given to Show.
+  TBitmap32& Bitmap() { return *FShown; }
+  const TBitmap32& Bitmap() const { return *FShown; }
+  // Shows bitmap, which belongs to the caller and must outlive the layer (or the next Show).
+  void Show(TBitmap32& bitmap) { FShown = &bitmap; }
   // Where the bitmap is shown: in bitmap pixels of the view's picture when Scaled (it then moves
   // and zooms with the picture), in view pixels otherwise. An empty rectangle shows nothing.
   TFloatRect Location;
@@ -29,4 +33,8 @@ class TBitmapLayer : public TCustomLayer {
 
  protected:
   void DrawInto(TBitmap32& buffer, std::span<const TRect> rects) override;
+
+ private:
+  TBitmap32 FOwn;
+  TBitmap32* FShown = &FOwn;
 };
