@@ -48,13 +48,14 @@ TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, const
   FColumns.resize(w);
   FFirstX.assign(FWorkW, w);
   FLastX.assign(FWorkW, -1);
-  for (int x = 0; x < w; ++x) {
-    const TPlace p = FColumns[x] = FWorkW > 0 ? PlaceOf(x, w, FWorkW) : TPlace{0, 0, 0};
-    if (FWorkW == 0) continue;
-    for (int i : {p.Low, p.High}) {
-      FFirstX[i] = std::min(FFirstX[i], x);
-      FLastX[i] = std::max(FLastX[i], x);
-    }
+  if (FWorkW > 0) {
+    for (int x = 0; x < w; ++x) FColumns[x] = PlaceOf(x, w, FWorkW);
+    // Both neighbours rise with x: FFirstX[i] is the first full column with High >= i, FLastX[i]
+    // the last with Low <= i.
+    for (int x = 0, i = 0; x < w; ++x)
+      while (i <= FColumns[x].High) FFirstX[i++] = x;
+    for (int x = w - 1, i = FWorkW - 1; x >= 0; --x)
+      while (i >= FColumns[x].Low) FLastX[i--] = x;
   }
   FMix.assign(size_t(FWorkW) * 3, 0);
   FRow.resize(w);

@@ -39,7 +39,7 @@ class TFullDetail {
   std::vector<int16_t> FDelta;       // blue, green, red per working pixel
   std::vector<int> FFirst, FLast;    // changed columns of each working row, [first, last)
   std::vector<TPlace> FColumns;      // per full column
-  std::vector<int> FFirstX, FLastX;  // full columns that draw on each working column
+  std::vector<int> FFirstX, FLastX;  // the full columns a working column's change reaches
   std::vector<int32_t> FMix;         // the two working rows mixed, blue, green, red
   std::vector<TColor32> FRow;
 };

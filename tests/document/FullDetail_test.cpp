@@ -100,7 +100,9 @@ TEST(FullDetail, AtTheWorkingSizeTheResultIsTheComposedPicture) {
 // changed working pixels get photo + change (clamped), those drawing on none are the photograph's,
 // and in between the change ramps smoothly with no step bigger than the scale allows.
 TEST(FullDetail, ChangeIsAddedToThePhotographAndFadesWithoutSeams) {
-  const struct { int W, H, FullW, FullH; } cases[] = {{20, 15, 80, 60}, {20, 15, 71, 49}, {7, 5, 23, 17}};
+  const struct {
+    int W, H, FullW, FullH;
+  } cases[] = {{20, 15, 80, 60}, {20, 15, 71, 49}, {7, 5, 23, 17}, {20, 15, 13, 11}};  // the last shrinks
   const int change[3] = {-90, 45, 70};  // blue, green, red: some sums leave 0 .. 255
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " to " + std::to_string(c.FullW) + "x" +
