@@ -167,10 +167,23 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
 }
 
 bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
+  const uint8_t opacity = SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha);
   try {
-    if (Document.Save(FileName, SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha)) ==
-        TSaveResult::NothingToSave)
-      return false;
+    TDocument::TSaveOutcome outcome = Document.Save(FileName, opacity);
+    if (outcome == TDocument::TSaveOutcome::PhotographChanged) {
+      // The work is never lost for it: the working picture can still be saved.
+      const std::string text =
+          FileMessage("PhotoChanged",
+                      "The photograph has changed or is gone since it was opened:", Document.sImageFileName) +
+          "\r\n" +
+          MessageText("PhotoChangedSaveWorking",
+                      "Save the retouched picture at the opened size from the working picture, without the "
+                      "photograph's full detail?");
+      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != TModalResult::mrYes)
+        return false;
+      outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
+    }
+    if (outcome != TDocument::TSaveOutcome::Saved) return false;
   } catch (const ESaveImage& e) {
     Services().MessageDlg(
         FileMessage("ImageNotSaved", "The picture could not be saved as:", e.FileName(), e.Error()),

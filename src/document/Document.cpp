@@ -1,7 +1,10 @@
 #include "document/Document.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
+
+#include "document/PictureDecoder.h"
 
 void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
                        THistoryRecord product) {
@@ -114,7 +117,39 @@ bool TDocument::Redo() {
   return true;
 }
 
-TSaveResult TDocument::Save(const std::string& fileName, uint8_t opacity) {
+namespace {
+
+// The photograph read again for saving, when the file is still the one that was opened.
+std::optional<TLoadedImage> ReadPhotographAgain(const std::string& path,
+                                                const std::optional<TFileIdentity>& opened, uint32_t width,
+                                                uint32_t height) {
+  if (!opened || ReadFileIdentity(path) != opened) return std::nullopt;
+  try {
+    TLoadedImage image = DecodePicture(path, false);
+    if (uint32_t(image.Bitmap.Width()) != width || uint32_t(image.Bitmap.Height()) != height)
+      return std::nullopt;
+    return image;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
+  if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
+  const bool reduced = uint32_t(Drawing.Width()) != iWidthOrig || uint32_t(Drawing.Height()) != iHeightOrig;
+  const TBitmap32* photo = nullptr;
+  std::optional<TLoadedImage> readAgain;
+  if (reduced && detail == TSaveDetail::Full) {
+    if (Photo) {
+      photo = Photo.get();
+    } else {
+      readAgain = ReadPhotographAgain(sImageFileName, FileIdentity, iWidthOrig, iHeightOrig);
+      if (!readAgain) return TSaveOutcome::PhotographChanged;
+      photo = &readAgain->Bitmap;
+    }
+  }
   // The drawing picture keeps the opacity it is shown at; a copy takes another one.
   const TBitmap32* layer = &Drawing;
   TBitmap32 otherOpacity;
@@ -123,8 +158,8 @@ TSaveResult TDocument::Save(const std::string& fileName, uint8_t opacity) {
     otherOpacity.MasterAlpha = opacity;
     layer = &otherOpacity;
   }
-  const TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata};
-  const TSaveResult result = SaveImageFile(fileName, request);
-  if (result == TSaveResult::Saved) isSaved = true;
-  return result;
+  const TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata, photo};
+  if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+  isSaved = true;
+  return TSaveOutcome::Saved;
 }

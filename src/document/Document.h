@@ -105,9 +105,23 @@ class TDocument {
   // The used-products entry of the step just made (see RecordStepProduct).
   void RecordProduct(THistoryRecord product);
 
+  // How much of the photograph's own detail a save starts from.
+  enum class TSaveDetail {
+    Full,         // the full-size photograph (Photo, or the file read again) under the make-up
+    WorkingSize,  // the working picture enlarged to the opened size
+  };
+  enum class TSaveOutcome {
+    Saved,
+    NothingToSave,      // no picture: nothing written
+    PhotographChanged,  // the file read again is gone, changed or unreadable: nothing written
+  };
   // Writes the retouched picture as fileName at the opened size, the work over the photograph at
-  // opacity (0..255). isSaved becomes true when it was written. Throws ESaveImage.
-  TSaveResult Save(const std::string& fileName, uint8_t opacity);
+  // opacity (0..255). A picture that was reduced starts from the full-size photograph (Full):
+  // Photo when kept, otherwise the file read again through DecodePicture, only when its identity
+  // is still FileIdentity and it decodes to iWidthOrig x iHeightOrig. A picture that was not
+  // reduced saves the same way with either detail. isSaved becomes true when it was written.
+  // Throws ESaveImage when the file cannot be written.
+  TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
 
  private:
   THistoryState HistoryState();

@@ -25,6 +25,7 @@
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
+#include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
 #include "support/WriteFault.h"
@@ -174,6 +175,30 @@ class TestSaving : public QObject {
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
     QCOMPARE(FreeImage_GetHeight(back), 2000u);
+    FreeImage_Unload(back);
+  }
+
+  // A photograph that changed on disk after opening is not taken for the one opened: the question
+  // offers the working-size save; No writes nothing, Yes writes the picture at the opened size.
+  void changedPhotographAsksBeforeTheWorkingSizeSave() {
+    const std::string photo = Picture(3000, 2000);
+    QVERIFY(f->OpenImage(photo));
+    f->Document.Photo.reset();  // as when it could not be kept in memory
+    Stroke();
+    SavePicture(Gradient(3000, 2000).get(), FIF_PNG, photo);
+    for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
+      services->Messages.clear();
+      services->Answers = {answer};
+      QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(services->Messages.size(), size_t(1));
+      QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
+      QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
+    }
+    FIBITMAP* back = LoadHeader(folder->File("work.png"));
+    QCOMPARE(FreeImage_GetWidth(back), 3000u);
     FreeImage_Unload(back);
   }
 

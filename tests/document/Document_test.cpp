@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "document/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -162,6 +164,69 @@ TEST_F(DocumentTest, CloseLeavesNoPictureAndNoHistoryFiles) {
   EXPECT_TRUE(Doc.Drawing.Empty());
   EXPECT_FALSE(Doc.CanUndo() || Doc.HasSteps() || Doc.HasUnrecordedPaint());
   EXPECT_TRUE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A photograph larger than the working size, opened as the window opens it.
+struct DocumentSaveTest : testing::Test {
+  TSandbox Folder;
+  TDocument Doc{Folder.Path()};
+  std::string PhotoFile = SavePicture(SamplePhoto(1100, 800).get(), FIF_PNG, Folder.File("photo.png"));
+
+  DocumentSaveTest() {
+    Doc.Open(PhotoFile, LoadImageFile(PhotoFile));
+    for (int x = 10; x < 40; ++x) Doc.Drawing.SetPixel(x, 20, kPaint);
+  }
+  std::string SavedWithPhoto(const TBitmap32& photo) {
+    const std::string name = Folder.File("with-photo.png");
+    SaveImageFile(name, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata, &photo});
+    return FileBytes(name);
+  }
+};
+
+TEST_F(DocumentSaveTest, APhotographNotKeptIsReadAgainWhileItIsTheFileOpened) {
+  ASSERT_FALSE(Doc.Photo);
+  ASSERT_EQ(Doc.Drawing.Width(), 1024);
+  const std::string name = Folder.File("saved.png");
+  ASSERT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::Saved);
+  EXPECT_TRUE(Doc.isSaved);
+  EXPECT_EQ(FileBytes(name), SavedWithPhoto(LoadImageFileAsStored(PhotoFile).Bitmap));
+}
+
+TEST_F(DocumentSaveTest, AChangedOrMissingPhotographWritesNothingUntilTheWorkingSizeIsChosen) {
+  const std::string name = Folder.File("saved.png");
+  for (const bool remove : {false, true}) {
+    if (remove)
+      DeleteFile(PhotoFile);
+    else
+      SavePicture(SamplePhoto(1100, 800).get(), FIF_BMP, PhotoFile);  // other bytes, same picture
+    EXPECT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::PhotographChanged);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_FALSE(Doc.isSaved);
+  }
+  ASSERT_EQ(Doc.Save(name, 255, TDocument::TSaveDetail::WorkingSize), TDocument::TSaveOutcome::Saved);
+  const std::string plain = Folder.File("plain.png");
+  SaveImageFile(plain, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata});
+  EXPECT_EQ(FileBytes(name), FileBytes(plain));
+  EXPECT_TRUE(Doc.isSaved);
+}
+
+TEST_F(DocumentSaveTest, AKeptPhotographIsUsedAndTheOpacityApplies) {
+  auto kept = std::make_shared<TBitmap32>(LoadImageFileAsStored(PhotoFile).Bitmap);
+  Doc.Photo = kept;
+  DeleteFile(PhotoFile);  // not read again
+  const std::string name = Folder.File("half.png");
+  ASSERT_EQ(Doc.Save(name, 128), TDocument::TSaveOutcome::Saved);
+  EXPECT_EQ(Doc.Drawing.MasterAlpha, 255);  // the picture shown keeps its opacity
+  TBitmap32 half;
+  half.Assign(Doc.Drawing);
+  half.MasterAlpha = 128;
+  const std::string expected = Folder.File("expected.png");
+  SaveImageFile(expected, TSaveRequest{Doc.Bmp32ORIG, half, 1100, 800, Doc.Metadata, kept.get()});
+  EXPECT_EQ(FileBytes(name), FileBytes(expected));
 }
 
 }  // namespace
