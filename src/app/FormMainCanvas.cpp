@@ -76,6 +76,7 @@ bool TFormMain::FormMouseWheel(int delta) {
 }
 
 void TFormMain::AttachCanvasHandlers(bool active) {
+  AttachPenHandler(active);
   if (!active) {
     ImgView->OnMouseDown = nullptr;
     ImgView->OnMouseMove = nullptr;
@@ -120,6 +121,7 @@ void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
   p.Intensity = (Paint ? aiIntensity[category] : GaugeBarSpotIntensity->Position()) / 100.0;
   p.Gloss = iGloss;
   p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
+  ApplyPenPressure(p);
   const TSpotResult result = PaintSpot(p, DrawLayer->Bitmap, *Bmp32ORIG, aGlossMatrix);
   if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
 }
@@ -160,6 +162,9 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backslash:
       if (!event->isAutoRepeat()) ShowOriginal(true);
       break;
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) HoldHandScrollKey(true);
+      break;
     default:
       QMainWindow::keyPressEvent(event);
       return;
@@ -168,14 +173,22 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_Backslash) return QMainWindow::keyReleaseEvent(event);
-  if (!event->isAutoRepeat()) ShowOriginal(false);
+  if (event->key() != Qt::Key_Backslash && event->key() != Qt::Key_Space)
+    return QMainWindow::keyReleaseEvent(event);
+  if (event->isAutoRepeat()) return event->accept();
+  if (event->key() == Qt::Key_Backslash)
+    ShowOriginal(false);
+  else
+    HoldHandScrollKey(false);
   event->accept();
 }
 
 // A window that loses the focus never hears the release of a held key.
 void TFormMain::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowOriginal(false);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    ShowOriginal(false);
+    HoldHandScrollKey(false);
+  }
   QMainWindow::changeEvent(event);
 }
 

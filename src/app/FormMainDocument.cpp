@@ -71,7 +71,10 @@ void TFormMain::ActionOpenImageExecute() {
 void TFormMain::OpenChosenPicture(const std::string& FileName) {
   AttachCanvasHandlers(false);
   ImgView->setEnabled(false);
-  if (OpenImage(FileName)) isSaved = true;
+  if (OpenImage(FileName)) {
+    isSaved = true;
+    RememberRecentPicture(FileName);
+  }
   TimerPause->start();
   if (!sImageFileName.empty()) AttachCanvasHandlers(true);
 }

@@ -35,7 +35,7 @@ void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {
 
 bool TFormMain::EndStroke() {
   if (!HasUnrecordedPaint()) return true;
-  const bool recorded = EndStrokeStep(QGuiApplication::mouseButtons() != Qt::RightButton);
+  const bool recorded = EndStrokeStep(!RestoreStrokeHeld());
   FStrokeEndedEarly = true;
   return recorded;
 }

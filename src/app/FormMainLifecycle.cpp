@@ -146,6 +146,7 @@ void TFormMain::FormShow() {
   }
   ApplyDialogFilters();
   UpdateLanguageMenu();
+  RestoreNavigationSettings();
 
   ActionLoadPaletteExecute();
   if (!aiSpotSize.empty())
