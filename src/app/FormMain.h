@@ -8,12 +8,14 @@
 #include "app/MainWindowRules.h"
 #include "document/Document.h"
 #include "document/ImageLoader.h"
+#include "paint/PenPressure.h"
 #include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SettingsPlaces.h"
 #include "platform/widgets/ShiftState.h"
+#include "platform/widgets/TabletInput.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -44,6 +46,7 @@ class TImageList;
 class TImgView32;
 class TInterfaceBA;
 class TToolBarButton;
+struct TSpotParams;
 struct TLoadedImage;
 
 // The main window. The picture being retouched is its TDocument; its handlers gather values from
@@ -285,6 +288,49 @@ class TFormMain : public QMainWindow {
   // a page that cannot be written is reported and not opened.
   void ActionShowUsedProductsExecute();
 
+  // ---- Moving around, the pen and recent pictures ----
+  // View > zoom commands (Ctrl+plus, Ctrl+minus, Ctrl+0, Ctrl+1), File > Open recent, Extras >
+  // Pen pressure; made with the menus.
+  QMenu *MenuView = nullptr, *MenuOpenRecent = nullptr, *MenuPenPressure = nullptr;
+  QAction *ActionZoomIn = nullptr, *ActionZoomOut = nullptr, *ActionZoomFit = nullptr,
+          *ActionZoomOriginal = nullptr;
+  QAction *ActionPressureIntensity = nullptr, *ActionPressureSize = nullptr, *ActionPressureOff = nullptr;
+  void CreateNavigation();
+  // The pen-pressure choice and the recent pictures from the settings file; part of the first show.
+  void RestoreNavigationSettings();
+  // The zoom commands, all through the zoom slider (its range and handler): notches steps as the
+  // wheel turns them, the largest zoom at which the whole picture fits the view, and 1:1 (zoom 0).
+  // The outline stays where it is. Nothing while the slider is disabled.
+  void StepZoom(int notches);
+  void ZoomToFit();
+  void ZoomOneToOne();
+  // Enables the zoom commands with the zoom slider.
+  void UpdateNavigationActions(bool pImgLoaded);
+  // Held space: a left drag moves the picture instead of painting (the middle button always does).
+  void HoldHandScrollKey(bool held);
+  // A pen on the canvas acts as the mouse: the tip as the left button, the eraser end's tip as the
+  // right button (it brings the photograph back); its pressure shapes each spot (PressSpot with
+  // the Pen pressure setting). Always used while a picture is open.
+  bool ImgViewTablet(const TTabletInput& input);
+  // Attaches ImgViewTablet (active) or leaves pens to the platform's mouse events.
+  void AttachPenHandler(bool active);
+  // The spot under the pen's pressure; a mouse's spot stays as it is.
+  void ApplyPenPressure(TSpotParams& spot) const;
+  // Extras > Pen pressure: kept in Kosmara.ini ([Pen] Pressure) and used from the next spot on.
+  void ChoosePenPressure(TPenPressure mode);
+  TPenPressure PenPressureMode() const { return FPenPressureMode; }
+  // True while the stroke being painted restores the photograph (right button or eraser end).
+  bool RestoreStrokeHeld() const;
+  // The recent pictures as Kosmara.ini lists them, most recent first.
+  std::vector<std::string> RecentPictures() const;
+  // A picture that opened goes first in the list (its absolute path).
+  void RememberRecentPicture(const std::string& FileName);
+  // An entry of File > Open recent: a file that is gone leaves the list with a message; otherwise
+  // it opens as through File > Open, after the close question.
+  void OpenRecentPicture(const std::string& FileName);
+  // One entry per recent picture, "&1 path"; the menu is disabled when there is none.
+  void UpdateRecentMenu();
+
   // ---- Help ----
   // Connects the help actions and the application-wide hook; part of the creation.
   void CreateHelp();
@@ -365,4 +411,7 @@ class TFormMain : public QMainWindow {
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held
   bool FDecoderInstalled = false;  // PictureDecoder() is this window's
+  TPenPressure FPenPressureMode = TPenPressure::Intensity;
+  std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
+  bool FPenErasing = false;            // the eraser end's tip is down
 };

@@ -76,6 +76,7 @@ bool TFormMain::FormMouseWheel(int delta) {
 }
 
 void TFormMain::AttachCanvasHandlers(bool active) {
+  AttachPenHandler(active);
   if (!active) {
     ImgView->OnMouseDown = nullptr;
     ImgView->OnMouseMove = nullptr;
@@ -119,6 +120,7 @@ void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
   p.Intensity = (Paint ? aiIntensity[*category] : GaugeBarSpotIntensity->Position()) / 100.0;
   p.Gloss = iGloss;
   p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
+  ApplyPenPressure(p);
   const TSpotResult result = PaintSpot(p, Document.Drawing, Document.Bmp32ORIG, Document.aGlossMatrix);
   if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
 }
@@ -159,6 +161,9 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backslash:
       if (!event->isAutoRepeat()) ShowOriginal(true);
       break;
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) HoldHandScrollKey(true);
+      break;
     default:
       QMainWindow::keyPressEvent(event);
       return;
@@ -167,14 +172,22 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_Backslash) return QMainWindow::keyReleaseEvent(event);
-  if (!event->isAutoRepeat()) ShowOriginal(false);
+  if (event->key() != Qt::Key_Backslash && event->key() != Qt::Key_Space)
+    return QMainWindow::keyReleaseEvent(event);
+  if (event->isAutoRepeat()) return event->accept();
+  if (event->key() == Qt::Key_Backslash)
+    ShowOriginal(false);
+  else
+    HoldHandScrollKey(false);
   event->accept();
 }
 
 // A window that loses the focus never hears the release of a held key.
 void TFormMain::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowOriginal(false);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    ShowOriginal(false);
+    HoldHandScrollKey(false);
+  }
   QMainWindow::changeEvent(event);
 }
 

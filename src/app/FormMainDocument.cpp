@@ -74,7 +74,10 @@ void TFormMain::ActionOpenImageExecute() {
 void TFormMain::OpenChosenPicture(const std::string& FileName) {
   AttachCanvasHandlers(false);
   ImgView->setEnabled(false);
-  if (OpenImage(FileName)) Document.isSaved = true;
+  if (OpenImage(FileName)) {
+    Document.isSaved = true;
+    RememberRecentPicture(FileName);
+  }
   TimerPause->start();
   if (Document.IsOpen()) AttachCanvasHandlers(true);
 }

@@ -1,6 +1,5 @@
 // Main window: the end of a stroke, undo and redo; the document keeps the rules and the files.
 #include <QAction>
-#include <QGuiApplication>
 
 #include "app/FormMain.h"
 #include "platform/core/Services.h"
@@ -18,7 +17,7 @@ void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {
 
 bool TFormMain::EndStroke() {
   if (!Document.HasUnrecordedPaint()) return true;
-  return EndStrokeStep(QGuiApplication::mouseButtons() != Qt::RightButton, true);
+  return EndStrokeStep(!RestoreStrokeHeld(), true);
 }
 
 bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {

@@ -133,12 +133,9 @@ void TFormMain::CreateActions() {
   MenuAbout = MakeAction(this, "MenuAbout", "About", 0, TActionIcon::About);
   ActionUndo->setEnabled(false);
   ActionRedo->setEnabled(false);
-  // The used-products command has no visible control: its menu entry stays hidden. (A hidden
-  // QAction is always disabled, so the entry is an action of its own that follows this one.)
-  MenuShowUsedProducts = MakeAction(this, "MenuShowUsedProducts", ActionShowUsedProducts->text(), 1120,
-                                    TActionIcon::UsedProducts);
-  MenuShowUsedProducts->setVisible(false);
-  connect(MenuShowUsedProducts, &QAction::triggered, ActionShowUsedProducts, &QAction::trigger);
+  // Enabled once a stroke was painted (UpdateHistoryActions).
+  ActionShowUsedProducts->setEnabled(false);
+  MenuShowUsedProducts = LinkMenuEntry(this, "MenuShowUsedProducts", ActionShowUsedProducts);
   for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
     addAction(a);  // shortcuts work wherever the focus is
 
@@ -192,6 +189,7 @@ void TFormMain::CreateMenus() {
   MenuHelp->addAction(MenuContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");
   MenuHelp->addAction(MenuAbout);
+  CreateNavigation();
 }
 
 QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
@@ -416,6 +414,7 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
   UpdateBrushSize();
   AttachCanvasHandlers(pImgLoaded);
   BrushLayer->SetVisible(pImgLoaded);
+  UpdateNavigationActions(pImgLoaded);
 }
 
 void TFormMain::LayoutCategoryButtons() {

@@ -142,6 +142,7 @@ void TFormMain::FormShow() {
   }
   ApplyDialogFilters();
   UpdateLanguageMenu();
+  RestoreNavigationSettings();
 
   ActionLoadPaletteExecute();
   if (!aiSpotSize.empty())

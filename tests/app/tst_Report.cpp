@@ -89,7 +89,7 @@ class TestReport : public QObject {
 
     // Two strokes undone: the page is written again over the old one and still lists them.
     f->Document.iEditCount = 2;
-    f->MenuShowUsedProducts->trigger();  // the hidden menu entry runs the same command
+    f->MenuShowUsedProducts->trigger();  // the menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
     QCOMPARE(FindFiles(f->sTempPath, "*").size(), size_t(1));  // no temporary file left beside it

@@ -233,7 +233,8 @@ class TestFormMain : public QObject {
     QVERIFY(f->BrushLayer->Visible());
     QVERIFY(f->ImgView->OnMouseDown);
     QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
-    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isVisible());
+    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isEnabled());
+    QVERIFY(f->MenuShowUsedProducts->isVisible());
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
       QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(0));
       QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
@@ -243,7 +244,7 @@ class TestFormMain : public QObject {
     f->Document.iEditMaxCount = 2;
     f->UpdateControls(true);
     QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
-    QVERIFY(f->ActionShowUsedProducts->isEnabled());
+    QVERIFY(f->ActionShowUsedProducts->isEnabled() && f->MenuShowUsedProducts->isEnabled());
   }
 
   void comparisonWindowOpacityReachesTheDrawingLayer() {
