@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -94,26 +93,12 @@ bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd) {
   allow(SCMP_SYS(clock_gettime));
   allow(SCMP_SYS(exit));
   allow(SCMP_SYS(exit_group));
-  // Threads of this process, which keep its filter and limits: the HEVC decoder (libde265) decodes
-  // in a worker thread of its own. clone3 passes its flags in memory the filter cannot read, so it
-  // is made unknown and the C library takes clone, whose flags are checked.
-  allow(SCMP_SYS(clone), 1, SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
-  if (const int rc = seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
-      rc != 0 && rc != -EDOM && rc != -EFAULT)
-    ok = false;
-  // A new thread registers its restartable sequences; the C library stops when it cannot.
-  allow(SCMP_SYS(rseq));
   // Files, the network and other programs: the process ends.
-  for (int call :
-       {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat), SCMP_SYS(open_by_handle_at),
-        SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind), SCMP_SYS(execve),
-        SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(ptrace), SCMP_SYS(kill)})
+  for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2), SCMP_SYS(creat),
+                   SCMP_SYS(open_by_handle_at), SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect),
+                   SCMP_SYS(bind), SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork),
+                   SCMP_SYS(clone), SCMP_SYS(clone3), SCMP_SYS(ptrace), SCMP_SYS(kill)})
     kill(call);
-  // Any other clone (a new process) ends it too.
-  if (const int rc = seccomp_rule_add(ctx, SCMP_ACT_KILL_PROCESS, SCMP_SYS(clone), 1,
-                                      SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
-      rc != 0 && rc != -EDOM && rc != -EFAULT)
-    ok = false;
 
   ok = ok && seccomp_load(ctx) == 0;
   seccomp_release(ctx);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "document/HevcDecoder.h"
 #include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
 
@@ -102,6 +103,7 @@ void PrepareHeifReader() {
   static std::once_flag once;
   std::call_once(once, [] {
     heif_init(nullptr);
+    RegisterHevcDecoder();
     Av1DecoderId();  // the decoder list is built here, outside any filter
   });
 }

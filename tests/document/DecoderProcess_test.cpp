@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return b.Write("exif.jpg", WithExifBlock(plain, ExifTiff({}, 8)));
                      },
                      true},
-        // libde265 decodes in a thread of its own; libaom and libwebp in the helper's.
+        // HEVC, AV1 and WebP decoders under the filter, which lets no thread start.
         TPictureCase{"Heic",
                      [](const TSandbox& b) { return WritePhoneSample(b, "heic-lossless", "phone.heic"); },
                      true},
