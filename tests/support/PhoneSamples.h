@@ -6,7 +6,8 @@
 class TSandbox;
 
 // The pictures from phones kept in the image fuzz corpus (tests/fuzz/corpus/image/), made with
-// heif-enc and cwebp from a 24 x 16 picture of four coloured quarters with a black first column.
+// tests/fuzz/make-phone-samples.sh (heif-enc, cwebp) from a 24 x 16 picture of four coloured quarters
+// with a black first column, and from a 1200 x 900 one.
 
 // The file's bytes of the corpus sample name (without the corpus's leading selector byte).
 std::string PhoneSampleBytes(const std::string& name);
