@@ -70,9 +70,10 @@ struct TImageFileFacts {
 
 TImageFileFacts ReadImageFileFacts(const std::string& path);
 
-// FreeImage format code of the file, or kHeifImageFormat (HeifReader.h) for HEIC and AVIF: by content
-// (first 16 bytes; not for files of fewer than 4 bytes), else by extension (case ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD ->
-// FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT. -1 when neither tells.
+// FreeImage format code of the file, or kHeifImageFormat (HeifReader.h) for HEIC and AVIF: by
+// content (first 16 bytes; not for files of fewer than 4 bytes), else by extension (case ignored):
+// .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT.
+// -1 when neither tells.
 int DetectImageFormat(const std::string& path);
 
 // Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
