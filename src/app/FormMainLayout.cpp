@@ -51,9 +51,12 @@ struct TDialogFilter {
   const char* Patterns;
 };
 
-constexpr TDialogFilter kAllPictures{"FilterAllPictures", "All pictures",
-                                     "*.bmp *.ico *.jpeg *.jpg *.pbm *.pcx *.pgm *.png *.ppm *.tga *.tif"};
+constexpr TDialogFilter kAllPictures{
+    "FilterAllPictures", "All pictures",
+    "*.avif *.bmp *.heic *.heif *.ico *.jpeg *.jpg *.pbm *.pcx *.pgm *.png *.ppm *.tga *.tif *.webp"};
+constexpr TDialogFilter kAvif{"FilterAvif", "AV1 Image File Format", "*.avif"};
 constexpr TDialogFilter kBmp{"FilterBitmaps", "Bitmaps", "*.bmp"};
+constexpr TDialogFilter kHeif{"FilterHeif", "High Efficiency Image File Format", "*.heic *.heif"};
 constexpr TDialogFilter kIco{"FilterIcons", "Icons", "*.ico"};
 constexpr TDialogFilter kJpeg{"FilterJpeg", "JPEG-Graphics", "*.jpeg"};
 constexpr TDialogFilter kJpg{"FilterJpg", "JPG-Graphics", "*.jpg"};
@@ -64,10 +67,12 @@ constexpr TDialogFilter kPng{"FilterPng", "Portable Network Graphics", "*.png"};
 constexpr TDialogFilter kPpm{"FilterPpm", "Portable Pixelmap", "*.ppm"};
 constexpr TDialogFilter kTga{"FilterTga", "Truevision Targa", "*.tga"};
 constexpr TDialogFilter kTif{"FilterTif", "Tagged Image File Format", "*.tif"};
+constexpr TDialogFilter kWebp{"FilterWebp", "WebP", "*.webp"};
 constexpr TDialogFilter kAllFiles{"FilterAllFiles", "All files", "*"};
 
-const TDialogFilter kOpenFilters[] = {kAllPictures, kBmp, kIco, kJpeg, kJpg, kPbm,     kPcx,
-                                      kPgm,         kPng, kPpm, kTga,  kTif, kAllFiles};
+// Phone pictures (HEIC, AVIF, WebP) open but are not saved.
+const TDialogFilter kOpenFilters[] = {kAllPictures, kAvif, kBmp, kHeif, kIco, kJpeg, kJpg,  kPbm,
+                                      kPcx,         kPgm,  kPng, kPpm,  kTga, kTif,  kWebp, kAllFiles};
 // The third, "*.jpg", is the one the save dialog starts with.
 const TDialogFilter kSaveFilters[] = {kBmp, kJpeg, kJpg, kPbm, kPgm, kPng, kPpm, kTga, kTif};
 

@@ -18,6 +18,7 @@
 #include "decoder/Sandbox.h"
 #include "document/DecoderReply.h"
 #include "document/FreeImageMessages.h"
+#include "document/HeifReader.h"
 #include "document/ImageLoader.h"
 #include "platform/core/Files.h"
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
   SetImageMemoryCeiling(ceiling);
   PrepareFreeImage();
+  PrepareHeifReader();
   if (!InstallSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd)) return kDecoderExitUsage;
   if (!testAction.empty()) RunTestAction(testAction, margin);
 

@@ -327,6 +327,11 @@ class TestInterfaceLanguage : public QObject {
     QCOMPARE(windows->FormAbout()->LabelDistText->text(), QString("Distribution:"));
     QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
     QVERIFY(f->OpenPictureDialog->nameFilters().first().startsWith("All pictures ("));
+    // Pictures from phones open (and are not saved).
+    for (const char* pattern : {"*.avif", "*.heic", "*.heif", "*.webp"}) {
+      QVERIFY(f->OpenPictureDialog->nameFilters().first().contains(pattern));
+      QVERIFY(!f->SavePictureDialog->nameFilters().join(' ').contains(pattern));
+    }
     QVERIFY(QRegularExpression(R"(^\d{1,2}/\d{1,2}/\d{4}$)").match(f->StatusPanels[1]->text()).hasMatch());
     QCOMPARE(MessageText("ConfirmClose", ""),
              TIniFile(DataDir() + "KSLang.ini").ReadString("Messages", "ConfirmClose", "!"));

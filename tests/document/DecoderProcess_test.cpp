@@ -11,6 +11,7 @@
 #include "document/FreeImageBitmap.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/PhoneSamples.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
@@ -136,7 +137,29 @@ INSTANTIATE_TEST_SUITE_P(
                            FileBytes(Saved(b, SamplePhoto(40, 30).get(), FIF_JPEG, "plain.jpg", 90));
                        return b.Write("exif.jpg", WithExifBlock(plain, ExifTiff({}, 8)));
                      },
-                     true}),
+                     true},
+        // HEVC, AV1 and WebP decoders under the filter, which lets no thread start.
+        TPictureCase{"Heic",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "heic-lossless", "phone.heic"); },
+                     true},
+        TPictureCase{
+            "HeicTurnedByItsContainer",
+            [](const TSandbox& b) { return WritePhoneSample(b, "heic-irot-quarter-turn", "turned.heic"); },
+            true},
+        TPictureCase{"HeicReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "heic-1200x900", "large.heic"); },
+                     true},
+        TPictureCase{"AvifReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "avif-1200x900", "large.avif"); },
+                     true},
+        TPictureCase{
+            "WebpWithExifOrientation",
+            [](const TSandbox& b) { return WritePhoneSample(b, "webp-exif-orientation-6", "turned.webp"); },
+            true},
+        TPictureCase{
+            "WebpWithTransparency",
+            [](const TSandbox& b) { return WritePhoneSample(b, "webp-lossless-alpha", "alpha.webp"); },
+            false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // ----- refusals, failures and limits -------------------------------------------------------------
@@ -160,6 +183,36 @@ TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
   } catch (const EImageLoad& e) {
     EXPECT_EQ(TImageLoadError::Truncated, e.Kind());
     EXPECT_EQ(expected, e.what());
+  }
+}
+
+// Phone pictures refused in the helper: from the declared size, and by the HEVC decoder.
+TEST_F(DecoderTest, PhonePictureRefusalsComeBackAsInThisProcess) {
+  TSandbox box;
+  std::string damaged = PhoneSampleBytes("heic-lossless");
+  damaged.replace(damaged.find("mdat") + 4, 4, std::string("\0\0\0\x02", 4));
+  const std::pair<std::string, TImageLoadError> cases[] = {
+      {WritePhoneSample(box, "heic-ispe-20000x20000", "huge.heic"), TImageLoadError::TooLarge},
+      {box.Write("damaged.heic", damaged), TImageLoadError::DecodeFailed},
+      {WritePhoneSample(box, "webp-cut", "cut.webp"), TImageLoadError::Truncated}};
+  for (const auto& [path, kind] : cases) {
+    SCOPED_TRACE(path);
+    std::string expected;
+    try {
+      LoadImageFile(path);
+    } catch (const EImageLoad& e) {
+      expected = e.what();
+    }
+    TDecoderProcess process(kHelper, path, true);
+    try {
+      process.Wait();
+      ADD_FAILURE() << "a picture came back";
+    } catch (const EDecoderProcess& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(kind, e.Kind());
+      EXPECT_EQ(expected, e.what());
+    }
   }
 }
 
