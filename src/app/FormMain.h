@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/MainWindowRules.h"
+#include "document/HistoryRecord.h"
 #include "document/ImageLoader.h"
 #include "document/ImageMetadata.h"
 #include "paint/Gloss.h"
-#include "palette/HistoryRecord.h"
 #include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"

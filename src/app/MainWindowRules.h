@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "palette/HistoryRecord.h"
+#include "document/HistoryRecord.h"
 #include "platform/core/Rounding.h"
 
 // Pure rules of the main window, kept apart from the widgets so they can be checked by number.
