@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "document/FreeImageBitmap.h"
-#include "document/ImageLoadReference.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/ImageLoadReference.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <random>
 
-#include "paint/PaintTestSupport.h"
 #include "paint/Spot.h"
 #include "paint/SpotKernel.h"
-#include "paint/SpotReference.h"
+#include "support/Hex.h"
+#include "support/SpotReference.h"
 
 namespace {
 

@@ -6,10 +6,12 @@
 #include <random>
 
 #include "paint/BoxBlur.h"
-#include "paint/PaintTestSupport.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
+#include "support/BitmapCompare.h"
+#include "support/Hex.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/SpotReference.h"
+#include "support/TestBitmaps.h"
 
 namespace {
 
@@ -222,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TRingCase>& info) { return std::string(info.param.Name); });
 
 TEST(IsGlossCandidate, MatchesReferenceOnPortraitAndNoise) {
-  const TBitmap32 portrait = SamplePortrait(DataDir() + "portrait.png");
+  const TBitmap32 portrait = SampleWorkingPortrait();
   const TBitmap32 noise = Noise(40, 30, 5);
   std::mt19937 rng(3);
   for (const TBitmap32* b : {&portrait, &noise})

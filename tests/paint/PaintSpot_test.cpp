@@ -5,11 +5,13 @@
 #include <tuple>
 
 #include "paint/Gloss.h"
-#include "paint/PaintTestSupport.h"
-#include "paint/SamplePortrait.h"
 #include "paint/Spot.h"
-#include "paint/SpotReference.h"
+#include "support/BitmapCompare.h"
+#include "support/Hex.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/SpotReference.h"
+#include "support/TestBitmaps.h"
 
 namespace {
 
@@ -218,7 +220,7 @@ TEST(SpotRadius, RoundsOutlineOverScaleHalfToEven) {
 // ----- against the plain reference on the sample portrait ----------------------------------------
 
 const TBitmap32& Portrait() {
-  static const TBitmap32 b = SamplePortrait(DataDir() + "portrait.png");
+  static const TBitmap32 b = SampleWorkingPortrait();
   return b;
 }
 
