@@ -13,6 +13,7 @@
 #include "support/ExifJpeg.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return b.Write("exif.jpg", WithExifBlock(plain, ExifTiff({}, 8)));
                      },
                      true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // ----- refusals, failures and limits -------------------------------------------------------------
 
@@ -285,6 +286,6 @@ INSTANTIATE_TEST_SUITE_P(
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
                    },
                    8192}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 }  // namespace
