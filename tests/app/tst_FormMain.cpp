@@ -689,4 +689,4 @@ class TestFormMain : public QObject, TWindowFixture {
 };
 
 QTEST_MAIN(TestFormMain)
-#include "tst_form_main.moc"
+#include "tst_FormMain.moc"
