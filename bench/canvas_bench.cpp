@@ -4,22 +4,15 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "paint/SamplePortrait.h"
-#include "palette/PaletteKey.h"
-#include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-
-namespace fs = std::filesystem;
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
@@ -32,46 +25,15 @@ void EnsureApp() {
   static QApplication app(argc, argv);
 }
 
-// A program folder of its own (bundled palette signed for this build, language file, the sample
-// portrait at 1024 x 768) with TMPDIR below it, so that no settings or history files of a real
-// run are touched. Removed afterwards.
-class TBenchFolder {
- public:
-  TBenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kosmara-canvas-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    FPath = pattern + "/";
-    const std::string data = std::string(KOSMARA_DATA_DIR) + "/";
-    fs::copy_file(data + "KSLang.ini", FPath + "KSLang.ini");
-    fs::copy_file(data + "KSPalette.ini", FPath + "KSPalette.ini");
-    TIniFile(FPath + "KSPalette.ini")
-        .WriteString("Global", "Key", ComputePaletteKey(FPath + "KSPalette.ini", KOSMARA_PALETTE_CONSTANT));
-    SamplePortrait(data + "portrait.png").SaveToFile(FPath + "portrait.bmp");
-    fs::create_directory(FPath + "tmp");
-    if (const char* old = std::getenv("TMPDIR")) FOldTmpDir = old;
-    setenv("TMPDIR", (FPath + "tmp").c_str(), 1);
-  }
-  ~TBenchFolder() {
-    if (FOldTmpDir)
-      setenv("TMPDIR", FOldTmpDir->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    fs::remove_all(FPath);
-  }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-  std::optional<std::string> FOldTmpDir;
-};
-
 // Spots of radius 150 (spot size 300) along a stroke of 20 pointer positions 6 view pixels apart
 // over the face (bitmap pixels near (450, 300)); every 20 spots the drawing layer starts afresh
 // (outside the timing). range(0) is the zoom position. The counter "rendered" is the number of view
 // pixels rendered per spot: the spot's square only (300 x 300 at zoom 0, about 600 x 600 at zoom 30).
 void BM_SpotAndRepaint150(benchmark::State& state) {
   EnsureApp();
-  TBenchFolder folder;
+  // A program folder of its own, so that no settings or history files of a real run are touched.
+  TProgramFolder folder;
+  SampleWorkingPortrait().SaveToFile(folder.File("portrait.bmp"));
   {
     TKosmaraWindows windows(folder.Path());
     TFormMain& f = *windows.FormMain();

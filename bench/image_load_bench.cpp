@@ -20,10 +20,10 @@
 
 #include "document/DecoderProcess.h"
 #include "document/FreeImageBitmap.h"
-#include "document/ImageLoadReference.h"
 #include "document/ImageLoader.h"
 #include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
+#include "support/ImageLoadReference.h"
 
 namespace {
 

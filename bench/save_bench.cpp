@@ -22,8 +22,8 @@
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoader.h"
-#include "document/ImageSaveReference.h"
 #include "document/ImageSaver.h"
+#include "support/ImageSaveReference.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "document/FileIdentity.h"
 #include "document/History.h"
+#include "document/HistoryRecord.h"
 #include "document/ImageLoader.h"
 #include "document/ImageMetadata.h"
 #include "document/ImageSaver.h"
 #include "paint/Gloss.h"
-#include "palette/HistoryRecord.h"
 #include "platform/core/Bitmap32.h"
 
 // The used-products record after a history step was made: entry k belongs to step k + 1, so the

@@ -10,23 +10,15 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
-
-// Fails the Qt test with the first differing pixel.
-#define VERIFY_SAME_BITMAP(expected, actual)                           \
-  do {                                                                 \
-    const std::string difference = BitmapDifference(expected, actual); \
-    QVERIFY2(difference.empty(), difference.c_str());                  \
-  } while (false)
+#include "support/PictureFiles.h"
+#include "support/SpotReference.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -90,21 +82,16 @@ void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
 
 }  // namespace
 
-class TestCanvas : public QObject {
+class TestCanvas : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   std::string picture;
 
   // Starts the program with the test palette and opens the sample portrait at 1024 x 768 (spot
   // scale 1); product `product` of category 1 is selected.
   void Open(int product = 0) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
     QCOMPARE(f->Document.dSpotScale, 1.0);
@@ -159,15 +146,12 @@ class TestCanvas : public QObject {
     folder->WritePalette(kPalette);
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
     picture = folder->File("portrait.bmp");
-    SamplePortrait(DataDir() + "portrait.png").SaveToFile(picture);
+    SampleWorkingPortrait().SaveToFile(picture);
   }
   void init() { services = std::make_unique<TServiceRecorder>(); }
   void cleanup() {
     const bool quiet = services->Messages.empty();
-    // Strokes leave the picture unsaved: the close question is answered with No.
-    services->Answers = {TModalResult::mrNo};
-    if (windows && f->isVisible()) f->close();
-    windows.reset();
+    Stop();  // strokes leave the picture unsaved: the close question is answered with No
     f = nullptr;
     services.reset();
     QVERIFY(quiet);
@@ -334,9 +318,7 @@ class TestCanvas : public QObject {
   }
 
   void bracketKeysNeedAPicture() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+    f = Start();
     const int size = f->GaugeBarSpotSize->Position();
     SendKey(f, QEvent::KeyPress, Qt::Key_BracketRight);
     QCOMPARE(f->GaugeBarSpotSize->Position(), size);

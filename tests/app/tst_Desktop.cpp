@@ -10,26 +10,11 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestDesktop : public QObject {
+class TestDesktop : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  TFormMain* Start(std::vector<std::string> parameters = {}) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
-  std::string Picture(const std::string& name, int w, int h) const {
-    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
-  }
   // Drags the files onto the window and drops them there, as a file manager does; returns
   // whether the window took the drag.
   static bool Drop(TFormMain* f, const QList<QUrl>& urls) {
@@ -47,16 +32,8 @@ class TestDesktop : public QObject {
   static QUrl Url(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void pictureAsOnlyParameterOpens() {
     const std::string picture = Picture("portrait.bmp", 300, 400);

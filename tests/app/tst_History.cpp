@@ -15,16 +15,14 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowFixture.h"
 
-class TestHistory : public QObject {
+class TestHistory : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   int strokes = 0;
 
@@ -47,10 +45,6 @@ class TestHistory : public QObject {
     b.Assign(f->DrawLayer->Bitmap());
     return b;
   }
-  static bool Same(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
-  }
   std::string File(int n) const { return f->sTempPath + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
   // The edit state a failed step must leave as it was.
   struct TSnapshot {
@@ -69,8 +63,8 @@ class TestHistory : public QObject {
   void ExpectUnchanged(const TSnapshot& was) const {
     QCOMPARE(f->Document.iEditCount, was.Count);
     QCOMPARE(f->Document.iEditMaxCount, was.MaxCount);
-    QVERIFY(Same(was.Layer, Shown()));
-    QVERIFY(Same(was.Work, f->Document.Bmp32WORK));
+    VERIFY_SAME_BITMAP(was.Layer, Shown());
+    VERIFY_SAME_BITMAP(was.Work, f->Document.Bmp32WORK);
     QCOMPARE(f->Document.isSaved, was.Saved);
     QCOMPARE(f->Document.HistoryRecord.size(), was.Records);
     ExpectEnabling();
@@ -88,11 +82,11 @@ class TestHistory : public QObject {
     const size_t messages = services->Messages.size();
     while (f->Document.iEditCount > 0) {
       f->ActionUndo->trigger();
-      QVERIFY(Same(states[f->Document.iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
     while (f->Document.iEditCount < f->Document.iEditMaxCount) {
       f->ActionRedo->trigger();
-      QVERIFY(Same(states[f->Document.iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
     QCOMPARE(size_t(f->Document.iEditCount) + 1, states.size());
     QCOMPARE(services->Messages.size(), messages);
@@ -108,23 +102,13 @@ class TestHistory : public QObject {
 
  private slots:
   void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
-    QCoreApplication::processEvents();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    SetUp();
+    f = Start();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     f->Document.isSaved = true;  // as after an open from the dialog
     strokes = 0;
   }
-  void cleanup() {
-    services->Answers = {TModalResult::mrNo};
-    f->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void threeStrokesThreeUndosThreeRedos() {
     std::vector<TBitmap32> states{Shown()};
@@ -144,8 +128,8 @@ class TestHistory : public QObject {
       f->Document.isSaved = true;
       f->ActionUndo->trigger();
       QCOMPARE(int(f->Document.iEditCount), expected);
-      QVERIFY(Same(states[size_t(expected)], Shown()));
-      QVERIFY(Same(states[size_t(expected)], f->Document.Bmp32WORK));
+      VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
+      VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document.Bmp32WORK);
       QVERIFY(!f->Document.isSaved);
       ExpectEnabling();
     }
@@ -155,7 +139,7 @@ class TestHistory : public QObject {
     for (int expected : {1, 2, 3}) {
       f->ActionRedo->trigger();
       QCOMPARE(int(f->Document.iEditCount), expected);
-      QVERIFY(Same(states[size_t(expected)], Shown()));
+      VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       ExpectEnabling();
     }
     QCOMPARE(int(f->Document.iEditMaxCount), 3);
@@ -177,7 +161,7 @@ class TestHistory : public QObject {
   void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseStillAsks() {
     Stroke();
     f->ActionUndo->trigger();
-    QVERIFY(Same(f->Document.Bmp32ORIG, Shown()));
+    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());
     QVERIFY(!f->ActionUndo->isEnabled());
     QVERIFY(f->ActionRedo->isEnabled());
     services->Answers = {TModalResult::mrCancel};
@@ -198,7 +182,7 @@ class TestHistory : public QObject {
     QVERIFY(!f->Document.HistoryRecord[1].Caption.empty());
     f->ActionUndo->trigger();
     f->ActionUndo->trigger();
-    QVERIFY(Same(f->Document.Bmp32ORIG, Shown()));  // two undos for two strokes
+    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());  // two undos for two strokes
   }
 
   void strokeStillHeldEndsBeforeUndo() {
@@ -211,13 +195,13 @@ class TestHistory : public QObject {
     f->ActionUndo->trigger();  // Ctrl+Z with the button still down
     QCOMPARE(int(f->Document.iEditCount), 1);
     QCOMPARE(int(f->Document.iEditMaxCount), 2);
-    QVERIFY(Same(one, Shown()));
+    VERIFY_SAME_BITMAP(one, Shown());
     QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QCOMPARE(int(f->Document.iEditMaxCount), 2);  // the release makes no second step
     QVERIFY(f->ActionRedo->isEnabled());
     f->ActionRedo->trigger();
-    QVERIFY(Same(painted, Shown()));
+    VERIFY_SAME_BITMAP(painted, Shown());
   }
 
   void damagedHistoryFileLeavesEverythingAsItWas() {
@@ -235,7 +219,7 @@ class TestHistory : public QObject {
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP0.bmp") != std::string::npos);
     QCOMPARE(int(f->Document.iEditCount), 1);
     QCOMPARE(int(f->Document.iEditMaxCount), 2);
-    QVERIFY(Same(shown, Shown()));
+    VERIFY_SAME_BITMAP(shown, Shown());
     QVERIFY(f->Document.isSaved);
     ExpectEnabling();
     f->ActionRedo->trigger();  // the other direction still works
@@ -254,13 +238,13 @@ class TestHistory : public QObject {
     QCOMPARE(int(f->Document.iEditCount), 1);
     QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
     QVERIFY(!f->Document.isSaved);  // the picture did change
-    QVERIFY(!Same(one, Shown()));
+    QVERIFY(!BitmapDifference(one, Shown()).empty());
 
     QVERIFY(QDir().rmdir(QString::fromStdString(File(1))));
     Stroke();
     QCOMPARE(int(f->Document.iEditCount), 2);
     f->ActionUndo->trigger();
-    QVERIFY(Same(one, Shown()));  // both later strokes went into the second step
+    VERIFY_SAME_BITMAP(one, Shown());  // both later strokes went into the second step
   }
 
   void strokeEndInAFullOrUnwritableFolder_data() {
@@ -338,7 +322,7 @@ class TestHistory : public QObject {
     TWriteFaultScope fault([](TWriteStep, const std::string&) { return ENOSPC; });
     for (QAction* step : {f->ActionRedo, f->ActionUndo, f->ActionUndo, f->ActionRedo}) {
       step->trigger();
-      QVERIFY(Same(states[f->Document.iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
     QCOMPARE(int(f->Document.iEditCount), 1);
     QVERIFY(services->Messages.empty());
@@ -412,11 +396,11 @@ class TestHistory : public QObject {
     QCOMPARE(int(f->Document.iEditCount), 65535);
     QCOMPARE(int(f->Document.iEditMaxCount), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
-    QVERIFY(Same(newest, f->Document.Bmp32WORK));
+    VERIFY_SAME_BITMAP(newest, f->Document.Bmp32WORK);
     f->ActionUndo->trigger();
     QCOMPARE(int(f->Document.iEditCount), 65534);
     f->ActionRedo->trigger();
-    QVERIFY(Same(newest, Shown()));  // the last two strokes came back together
+    VERIFY_SAME_BITMAP(newest, Shown());  // the last two strokes came back together
   }
 
   void glossMarksAreClearedOnlyForGlossProducts() {
@@ -440,7 +424,7 @@ class TestHistory : public QObject {
     QVERIFY(g->sTempPath != f->sTempPath);
     QVERIFY(FileExists(File(0)) && FileExists(page));
 
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QVERIFY(!FileExists(File(0)) && !FileExists(page));
     QVERIFY(f->Document.slTempFileList.empty());
     QCOMPARE(int(f->Document.iEditCount), 0);

@@ -11,8 +11,6 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -20,14 +18,10 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
-
-#define VERIFY_SAME_BITMAP(expected, actual)                           \
-  do {                                                                 \
-    const std::string difference = BitmapDifference(expected, actual); \
-    QVERIFY2(difference.empty(), difference.c_str());                  \
-  } while (false)
+#include "support/SpotReference.h"
 
 namespace {
 
@@ -146,7 +140,7 @@ class TestNavigation : public QObject {
     folder = std::make_unique<TProgramFolder>();
     folder->WritePalette(kPalette);
     const std::string portrait = folder->File("portrait.bmp");
-    SamplePortrait(DataDir() + "portrait.png").SaveToFile(portrait);
+    SampleWorkingPortrait().SaveToFile(portrait);
     pictures.push_back(portrait);
     // Nine more pictures for the recent list.
     for (int i = 1; i <= 9; ++i) {

@@ -11,8 +11,6 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -20,14 +18,10 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
-
-#define VERIFY_SAME_BITMAP(expected, actual)                           \
-  do {                                                                 \
-    const std::string difference = BitmapDifference(expected, actual); \
-    QVERIFY2(difference.empty(), difference.c_str());                  \
-  } while (false)
+#include "support/SpotReference.h"
 
 namespace {
 
@@ -125,7 +119,7 @@ class TestPen : public QObject {
     folder = std::make_unique<TProgramFolder>();
     folder->WritePalette(kPalette);
     picture = folder->File("portrait.bmp");
-    SamplePortrait(DataDir() + "portrait.png").SaveToFile(picture);
+    SampleWorkingPortrait().SaveToFile(picture);
   }
   void init() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");

@@ -10,27 +10,11 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestReceiveMode : public QObject {
+class TestReceiveMode : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  // Starts the program with these command-line parameters and shows the main window.
-  TFormMain* Start(std::vector<std::string> parameters) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
-  std::string Picture(const std::string& name, int w, int h) const {
-    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
-  }
   static QStringList Texts(const TServiceRecorder& recorder) {
     QStringList texts;
     for (const TRecordedMessage& m : recorder.Messages) texts << QString::fromStdString(m.Text);
@@ -38,16 +22,8 @@ class TestReceiveMode : public QObject {
   }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void withoutParametersOnlyTheZoomMoves() {
     TFormMain* f = Start({});

@@ -11,23 +11,16 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestReport : public QObject {
+class TestReport : public QObject, TWindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
 
   // The bundled palette and the sample portrait, with strokes recorded as the stroke end records
   // them: products given as (category, item) of the button list, one per stroke.
   TFormMain* Painted(const std::vector<std::pair<int, int>>& strokes) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    TFormMain* f = windows->FormMain();
-    f->show();
-    if (!f->OpenImage(DataDir() + "portrait.png")) return nullptr;
+    TFormMain* f = Start();
+    if (!f->OpenImage(SamplePortraitFile())) return nullptr;
     for (const auto& [category, item] : strokes) {
       f->CategoryButtons->SelectItem(category, item);
       f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
@@ -55,15 +48,8 @@ class TestReport : public QObject {
   }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void pageWrittenToTheHistoryFolderAndOpened() {
     // Eyeliner first, then two lipsticks, the first of them twice.
@@ -111,7 +97,7 @@ class TestReport : public QObject {
     QCOMPARE(int(f->Document.iEditMaxCount), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
-      QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+      QVERIFY(f->OpenImage(SamplePortraitFile()));
       QVERIFY(f->Document.HistoryRecord.empty());
     } else {
       f->ActionUndo->trigger();

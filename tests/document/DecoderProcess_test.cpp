@@ -14,6 +14,7 @@
 #include "support/PhoneSamples.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
             "WebpWithTransparency",
             [](const TSandbox& b) { return WritePhoneSample(b, "webp-lossless-alpha", "alpha.webp"); },
             false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // ----- refusals, failures and limits -------------------------------------------------------------
 
@@ -338,6 +339,6 @@ INSTANTIATE_TEST_SUITE_P(
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
                    },
                    8192}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 }  // namespace

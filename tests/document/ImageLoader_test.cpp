@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "document/FreeImageBitmap.h"
-#include "document/ImageLoadReference.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/ImageLoadReference.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 // Names the kind in failure messages.
 static void PrintTo(TImageLoadError kind, std::ostream* os) {
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkingSizeTest,
                                            TScaleCase{"SquareKept", 1000, 1000, 1.024, 1000, 1000},
                                            TScaleCase{"Portrait700x900", 700, 900, 768.0 / 900, 597, 768},
                                            TScaleCase{"Exactly1024Wide", 1024, 500, 1.0, 1024, 500}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(WorkingSize, ThinSliverKeepsOnePixel) {
   int w, h;
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSourceCase{"GreyKept700x501", 700, 501, Grey, FIF_BMP, ".bmp"},
                       TSourceCase{"Palette1503x1101", 1503, 1101, Palette, FIF_BMP, ".bmp"},
                       TSourceCase{"Rgba1301x1029", 1301, 1029, WithAlpha, FIF_PNG, ".png"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // ----- camera orientation ---------------------------------------------------------------------
 
@@ -197,7 +198,7 @@ TEST_P(ExifOrientationTest, OpensUpright) {
 INSTANTIATE_TEST_SUITE_P(Exif, ExifOrientationTest,
                          ::testing::Values(TOrientationCase{"Rotate90Clockwise", 6, true},
                                            TOrientationCase{"Rotate90CounterClockwise", 8, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 // ----- formats and broken files ----------------------------------------------------------------
 
@@ -568,7 +569,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return link;
                      },
                      TImageLoadError::Unreadable}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, ProgressiveJpegOf500ScansOpens) {
   TSandbox box;
@@ -711,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return ExifTiff({{0x010F, 99, 1000, 26}});
                   },
                   false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
   TSandbox box;
@@ -857,7 +858,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"Tiff", Saved("pic.tif", RgbPicture, FIF_TIFF)},
         TFormatCase{"TiffBigEndianStatingSamplesPerPixel",
                     Bytes("pic.tif", [] { return TiffBytes(true, 1, 1, 5000); })}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, PcxColoursFromItsPalette) {
   TSandbox box;
@@ -921,7 +922,7 @@ INSTANTIATE_TEST_SUITE_P(Deep, SixteenBitTest,
                                            TDeepCase{"RgbPpm", FIT_RGB16, FIF_PPMRAW, "rgb.ppm"},
                                            TDeepCase{"RgbaPng", FIT_RGBA16, FIF_PNG, "rgba.png"},
                                            TDeepCase{"RgbaTiff", FIT_RGBA16, FIF_TIFF, "rgba.tif"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(LoadImageFile, FloatingPointTiffIsRefused) {
   TSandbox box;

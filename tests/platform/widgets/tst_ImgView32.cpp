@@ -42,7 +42,7 @@ struct TMouseRecord {
 
 }  // namespace
 
-class TImgView32Test : public QObject {
+class TestImgView32 : public QObject {
   Q_OBJECT
 
   TImgView32* View = nullptr;
@@ -343,5 +343,5 @@ class TImgView32Test : public QObject {
   }
 };
 
-QTEST_MAIN(TImgView32Test)
+QTEST_MAIN(TestImgView32)
 #include "tst_ImgView32.moc"
