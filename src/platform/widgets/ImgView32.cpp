@@ -112,6 +112,7 @@ TImgView32::~TImgView32() = default;
 void TImgView32::BitmapChanged() {
   UpdateScrollBars();
   Changed();
+  emit PictureChanged();
 }
 
 void TImgView32::SetScale(float value) {
@@ -120,6 +121,7 @@ void TImgView32::SetScale(float value) {
   FScale = value;
   UpdateScrollBars();
   Changed();
+  emit ScaleChanged();
 }
 
 int TImgView32::ScaledSize(int bitmapSize) const {
