@@ -17,6 +17,7 @@ namespace {
 const std::map<std::string, std::vector<std::string>> kMenus = {
     {"MenuFile", {"ActionOpenImage", "ActionSaveImage", "ActionQuit"}},
     {"MenuEdit", {"MenuUndo", "MenuRedo"}},
+    {"MenuView", {"MenuSplitView", "MenuDividerView"}},
     {"ools1", {"ActionShowFormOpacitySelect", "ActionSaveSpot", "MenuShowUsedProducts"}},
     {"MenuHelp", {"ActionHelp", "ActionContextHelp", "MenuAbout"}},
 };
