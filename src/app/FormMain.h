@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ class TGaugeBar;
 class THistoryFolder;
 class TImageList;
 class TImgView32;
+class TImgViewDivider;
 class TInterfaceBA;
 class TToolBarButton;
 struct TSpotParams;
@@ -230,6 +232,22 @@ class TFormMain : public QMainWindow {
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
   void AttachCanvasHandlers(bool active);
 
+  // ---- Before and after (FormMainSplitView.cpp) ----
+  // Single: the work alone. SideBySide (Y): the photograph as opened in a view of its own left of
+  // the work, at the work view's scale and scroll. Divider (Shift+Y): one view, the photograph
+  // left of a draggable divider and the work right of it.
+  enum class TViewMode { Single, SideBySide, Divider };
+  TViewMode ViewMode() const { return FViewMode; }
+  // The mode asked for, or the single view when it is already shown (Y, Shift+Y, View menu).
+  void ToggleViewMode(TViewMode mode);
+  void SetViewMode(TViewMode mode);
+  // The photograph's view of the side-by-side mode (hidden otherwise); the pointer over it moves
+  // the outline to the same picture point in both views and paints nothing.
+  TImgView32* ImgViewPhotograph = nullptr;
+  TBrushLayer* PhotographOutline = nullptr;  // owned by ImgViewPhotograph
+  TImgViewDivider* ViewDivider = nullptr;    // the divider over ImgView and DrawLayer
+  QAction *MenuSplitView = nullptr, *MenuDividerView = nullptr;
+
   // ---- Palette and selection ----
   void CheckPaletteKey();
   void ActionLoadPaletteExecute();
@@ -394,6 +412,17 @@ class TFormMain : public QMainWindow {
   void HistoryStep(bool forward);
   // Undo, redo and the used-products page enabled as the document allows.
   void UpdateHistoryActions();
+
+  // Makes the photograph's view, the divider and the View menu's entries; part of the creation.
+  void CreateSplitView();
+  // The photograph's view takes the work view's scale and scroll, and the outline its twin.
+  void FollowWorkView();
+  // The photograph's view shows Document.Bmp32ORIG.
+  void ShowPhotographPicture();
+  // The photograph's outline at the picture point of the work view's outline.
+  void MirrorOutline();
+  TViewMode FViewMode = TViewMode::Single;
+  QList<int> FSplitterSizes;  // the splitter's sizes before the photograph's view was shown
 
   // The product picture shown under the category list; the placeholder is drawn into it.
   TBitmap32 FProductPicture;

@@ -164,6 +164,10 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Space:
       if (!event->isAutoRepeat()) HoldHandScrollKey(true);
       break;
+    case Qt::Key_Y:
+      if (!event->isAutoRepeat())
+        ToggleViewMode(event->modifiers() & Qt::ShiftModifier ? TViewMode::Divider : TViewMode::SideBySide);
+      break;
     default:
       QMainWindow::keyPressEvent(event);
       return;

@@ -80,6 +80,7 @@ void TFormMain::FormCreate() {
   iAnimationDirectionSign = -1;
   isWheel = false;
   CreatePaintingObjects();
+  CreateSplitView();
   OpenPictureDialog->setDirectory(QString::fromStdString(sProgramFolder));
 }
 

@@ -17,7 +17,9 @@ namespace {
 const std::map<std::string, std::vector<std::string>> kMenus = {
     {"MenuFile", {"ActionOpenImage", "MenuOpenRecent", "ActionSaveImage", "ActionQuit"}},
     {"MenuEdit", {"MenuUndo", "MenuRedo"}},
-    {"MenuView", {"ActionZoomIn", "ActionZoomOut", "ActionZoomFit", "ActionZoomOriginal"}},
+    {"MenuView",
+     {"ActionZoomIn", "ActionZoomOut", "ActionZoomFit", "ActionZoomOriginal", "MenuSplitView",
+      "MenuDividerView"}},
     {"ools1", {"ActionShowFormOpacitySelect", "ActionSaveSpot", "MenuShowUsedProducts", "MenuPenPressure"}},
     {"MenuHelp", {"ActionHelp", "ActionContextHelp", "MenuAbout"}},
 };

@@ -5,7 +5,10 @@
 #include "platform/widgets/ImgView32.h"
 
 void TBitmapLayer::DrawInto(TBitmap32& buffer, std::span<const TRect> rects) {
-  for (const TRect& r : rects) View().DrawBitmap(buffer, Bitmap(), Location, Scaled, r);
+  for (const TRect& r : rects) {
+    const TRect clipped = IntersectRect(r, Clip);
+    if (!clipped.IsEmpty()) View().DrawBitmap(buffer, Bitmap(), Location, Scaled, clipped);
+  }
 }
 
 void TBitmapLayer::BitmapAreaChanged(const TRect& rect) {

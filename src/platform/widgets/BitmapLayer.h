@@ -26,6 +26,10 @@ class TBitmapLayer : public TCustomLayer {
   // and zooms with the picture), in view pixels otherwise. An empty rectangle shows nothing.
   TFloatRect Location;
   bool Scaled = false;
+  // View pixels the layer may cover (right/bottom exclusive); outside it the pictures below show.
+  // Covers every view pixel unless set. Call Changed() after changing it.
+  static constexpr TRect kEveryPixel{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+  TRect Clip = kEveryPixel;
 
   // Reports the view area that shows rect (pixels of Bitmap, right/bottom exclusive) as changed,
   // rounded outward to whole view pixels; an empty rect reports nothing.

@@ -114,6 +114,7 @@ TImgView32::~TImgView32() = default;
 void TImgView32::BitmapChanged() {
   UpdateScrollBars();
   Changed();
+  emit PictureChanged();
 }
 
 void TImgView32::SetScale(float value) {
@@ -122,6 +123,7 @@ void TImgView32::SetScale(float value) {
   FScale = value;
   UpdateScrollBars();
   Changed();
+  emit ScaleChanged();
 }
 
 int TImgView32::ScaledSize(int bitmapSize, float scale) {

@@ -136,6 +136,12 @@ class TImgView32 : public QAbstractScrollArea {
   void DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloatRect& loc, bool scaled,
                   const TRect& clip) const;
 
+ signals:
+  // SetScale took a new value (scroll bars already updated).
+  void ScaleChanged();
+  // BitmapChanged was called: the picture may have a new size and new pixels.
+  void PictureChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
