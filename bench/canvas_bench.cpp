@@ -1,25 +1,20 @@
 // One make-up spot through the main window, as a pointer move paints it: TFormMain::PaintSpotAt
-// (gathering, the kernel, the change report) and the repaint of the view that follows.
+// (gathering, the kernel, the change report) and the repaint of the view that follows; and a
+// repaint of the whole picture area in the single view and in the before-and-after modes.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QScrollBar>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "paint/SamplePortrait.h"
-#include "palette/PaletteKey.h"
-#include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-
-namespace fs = std::filesystem;
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
 
 namespace {
 
@@ -32,46 +27,15 @@ void EnsureApp() {
   static QApplication app(argc, argv);
 }
 
-// A program folder of its own (bundled palette signed for this build, language file, the sample
-// portrait at 1024 x 768) with TMPDIR below it, so that no settings or history files of a real
-// run are touched. Removed afterwards.
-class TBenchFolder {
- public:
-  TBenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "kosmara-canvas-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
-    FPath = pattern + "/";
-    const std::string data = std::string(KOSMARA_DATA_DIR) + "/";
-    fs::copy_file(data + "KSLang.ini", FPath + "KSLang.ini");
-    fs::copy_file(data + "KSPalette.ini", FPath + "KSPalette.ini");
-    TIniFile(FPath + "KSPalette.ini")
-        .WriteString("Global", "Key", ComputePaletteKey(FPath + "KSPalette.ini", KOSMARA_PALETTE_CONSTANT));
-    SamplePortrait(data + "portrait.png").SaveToFile(FPath + "portrait.bmp");
-    fs::create_directory(FPath + "tmp");
-    if (const char* old = std::getenv("TMPDIR")) FOldTmpDir = old;
-    setenv("TMPDIR", (FPath + "tmp").c_str(), 1);
-  }
-  ~TBenchFolder() {
-    if (FOldTmpDir)
-      setenv("TMPDIR", FOldTmpDir->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    fs::remove_all(FPath);
-  }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-  std::optional<std::string> FOldTmpDir;
-};
-
 // Spots of radius 150 (spot size 300) along a stroke of 20 pointer positions 6 view pixels apart
 // over the face (bitmap pixels near (450, 300)); every 20 spots the drawing layer starts afresh
 // (outside the timing). range(0) is the zoom position. The counter "rendered" is the number of view
 // pixels rendered per spot: the spot's square only (300 x 300 at zoom 0, about 600 x 600 at zoom 30).
 void BM_SpotAndRepaint150(benchmark::State& state) {
   EnsureApp();
-  TBenchFolder folder;
+  // A program folder of its own, so that no settings or history files of a real run are touched.
+  TProgramFolder folder;
+  SampleWorkingPortrait().SaveToFile(folder.File("portrait.bmp"));
   {
     TKosmaraWindows windows(folder.Path());
     TFormMain& f = *windows.FormMain();
@@ -103,7 +67,7 @@ void BM_SpotAndRepaint150(benchmark::State& state) {
       if (++i == 20) {
         state.PauseTiming();
         i = 0;
-        f.DrawLayer->Bitmap.AssignPixels(*f.Bmp32ORIG);
+        f.DrawLayer->Bitmap().AssignPixels(f.Document.Bmp32ORIG);
         state.ResumeTiming();
       }
     }
@@ -113,5 +77,62 @@ void BM_SpotAndRepaint150(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SpotAndRepaint150)->ArgName("zoom")->Arg(0)->Arg(30)->Unit(benchmark::kMillisecond);
+
+// A repaint of the whole picture area of the main window, as a scroll or zoom makes it, with the
+// sample portrait at zoom 0. range(0): 0 the single view, 1 side by side (Y), 2 the divider
+// (Shift+Y). range(1): 0 the area is 1024 x 768 view pixels, shared by both views side by side;
+// 1 each view of side by side is 1024 x 768 on its own (the window twice as wide). The counter
+// "rendered" is the view pixels rendered per repaint.
+void BM_RepaintWholeView(benchmark::State& state) {
+  EnsureApp();
+  TProgramFolder folder;
+  SampleWorkingPortrait().SaveToFile(folder.File("portrait.bmp"));
+  {
+    TKosmaraWindows windows(folder.Path());
+    TFormMain& f = *windows.FormMain();
+    f.show();
+    QCoreApplication::processEvents();
+    if (!f.OpenImage(folder.Path() + "portrait.bmp")) {
+      state.SkipWithError("the portrait did not open");
+      return;
+    }
+    const auto mode = TFormMain::TViewMode(state.range(0));
+    const bool eachFull = state.range(1) != 0 && mode == TFormMain::TViewMode::SideBySide;
+    f.SetViewMode(mode);
+    // The window grows until the work view (and the photograph's view) show 1024 x 768.
+    for (int round = 0; round < 4; ++round) {
+      QCoreApplication::processEvents();
+      const QSize have = f.ImgView->viewport()->size();
+      const bool shared = mode == TFormMain::TViewMode::SideBySide;  // a wider window widens both views
+      const int wanted = eachFull || !shared ? 1024 : 512;
+      f.resize(f.width() + (shared ? 2 : 1) * (wanted - have.width()), f.height() + 768 - have.height());
+    }
+    QCoreApplication::processEvents();
+    std::vector<TImgView32*> views{f.ImgView};
+    if (mode == TFormMain::TViewMode::SideBySide) views.push_back(f.ImgViewPhotograph);
+    uint64_t before = 0;
+    for (TImgView32* v : views) before += v->RenderedPixels();
+    for (auto _ : state) {
+      for (TImgView32* v : views) {
+        v->Changed();
+        v->viewport()->repaint();
+      }
+    }
+    uint64_t after = 0;
+    for (TImgView32* v : views) after += v->RenderedPixels();
+    state.counters["rendered"] =
+        benchmark::Counter(double(after - before), benchmark::Counter::kAvgIterations);
+    state.counters["width"] = f.ImgView->viewport()->width();
+    state.counters["height"] = f.ImgView->viewport()->height();
+    f.hide();
+  }
+}
+BENCHMARK(BM_RepaintWholeView)
+    ->ArgNames({"mode", "eachFull"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Opening a 6000 x 4000 camera-size JPEG until its pixels are ready to paint: the plain FreeImage
-// path against LoadImageFile (which keeps the full-size picture as Photo), which must take at most
-// 0.5 of the plain time (BM_FastToPlainRatio measures both in turn and reports the ratio);
+// path against LoadImageFile (as the program opens, and keeping the full-size picture as Photo), which must
+// take at most 0.5 of the plain time (BM_FastToPlainRatio measures both in turn and reports the ratio);
 // LoadImageFile in this process against the decoder process started ahead, which may cost at most
 // 10 % more (BM_HelperToInProcessRatio, both in turn); what the JPEG checks before decoding cost;
 // and how fast a file declaring a huge picture is refused. "--peak-memory" instead opens the JPEG
@@ -24,10 +24,10 @@
 
 #include "document/DecoderProcess.h"
 #include "document/FreeImageBitmap.h"
-#include "document/ImageLoadReference.h"
 #include "document/ImageLoader.h"
 #include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
+#include "support/ImageLoadReference.h"
 
 namespace {
 
@@ -75,6 +75,7 @@ BENCHMARK(BM_LoadImageFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // on both alike; reports each path's mean time and the ratio LoadImageFile / plain.
 void BM_FastToPlainRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
+  SetKeepFullSizePhoto(state.range(0) != 0);
   const std::string& path = CameraJpeg();
   TClock::duration plain{}, fast{};
   for (auto _ : state) {
@@ -91,8 +92,15 @@ void BM_FastToPlainRatio(benchmark::State& state) {
   state.counters["fast_ms"] = std::chrono::duration<double, std::milli>(fast).count() / n;
   state.counters["ratio"] = double(fast.count()) / double(plain.count());
   state.counters["photo_kept"] = LoadImageFile(path).Photo ? 1 : 0;
+  SetKeepFullSizePhoto(false);
 }
-BENCHMARK(BM_FastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+// keep_photo 0: as the program opens (saving reads the file again); 1: the full-size picture kept.
+BENCHMARK(BM_FastToPlainRatio)
+    ->ArgName("keep_photo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0);
 
 const std::string& Helper() {
   static const std::string helper = DecoderProgramBeside();
@@ -107,6 +115,7 @@ TLoadedImage ThroughHelper(const std::string& path) {
 
 void BM_ThroughHelper(benchmark::State& state) {
   const std::string& path = CameraJpeg();
+  SetKeepFullSizePhoto(state.range(0) != 0);
   StartDecoderAhead(Helper());
   for (auto _ : state) benchmark::DoNotOptimize(ThroughHelper(path));
 }
@@ -129,6 +138,7 @@ double CpuMs() {
 void BM_HelperToInProcessRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const std::string& path = CameraJpeg();
+  SetKeepFullSizePhoto(state.range(0) != 0);
   StartDecoderAhead(Helper());
   TClock::duration inProcess{}, helper{};
   double inProcessCpu = 0, helperCpu = 0;
@@ -153,8 +163,14 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   state.counters["in_process_cpu_ms"] = inProcessCpu / n;
   state.counters["helper_cpu_ms"] = helperCpu / n;
   state.counters["cpu_ratio"] = helperCpu / inProcessCpu;
+  SetKeepFullSizePhoto(false);
 }
-BENCHMARK(BM_HelperToInProcessRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+BENCHMARK(BM_HelperToInProcessRatio)
+    ->ArgName("keep_photo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0);
 
 // What the JPEG checks before decoding add to an opening: reading the whole file and walking its
 // markers (scan count, EXIF blocks).

@@ -37,10 +37,10 @@ void BM_RenderFullView(benchmark::State& state) {
   view.resize(1024, 768);
   FillPicture(view.Bitmap);
   auto* layer = view.AddLayer<TBitmapLayer>();
-  layer->Bitmap.Assign(view.Bitmap);
-  layer->Bitmap.DrawMode = TDrawMode::dmBlend;
-  layer->Bitmap.CombineMode = TCombineMode::cmMerge;
-  layer->Bitmap.MasterAlpha = uint8_t(state.range(1));
+  layer->Bitmap().Assign(view.Bitmap);
+  layer->Bitmap().DrawMode = TDrawMode::dmBlend;
+  layer->Bitmap().CombineMode = TCombineMode::cmMerge;
+  layer->Bitmap().MasterAlpha = uint8_t(state.range(1));
   layer->Location = {0, 0, 1024, 768};
   layer->Scaled = true;
   view.SetScale(float(state.range(0)) / 100.0f);

@@ -1,14 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include "paint/Gloss.h"
-#include "paint/SamplePortrait.h"
 #include "paint/Spot.h"
-#include "paint/SpotReference.h"
+#include "support/PictureFiles.h"
+#include "support/SpotReference.h"
 
 namespace {
 
 const TBitmap32& Portrait() {
-  static const TBitmap32 b = SamplePortrait(std::string(KOSMARA_DATA_DIR) + "/portrait.png");
+  static const TBitmap32 b = SampleWorkingPortrait();
   return b;
 }
 

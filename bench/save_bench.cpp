@@ -1,22 +1,29 @@
 // Saving the picture of the loading benchmark (the sample portrait enlarged to a 6000 x 4000
-// JPEG, opened at its working size 1024 x 683) as a JPEG at the opened size: the plain FreeImage
-// path (ComposeForSaving, 32 bits, FreeImage_ConvertTo24Bits, FreeImage_Rescale with the box
-// filter, FreeImage_Save) against SaveImageFile, which must write the same bytes in at most 0.8
-// of the plain time. BM_SaveFastToPlainRatio runs both in turn and reports the ratio.
+// JPEG, opened at its working size 1024 x 683, a square of 400 x 300 working pixels retouched) as
+// a JPEG at the opened size. Without the photograph: the plain FreeImage path (ComposeForSaving,
+// 32 bits, FreeImage_ConvertTo24Bits, FreeImage_Rescale with the box filter, FreeImage_Save)
+// against SaveImageFile, which must write the same bytes in at most 0.8 of the plain time
+// (BM_SaveFastToPlainRatio). With the photograph at full size: SaveImageFile at full detail, which
+// may take at most the plain path's time (BM_FullDetailToPlainRatio). The ratios run both paths
+// in turn. "--peak-memory" instead saves once by each path, each in a process of its own, and
+// prints what the save added to the process's peak resident memory.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoader.h"
-#include "document/ImageSaveReference.h"
 #include "document/ImageSaver.h"
+#include "support/ImageSaveReference.h"
 
 namespace {
 
@@ -39,6 +46,7 @@ class TSaveCase {
     if (!large || !FreeImage_Save(FIF_JPEG, large.get(), camera.c_str(), 90))
       throw std::runtime_error("cannot make the 6000 x 4000 JPEG");
     FImage = LoadImageFile(camera);
+    FPhoto = FullSize(camera);
     std::remove(camera.c_str());
     FBase.Assign(FImage.Bitmap);
     FBase.DrawMode = TDrawMode::dmBlend;
@@ -49,18 +57,36 @@ class TSaveCase {
   ~TSaveCase() {
     std::remove(Plain().c_str());
     std::remove(Fast().c_str());
+    std::remove(Full().c_str());
     rmdir(FFolder.c_str());
   }
   TSaveRequest Request() const {
     return TSaveRequest{FBase, FLayer, FImage.WidthOrig, FImage.HeightOrig, FImage.Metadata};
   }
+  TSaveRequest FullDetailRequest() const {
+    return TSaveRequest{FBase, FLayer, FImage.WidthOrig, FImage.HeightOrig, FImage.Metadata, &FPhoto};
+  }
   std::string Plain() const { return FFolder + "plain.jpg"; }
   std::string Fast() const { return FFolder + "fast.jpg"; }
+  std::string Full() const { return FFolder + "full.jpg"; }
 
  private:
+  // The file decoded at full size as a 32-bit bitmap, top row first.
+  static TBitmap32 FullSize(const std::string& path) {
+    TFreeImageBitmap dib(FreeImage_Load(FIF_JPEG, path.c_str(), 0));
+    TFreeImageBitmap dib32(dib ? FreeImage_ConvertTo32Bits(dib.get()) : nullptr);
+    if (!dib32) throw std::runtime_error("cannot decode the 6000 x 4000 JPEG");
+    TBitmap32 photo;
+    photo.SetSize(int(FreeImage_GetWidth(dib32.get())), int(FreeImage_GetHeight(dib32.get())));
+    for (int y = 0; y < photo.Height(); ++y)
+      std::memcpy(photo.ScanLine(y), FreeImage_GetScanLine(dib32.get(), photo.Height() - 1 - y),
+                  size_t(photo.Width()) * 4);
+    return photo;
+  }
+
   std::string FFolder;
   TLoadedImage FImage;
-  TBitmap32 FBase, FLayer;
+  TBitmap32 FBase, FLayer, FPhoto;
 };
 
 const TSaveCase& Case() {
@@ -105,6 +131,85 @@ void BM_SaveFastToPlainRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
+void BM_SaveFullDetail(benchmark::State& state) {
+  const TSaveCase& c = Case();
+  for (auto _ : state) SaveImageFile(c.Full(), c.FullDetailRequest());
+}
+BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The plain path and SaveImageFile at full detail in turn on every iteration; reports each one's
+// mean time, the ratio full detail / plain and the files' sizes.
+void BM_FullDetailToPlainRatio(benchmark::State& state) {
+  using TClock = std::chrono::steady_clock;
+  const TSaveCase& c = Case();
+  TClock::duration plain{}, full{};
+  for (auto _ : state) {
+    const auto t0 = TClock::now();
+    SaveImageFileReference(c.Plain(), c.Request());
+    const auto t1 = TClock::now();
+    SaveImageFile(c.Full(), c.FullDetailRequest());
+    const auto t2 = TClock::now();
+    plain += t1 - t0;
+    full += t2 - t1;
+  }
+  const double n = double(state.iterations());
+  state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
+  state.counters["full_detail_ms"] = std::chrono::duration<double, std::milli>(full).count() / n;
+  state.counters["ratio"] = double(full.count()) / double(plain.count());
+  state.counters["plain_bytes"] = double(Bytes(c.Plain()).size());
+  state.counters["full_detail_bytes"] = double(Bytes(c.Full()).size());
+}
+BENCHMARK(BM_FullDetailToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
+long StatusKB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+  return -1;
+}
+
+// What one save adds to the peak resident memory, in KB, measured in a child process of its own
+// (which starts with the prepared case and nothing of an earlier save): the peak is reset to the
+// resident memory (clear_refs 5) before the save and read after it.
+template <class TSave>
+long ExtraPeakKB(TSave save) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKB("VmRSS:");
+    save();
+    const long extra = StatusKB("VmHWM:") - before;
+    if (write(pipeEnds[1], &extra, sizeof extra) != sizeof extra) std::_Exit(1);
+    std::_Exit(0);
+  }
+  long extra = -1;
+  if (read(pipeEnds[0], &extra, sizeof extra) != sizeof extra) extra = -1;
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+  waitpid(child, nullptr, 0);
+  return extra;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) {
+    const TSaveCase& c = Case();
+    const long plain = ExtraPeakKB([&] { SaveImageFileReference(c.Plain(), c.Request()); });
+    const long fast = ExtraPeakKB([&] { SaveImageFile(c.Fast(), c.Request()); });
+    const long full = ExtraPeakKB([&] { SaveImageFile(c.Full(), c.FullDetailRequest()); });
+    std::printf(
+        "peak resident memory a 6000 x 4000 JPEG save adds: plain path %.1f MB, SaveImageFile from the "
+        "working picture %.1f MB, SaveImageFile at full detail %.1f MB (the full-size photograph it reads, "
+        "%.1f MB, is held by the document before and after)\n",
+        plain / 1024.0, fast / 1024.0, full / 1024.0, 6000.0 * 4000 * 4 / 1048576.0);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

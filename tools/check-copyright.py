@@ -18,7 +18,8 @@ except ImportError:
     sys.exit(77)
 
 LIBRARIES = ["FreeImage", "Qt 6", "libjpeg-turbo", "CHMLIB", "libpng", "LibTIFF", "zlib", "OpenJPEG",
-             "LibRaw", "OpenEXR", "Imath", "libwebp", "jxrlib"]
+             "LibRaw", "OpenEXR", "Imath", "libwebp", "jxrlib", "libheif", "libde265", "libaom", "dav1d",
+             "x265"]
 IJG = "This software is based in part on the work of the Independent JPEG Group."
 
 
@@ -49,8 +50,8 @@ def main(build, prefix):
     if IJG not in comment:
         failures.append("the libjpeg acknowledgement is missing")
     texts = {p.license.synopsis: p.license.text for p in parsed.all_license_paragraphs()}
-    for name in ["GPL-3.0+", "GPL-3", "LGPL-3", "LGPL-2.1+", "LGPL-2.1", "IJG", "BSD-2-clause", "BSD-3-clause",
-                 "Zlib", "libpng", "libtiff"]:
+    for name in ["GPL-3.0+", "GPL-3", "LGPL-3", "LGPL-3+", "GPL-2+", "LGPL-2.1+", "LGPL-2.1", "IJG", "BSD-2-clause",
+                 "BSD-3-clause", "Zlib", "libpng", "libtiff"]:
         if not texts.get(name, "").strip():
             failures.append("licence without its text: " + name)
         elif name not in text.split("Files: *")[0] and name not in ("GPL-3.0+",):

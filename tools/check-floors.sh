@@ -4,6 +4,9 @@
 #     platform/widgets, app or any ui/ folder
 #   platform/core: no Qt header and nothing of a floor above it
 #   platform/widgets: nothing of the kernels, app or any ui/ folder
+#   one kernel folder includes another only along the sideways arrows of the table below, which
+#   has no circle: paint at the bottom, document above it, palette and exchange above document;
+#   help stands alone
 # app and the ui/ folders sit on top and may include anything.
 # Usage: check-floors.sh [source root]; the default is the src folder beside tools/.
 # Prints one line per wrong include (path:line: ...); exit 0 clean, 1 wrong includes, 2 no tree.
@@ -32,7 +35,18 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
     if (header ~ /^(palette|paint|document|exchange|help)\//) return "kernel"
     return ""
   }
+  function folder_of(path) {
+    sub(/\/.*$/, "", path)
+    return path
+  }
   BEGIN {
+    # Sideways arrows between kernel folders: from (includes) to.
+    split("palette document " \
+          "palette paint "    \
+          "exchange document " \
+          "exchange paint "   \
+          "document paint", pairs, " ")
+    for (i = 1; i in pairs; i += 2) sideways[pairs[i], pairs[i + 1]] = 1
     forbidden["kernel", "Qt"] = forbidden["kernel", "platform/widgets"] = 1
     forbidden["kernel", "app"] = forbidden["kernel", "ui"] = 1
     forbidden["platform/core", "Qt"] = forbidden["platform/core", "platform/widgets"] = 1
@@ -55,6 +69,14 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
       if (kind != "" && ((floor, kind) in forbidden)) {
         printf "%s:%d: #include %s: %s may not include %s headers\n", file, number, header, floor, kind
         wrong++
+      } else if (floor == "kernel" && kind == "kernel") {
+        from = folder_of(file)
+        to = folder_of(header)
+        if (from != to && !((from, to) in sideways)) {
+          printf "%s:%d: #include %s: %s may not include %s headers (no such sideways arrow)\n", \
+                 file, number, header, from, to
+          wrong++
+        }
       }
     }
     close(file)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QMainWindow>
 #include <memory>
 #include <optional>
@@ -6,16 +7,16 @@
 #include <vector>
 
 #include "app/MainWindowRules.h"
+#include "document/Document.h"
 #include "document/ImageLoader.h"
-#include "document/ImageMetadata.h"
-#include "paint/Gloss.h"
-#include "palette/HistoryRecord.h"
+#include "paint/PenPressure.h"
 #include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SettingsPlaces.h"
 #include "platform/widgets/ShiftState.h"
+#include "platform/widgets/TabletInput.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -44,14 +45,15 @@ class TGaugeBar;
 class THistoryFolder;
 class TImageList;
 class TImgView32;
+class TImgViewDivider;
 class TInterfaceBA;
 class TToolBarButton;
-struct THistoryState;
+struct TSpotParams;
 struct TLoadedImage;
 
-// The main window. It owns the whole edit state; its handlers gather the fields they need and
-// call the kernels. The class is split into topic files (lifecycle, layout, canvas, palette,
-// document) over this header.
+// The main window. The picture being retouched is its TDocument; its handlers gather values from
+// the controls, call the document or a kernel, and repaint. The class is split into topic files (lifecycle,
+// layout, canvas, palette, document) over this header.
 class TFormMain : public QMainWindow {
   Q_OBJECT
 
@@ -108,9 +110,9 @@ class TFormMain : public QMainWindow {
   // Folder of Kosmara.ini and the folders the palette, language and camera files are read from.
   TSettingsPlaces SettingsPlaces;
   std::unique_ptr<TMemIniFile> LangIni;
-  std::unique_ptr<TBitmap32> Bmp32WORK, Bmp32ORIG;
-  uint32_t iWidthOrig = 0, iHeightOrig = 0;
-  TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView
+  // The picture being retouched: the opened file, its pictures, the history and the record.
+  TDocument Document;
+  TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView; shows Document.Drawing
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   std::vector<int> aiSpotSize, aiIntensity;
   // Each category's spot size as set on the slider, whatever the picture: read from the settings
@@ -118,21 +120,16 @@ class TFormMain : public QMainWindow {
   // every opening (SpotSizesAtScale).
   std::vector<int> aiSpotSizeSetting;
   int iCurrentCategoryIndex = 0;
+  // The current category's index into aiSpotSize, aiSpotSizeSetting and aiIntensity; nothing when
+  // it names no category of the palette read (a palette without categories).
+  std::optional<size_t> CurrentCategory() const;
   TColor clCurrentColor = 0;
-  double dSpotScale = 1.0;
   int iSpotAlpha = 128;
   int iSpotWeight = 0;
   int iGloss = 0;
-  TGlossMatrix aGlossMatrix;  // [x][y], the picture's size
   bool isWheel = false;
   bool lHelpMode = false;
-  std::vector<THistoryRecord> HistoryRecord;
-  std::string sImageFileName;
   std::string sTempPath;
-  std::vector<std::string> slTempFileList;
-  uint16_t iEditCount = 0, iEditMaxCount = 0;
-  bool isEdited = false;
-  bool isSaved = false;
   int iAnimationDirectionSign = -1;
 
   // ---- Lifecycle ----
@@ -235,13 +232,29 @@ class TFormMain : public QMainWindow {
   // Attaches the painting mouse handlers (active) or handlers that do nothing.
   void AttachCanvasHandlers(bool active);
 
+  // ---- Before and after (FormMainSplitView.cpp) ----
+  // Single: the work alone. SideBySide (Y): the photograph as opened in a view of its own left of
+  // the work, at the work view's scale and scroll. Divider (Shift+Y): one view, the photograph
+  // left of a draggable divider and the work right of it.
+  enum class TViewMode { Single, SideBySide, Divider };
+  TViewMode ViewMode() const { return FViewMode; }
+  // The mode asked for, or the single view when it is already shown (Y, Shift+Y, View menu).
+  void ToggleViewMode(TViewMode mode);
+  void SetViewMode(TViewMode mode);
+  // The photograph's view of the side-by-side mode (hidden otherwise); the pointer over it moves
+  // the outline to the same picture point in both views and paints nothing.
+  TImgView32* ImgViewPhotograph = nullptr;
+  TBrushLayer* PhotographOutline = nullptr;  // owned by ImgViewPhotograph
+  TImgViewDivider* ViewDivider = nullptr;    // the divider over ImgView and DrawLayer
+  QAction *MenuSplitView = nullptr, *MenuDividerView = nullptr;
+
   // ---- Palette and selection ----
   void CheckPaletteKey();
   void ActionLoadPaletteExecute();
   void CategoryButtonsCategoriesItemsClick(TCategoryButtons* Sender);
   TColor GetSelectedGlyphColor() const;
-  // The used-products entry of the step just made: the selected product (RecordStepProduct).
-  void AddHistoryRecord();
+  // The used-products entry of the selected product (empty without a selection).
+  THistoryRecord SelectedProductRecord() const;
 
   // ---- Document ----
   // The opacity reported by the comparison window becomes the drawing layer's master alpha while
@@ -251,8 +264,8 @@ class TFormMain : public QMainWindow {
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  void LoadImageFile(const TLoadedImage& image);
-  void ClearTempFiles();
+  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders.
+  void ShowOpenedPicture();
   // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
   // about the work: the view ignores the pointer until the pause after opening ends, and a
   // picture that opened counts as saved.
@@ -292,6 +305,49 @@ class TFormMain : public QMainWindow {
   // Writes the used-products page to the history folder and opens it with the desktop's viewer;
   // a page that cannot be written is reported and not opened.
   void ActionShowUsedProductsExecute();
+
+  // ---- Moving around, the pen and recent pictures ----
+  // View > zoom commands (Ctrl+plus, Ctrl+minus, Ctrl+0, Ctrl+1), File > Open recent, Extras >
+  // Pen pressure; made with the menus.
+  QMenu *MenuView = nullptr, *MenuOpenRecent = nullptr, *MenuPenPressure = nullptr;
+  QAction *ActionZoomIn = nullptr, *ActionZoomOut = nullptr, *ActionZoomFit = nullptr,
+          *ActionZoomOriginal = nullptr;
+  QAction *ActionPressureIntensity = nullptr, *ActionPressureSize = nullptr, *ActionPressureOff = nullptr;
+  void CreateNavigation();
+  // The pen-pressure choice and the recent pictures from the settings file; part of the first show.
+  void RestoreNavigationSettings();
+  // The zoom commands, all through the zoom slider (its range and handler): notches steps as the
+  // wheel turns them, the largest zoom at which the whole picture fits the view, and 1:1 (zoom 0).
+  // The outline stays where it is. Nothing while the slider is disabled.
+  void StepZoom(int notches);
+  void ZoomToFit();
+  void ZoomOneToOne();
+  // Enables the zoom commands with the zoom slider.
+  void UpdateNavigationActions(bool pImgLoaded);
+  // Held space: a left drag moves the picture instead of painting (the middle button always does).
+  void HoldHandScrollKey(bool held);
+  // A pen on the canvas acts as the mouse: the tip as the left button, the eraser end's tip as the
+  // right button (it brings the photograph back); its pressure shapes each spot (PressSpot with
+  // the Pen pressure setting). Always used while a picture is open.
+  bool ImgViewTablet(const TTabletInput& input);
+  // Attaches ImgViewTablet (active) or leaves pens to the platform's mouse events.
+  void AttachPenHandler(bool active);
+  // The spot under the pen's pressure; a mouse's spot stays as it is.
+  void ApplyPenPressure(TSpotParams& spot) const;
+  // Extras > Pen pressure: kept in Kosmara.ini ([Pen] Pressure) and used from the next spot on.
+  void ChoosePenPressure(TPenPressure mode);
+  TPenPressure PenPressureMode() const { return FPenPressureMode; }
+  // True while the stroke being painted restores the photograph (right button or eraser end).
+  bool RestoreStrokeHeld() const;
+  // The recent pictures as Kosmara.ini lists them, most recent first.
+  std::vector<std::string> RecentPictures() const;
+  // A picture that opened goes first in the list (its absolute path).
+  void RememberRecentPicture(const std::string& FileName);
+  // An entry of File > Open recent: a file that is gone leaves the list with a message; otherwise
+  // it opens as through File > Open, after the close question.
+  void OpenRecentPicture(const std::string& FileName);
+  // One entry per recent picture, "&1 path"; the menu is disabled when there is none.
+  void UpdateRecentMenu();
 
   // ---- Help ----
   // Connects the help actions and the application-wide hook; part of the creation.
@@ -346,21 +402,27 @@ class TFormMain : public QMainWindow {
   // last one tried).
   TFormHelp* OpenHelpWindow();
   void EndHelpMode();
-  // The history's view of the edit state.
-  THistoryState HistoryState();
-  // True when the drawing layer holds paint that no history step holds yet.
-  bool HasUnrecordedPaint() const;
-  // What the end of a stroke does: the history step, the current product recorded when
-  // byLeftButton, a gloss product's marks cleared, the commands enabled. False when the history
-  // file cannot be written (reported).
-  bool EndStrokeStep(bool byLeftButton);
+  // A stroke's end handed to the document (released, or held and ended early), then the
+  // commands' enabling and the messages: a history file that cannot be written (false), a full
+  // history.
+  bool EndStrokeStep(bool byLeftButton, bool held);
   // Undo (forward false) or redo after ending a held stroke; a history file that cannot be
   // written or read is reported and leaves counters, picture and enabling as they were. Paint
   // that no step could take stops the step, which would otherwise drop it from the picture.
   void HistoryStep(bool forward);
-  // Undo, redo and the commands' enabling: undo exactly when iEditCount > 0, redo exactly when
-  // iEditCount < iEditMaxCount, the used-products page exactly when iEditMaxCount > 0.
+  // Undo, redo and the used-products page enabled as the document allows.
   void UpdateHistoryActions();
+
+  // Makes the photograph's view, the divider and the View menu's entries; part of the creation.
+  void CreateSplitView();
+  // The photograph's view takes the work view's scale and scroll, and the outline its twin.
+  void FollowWorkView();
+  // The photograph's view shows Document.Bmp32ORIG.
+  void ShowPhotographPicture();
+  // The photograph's outline at the picture point of the work view's outline.
+  void MirrorOutline();
+  TViewMode FViewMode = TViewMode::Single;
+  QList<int> FSplitterSizes;  // the splitter's sizes before the photograph's view was shown
 
   // The product picture shown under the category list; the placeholder is drawn into it.
   TBitmap32 FProductPicture;
@@ -372,14 +434,13 @@ class TFormMain : public QMainWindow {
   std::string FChosenLanguage;
   // Name, date and size of the open picture's file; nothing before a picture is open.
   std::optional<TImageFileFacts> FImageFacts;
-  // EXIF block and colour profile of the opened file, kept by a save where the format allows.
-  TImageMetadata FImageMetadata;
-  // EndStroke has ended the stroke whose release is still to come.
-  bool FStrokeEndedEarly = false;
   bool FShown = false;
   bool FPlaced = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held
   bool FDecoderInstalled = false;  // PictureDecoder() is this window's
+  TPenPressure FPenPressureMode = TPenPressure::Intensity;
+  std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
+  bool FPenErasing = false;            // the eraser end's tip is down
 };

@@ -15,9 +15,8 @@
 #include "platform/widgets/ImgView32.h"
 
 void TFormMain::CreatePaintingObjects() {
-  Bmp32WORK = std::make_unique<TBitmap32>();
-  Bmp32ORIG = std::make_unique<TBitmap32>();
   DrawLayer = ImgView->AddLayer<TBitmapLayer>();
+  DrawLayer->Show(Document.Drawing);
   BrushLayer = ImgView->AddLayer<TBrushLayer>();
   BrushLayer->SetVisible(false);
   ImgView->OnPaintStage = [this](TImgView32*, TBitmap32& buffer, int stage) {
@@ -26,21 +25,25 @@ void TFormMain::CreatePaintingObjects() {
   ImgView->SetScale(1.0f);
   ImgView->PaintStages[0] = TPaintStage{TPaintStageKind::psCustom, 1};
   ImgView->Changed();
-  Bmp32WORK->DrawMode = TDrawMode::dmBlend;
-  Bmp32WORK->CombineMode = TCombineMode::cmMerge;
 }
 
 void TFormMain::UpdateBrushSize() {
   const int s = GaugeBarSpotSize->Position();
-  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), dSpotScale));
+  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), Document.dSpotScale));
   BrushLayer->Changed();
-  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
-  if (iCurrentCategoryIndex >= 0 && i < aiSpotSize.size() && i < aiSpotSizeSetting.size() &&
-      i < aiIntensity.size()) {
-    aiSpotSizeSetting[i] = s;
-    aiSpotSize[i] = StoredSpotSize(s, dSpotScale);
-    aiIntensity[i] = GaugeBarSpotIntensity->Position();
+  if (const std::optional<size_t> i = CurrentCategory()) {
+    aiSpotSizeSetting[*i] = s;
+    aiSpotSize[*i] = StoredSpotSize(s, Document.dSpotScale);
+    aiIntensity[*i] = GaugeBarSpotIntensity->Position();
   }
+}
+
+std::optional<size_t> TFormMain::CurrentCategory() const {
+  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
+  if (iCurrentCategoryIndex < 0 || i >= aiSpotSize.size() || i >= aiSpotSizeSetting.size() ||
+      i >= aiIntensity.size())
+    return std::nullopt;
+  return i;
 }
 
 namespace {
@@ -56,9 +59,6 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
   CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
   ImgView->SetScale(static_cast<float>(ZoomScale(GaugeBarZoom->Position())));
-  if (DrawLayer->Bitmap.Width() != ImgView->Bitmap.Width() ||
-      DrawLayer->Bitmap.Height() != ImgView->Bitmap.Height())
-    DrawLayer->Bitmap.SetSizeFrom(ImgView->Bitmap);
   UpdateBrushSize();
 }
 
@@ -76,6 +76,7 @@ bool TFormMain::FormMouseWheel(int delta) {
 }
 
 void TFormMain::AttachCanvasHandlers(bool active) {
+  AttachPenHandler(active);
   if (!active) {
     ImgView->OnMouseDown = nullptr;
     ImgView->OnMouseMove = nullptr;
@@ -107,9 +108,8 @@ void TFormMain::ImgViewMouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
-  const size_t category = static_cast<size_t>(iCurrentCategoryIndex);
-  const bool hasCategory = iCurrentCategoryIndex >= 0 && category < aiIntensity.size();
-  if (Paint && !hasCategory) return;  // a palette without categories has no product to lay
+  const std::optional<size_t> category = CurrentCategory();
+  if (Paint && !category) return;  // a palette without categories has no product to lay
   TSpotParams p;
   p.Center = ImgView->ControlToBitmap(TPoint{X, Y});
   p.Radius = SpotRadius(BrushLayer->Radius(), ImgView->Scale());
@@ -117,10 +117,11 @@ void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
   p.Color = Color32FromWinColor(clCurrentColor);
   p.SpotAlpha = static_cast<uint8_t>(iSpotAlpha & 0xFF);
   p.Weight = static_cast<uint8_t>(iSpotWeight & 0xFF);
-  p.Intensity = (Paint ? aiIntensity[category] : GaugeBarSpotIntensity->Position()) / 100.0;
+  p.Intensity = (Paint ? aiIntensity[*category] : GaugeBarSpotIntensity->Position()) / 100.0;
   p.Gloss = iGloss;
   p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
-  const TSpotResult result = PaintSpot(p, DrawLayer->Bitmap, *Bmp32ORIG, aGlossMatrix);
+  ApplyPenPressure(p);
+  const TSpotResult result = PaintSpot(p, Document.Drawing, Document.Bmp32ORIG, Document.aGlossMatrix);
   if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
 }
 
@@ -160,6 +161,13 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backslash:
       if (!event->isAutoRepeat()) ShowOriginal(true);
       break;
+    case Qt::Key_Space:
+      if (!event->isAutoRepeat()) HoldHandScrollKey(true);
+      break;
+    case Qt::Key_Y:
+      if (!event->isAutoRepeat())
+        ToggleViewMode(event->modifiers() & Qt::ShiftModifier ? TViewMode::Divider : TViewMode::SideBySide);
+      break;
     default:
       QMainWindow::keyPressEvent(event);
       return;
@@ -168,14 +176,22 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_Backslash) return QMainWindow::keyReleaseEvent(event);
-  if (!event->isAutoRepeat()) ShowOriginal(false);
+  if (event->key() != Qt::Key_Backslash && event->key() != Qt::Key_Space)
+    return QMainWindow::keyReleaseEvent(event);
+  if (event->isAutoRepeat()) return event->accept();
+  if (event->key() == Qt::Key_Backslash)
+    ShowOriginal(false);
+  else
+    HoldHandScrollKey(false);
   event->accept();
 }
 
 // A window that loses the focus never hears the release of a held key.
 void TFormMain::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) ShowOriginal(false);
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    ShowOriginal(false);
+    HoldHandScrollKey(false);
+  }
   QMainWindow::changeEvent(event);
 }
 

@@ -37,7 +37,10 @@ QString StatusBarDateFormat() {
 std::string ImageLoadMessage(const EImageLoad& e, const std::string& path) {
   std::string size;
   if (e.WidthOrig() > 0)
-    size.append("\n").append(std::to_string(e.WidthOrig())).append(" x ").append(std::to_string(e.HeightOrig()));
+    size.append("\n")
+        .append(std::to_string(e.WidthOrig()))
+        .append(" x ")
+        .append(std::to_string(e.HeightOrig()));
   switch (e.Kind()) {
     case TImageLoadError::Unreadable:
       return FileMessage("ImageUnreadable", "The file cannot be read:", path, e.Error());
@@ -62,7 +65,7 @@ void TFormMain::ActionOpenImageExecute() {
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
     OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
-  } else if (!sImageFileName.empty()) {
+  } else if (Document.IsOpen()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
@@ -71,9 +74,12 @@ void TFormMain::ActionOpenImageExecute() {
 void TFormMain::OpenChosenPicture(const std::string& FileName) {
   AttachCanvasHandlers(false);
   ImgView->setEnabled(false);
-  if (OpenImage(FileName)) isSaved = true;
+  if (OpenImage(FileName)) {
+    Document.isSaved = true;
+    RememberRecentPicture(FileName);
+  }
   TimerPause->start();
-  if (!sImageFileName.empty()) AttachCanvasHandlers(true);
+  if (Document.IsOpen()) AttachCanvasHandlers(true);
 }
 
 bool TFormMain::OpenImage(const std::string& FileName) {
@@ -103,21 +109,11 @@ bool TFormMain::OpenImage(const std::string& FileName) {
     return false;
   }
 
-  iEditCount = 0;
-  iEditMaxCount = 0;
-  HistoryRecord.clear();  // the products belong to the picture that is left
-  FStrokeEndedEarly = false;
-  ClearTempFiles();
-  slTempFileList.clear();
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
-  sImageFileName = FileName;
-
+  Document.Open(FileName, std::move(image));
   FImageFacts = ReadImageFileFacts(FileName);
   ShowImageFileFacts();
-  FImageMetadata = std::move(image.Metadata);
-  LoadImageFile(image);
-
-  aGlossMatrix.SetSize(DrawLayer->Bitmap.Width(), DrawLayer->Bitmap.Height());
+  ShowOpenedPicture();
   if (!CategoryButtons->SelectedItem().Valid() && CategoryButtons->CategoryCount() > 0 &&
       CategoryButtons->Category(0)->ItemCount() > 0) {
     CategoryButtons->SelectItem(0, 0);
@@ -138,35 +134,27 @@ void TFormMain::ShowImageFileFacts() {
   StatusPanels[2]->setText(QString("%1 KB").arg(QLocale().toString(qulonglong(FImageFacts->SizeKB))));
 }
 
-void TFormMain::LoadImageFile(const TLoadedImage& image) {
-  iWidthOrig = image.WidthOrig;
-  iHeightOrig = image.HeightOrig;
-  StatusPanels[3]->setText(QString("%1 x %2").arg(iWidthOrig).arg(iHeightOrig));
-  dSpotScale = image.SpotScale;
-  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
+void TFormMain::ShowOpenedPicture() {
+  StatusPanels[3]->setText(QString("%1 x %2").arg(Document.iWidthOrig).arg(Document.iHeightOrig));
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, Document.dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
-  // The view's picture and the working copy keep their blend settings; only size and pixels change.
+  // The view's picture keeps its blend settings; only size and pixels change.
   TBitmap32& base = ImgView->Bitmap;
-  base.AssignPixels(image.Bitmap);
+  base.AssignPixels(Document.Bmp32ORIG);
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
-  Bmp32WORK->AssignPixels(image.Bitmap);
 
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};
-  DrawLayer->Bitmap.Assign(base);
   DrawLayer->Changed();
-
-  Bmp32ORIG->Assign(*Bmp32WORK);
-  Bmp32ORIG->MasterAlpha = 255;
   GaugeBarZoom->SetPosition(0);
 }
 
 void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
   if (!DrawLayer->Visible()) return;
-  DrawLayer->Bitmap.MasterAlpha = opacity;
+  DrawLayer->Bitmap().MasterAlpha = opacity;
   DrawLayer->Changed();
 }
 
@@ -182,37 +170,41 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
 }
 
 bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
-  // The layer on screen keeps the comparison opacity; a copy takes another one.
-  const TBitmap32* layer = &DrawLayer->Bitmap;
-  TBitmap32 otherOpacity;
-  if (const uint8_t opacity = SavedLayerOpacity(occasion, layer->MasterAlpha);
-      opacity != layer->MasterAlpha) {
-    otherOpacity.Assign(*layer);
-    otherOpacity.MasterAlpha = opacity;
-    layer = &otherOpacity;
-  }
+  const uint8_t opacity = SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha);
   try {
-    const TSaveRequest request{ImgView->Bitmap, *layer, iWidthOrig, iHeightOrig, FImageMetadata};
-    if (SaveImageFile(FileName, request) == TSaveResult::NothingToSave) return false;
+    TDocument::TSaveOutcome outcome = Document.Save(FileName, opacity);
+    if (outcome == TDocument::TSaveOutcome::PhotographChanged) {
+      // The work is never lost for it: the working picture can still be saved.
+      const std::string text =
+          FileMessage("PhotoChanged",
+                      "The photograph has changed or is gone since it was opened:", Document.sImageFileName) +
+          "\r\n" +
+          MessageText("PhotoChangedSaveWorking",
+                      "Save the retouched picture at the opened size from the working picture, without the "
+                      "photograph's full detail?");
+      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != TModalResult::mrYes)
+        return false;
+      outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
+    }
+    if (outcome != TDocument::TSaveOutcome::Saved) return false;
   } catch (const ESaveImage& e) {
     Services().MessageDlg(
         FileMessage("ImageNotSaved", "The picture could not be saved as:", e.FileName(), e.Error()),
         TMsgDlgType::mtError, mbOK);
     return false;
   }
-  isSaved = true;
   UpdateControls(true);
   return true;
 }
 
 void TFormMain::ActionSaveSpotExecute() {
-  const size_t i = size_t(iCurrentCategoryIndex);
-  if (iCurrentCategoryIndex < 0 || i >= aiSpotSize.size() || i >= aiIntensity.size()) return;
-  const std::string n = std::to_string(iCurrentCategoryIndex);
+  const std::optional<size_t> i = CurrentCategory();
+  if (!i) return;
+  const std::string n = std::to_string(*i);
   try {
     TIniFile ini(sIniFileName);
-    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[i], dSpotScale));
-    ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[i]);
+    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
+    ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[*i]);
   } catch (const EIniFileError& e) {
     Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }

@@ -27,8 +27,8 @@ void TFormMain::TimerInterFaceBATimer() {
       if (!subject.FirstName.empty())
         setWindowTitle(windowTitle() + QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
                                                               " *" + subject.BirthDate + "]"));
-      // Mouse actions do nothing until OpenImage attaches the painting handlers; sImageFileName
-      // is set by OpenImage once the picture is open.
+      // Mouse actions do nothing until OpenImage attaches the painting handlers; the document
+      // names the file once the picture is open.
       AttachCanvasHandlers(false);
       OpenImage(ExchangeFileOnDisk(image.FileName));
     } else {

@@ -72,7 +72,7 @@ bool TFormMain::ApplicationEvents1Message(QObject*, QEvent* event) {
   // childAt finds disabled controls too; the walk stops at the first control that sits directly
   // on the window's client area (the image view and the product panel lie in the splitter).
   QWidget* hit = childAt(mapFromGlobal(press->globalPosition().toPoint()));
-  const QWidget* const children[] = {CoolBar1, ImgView, PanelMakeUp, Splitter, StatusBar};
+  const QWidget* const children[] = {CoolBar1, ImgView, ImgViewPhotograph, PanelMakeUp, Splitter, StatusBar};
   while (hit && std::find(std::begin(children), std::end(children), hit) == std::end(children))
     hit = hit->parentWidget();
   if (!hit) return false;

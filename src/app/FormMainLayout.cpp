@@ -51,9 +51,12 @@ struct TDialogFilter {
   const char* Patterns;
 };
 
-constexpr TDialogFilter kAllPictures{"FilterAllPictures", "All pictures",
-                                     "*.bmp *.ico *.jpeg *.jpg *.pbm *.pcx *.pgm *.png *.ppm *.tga *.tif"};
+constexpr TDialogFilter kAllPictures{
+    "FilterAllPictures", "All pictures",
+    "*.avif *.bmp *.heic *.heif *.ico *.jpeg *.jpg *.pbm *.pcx *.pgm *.png *.ppm *.tga *.tif *.webp"};
+constexpr TDialogFilter kAvif{"FilterAvif", "AV1 Image File Format", "*.avif"};
 constexpr TDialogFilter kBmp{"FilterBitmaps", "Bitmaps", "*.bmp"};
+constexpr TDialogFilter kHeif{"FilterHeif", "High Efficiency Image File Format", "*.heic *.heif"};
 constexpr TDialogFilter kIco{"FilterIcons", "Icons", "*.ico"};
 constexpr TDialogFilter kJpeg{"FilterJpeg", "JPEG-Graphics", "*.jpeg"};
 constexpr TDialogFilter kJpg{"FilterJpg", "JPG-Graphics", "*.jpg"};
@@ -64,10 +67,12 @@ constexpr TDialogFilter kPng{"FilterPng", "Portable Network Graphics", "*.png"};
 constexpr TDialogFilter kPpm{"FilterPpm", "Portable Pixelmap", "*.ppm"};
 constexpr TDialogFilter kTga{"FilterTga", "Truevision Targa", "*.tga"};
 constexpr TDialogFilter kTif{"FilterTif", "Tagged Image File Format", "*.tif"};
+constexpr TDialogFilter kWebp{"FilterWebp", "WebP", "*.webp"};
 constexpr TDialogFilter kAllFiles{"FilterAllFiles", "All files", "*"};
 
-const TDialogFilter kOpenFilters[] = {kAllPictures, kBmp, kIco, kJpeg, kJpg, kPbm,     kPcx,
-                                      kPgm,         kPng, kPpm, kTga,  kTif, kAllFiles};
+// Phone pictures (HEIC, AVIF, WebP) open but are not saved.
+const TDialogFilter kOpenFilters[] = {kAllPictures, kAvif, kBmp, kHeif, kIco, kJpeg, kJpg,  kPbm,
+                                      kPcx,         kPgm,  kPng, kPpm,  kTga, kTif,  kWebp, kAllFiles};
 // The third, "*.jpg", is the one the save dialog starts with.
 const TDialogFilter kSaveFilters[] = {kBmp, kJpeg, kJpg, kPbm, kPgm, kPng, kPpm, kTga, kTif};
 
@@ -133,12 +138,9 @@ void TFormMain::CreateActions() {
   MenuAbout = MakeAction(this, "MenuAbout", "About", 0, TActionIcon::About);
   ActionUndo->setEnabled(false);
   ActionRedo->setEnabled(false);
-  // The used-products command has no visible control: its menu entry stays hidden. (A hidden
-  // QAction is always disabled, so the entry is an action of its own that follows this one.)
-  MenuShowUsedProducts = MakeAction(this, "MenuShowUsedProducts", ActionShowUsedProducts->text(), 1120,
-                                    TActionIcon::UsedProducts);
-  MenuShowUsedProducts->setVisible(false);
-  connect(MenuShowUsedProducts, &QAction::triggered, ActionShowUsedProducts, &QAction::trigger);
+  // Enabled once a stroke was painted (UpdateHistoryActions).
+  ActionShowUsedProducts->setEnabled(false);
+  MenuShowUsedProducts = LinkMenuEntry(this, "MenuShowUsedProducts", ActionShowUsedProducts);
   for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
     addAction(a);  // shortcuts work wherever the focus is
 
@@ -192,6 +194,7 @@ void TFormMain::CreateMenus() {
   MenuHelp->addAction(MenuContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");
   MenuHelp->addAction(MenuAbout);
+  CreateNavigation();
 }
 
 QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
@@ -407,17 +410,16 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
     }
   }
   for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
-  ActionShowUsedProducts->setEnabled(pImgLoaded && iEditMaxCount > 0);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {
-    DrawLayer->Bitmap.MasterAlpha = FormOpacitySelect->Opacity();
+    DrawLayer->Bitmap().MasterAlpha = FormOpacitySelect->Opacity();
     DrawLayer->Changed();
   }
-  ActionRedo->setEnabled(iEditCount < iEditMaxCount);
-  ActionUndo->setEnabled(iEditCount > 0);
+  UpdateHistoryActions();
   UpdateBrushSize();
   AttachCanvasHandlers(pImgLoaded);
   BrushLayer->SetVisible(pImgLoaded);
+  UpdateNavigationActions(pImgLoaded);
 }
 
 void TFormMain::LayoutCategoryButtons() {

@@ -70,20 +70,17 @@ void TFormMain::FormCreate() {
   const std::string privateFolder = GetTempDirectory();
   FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
   sTempPath = FHistoryFolder->Path();
+  Document.SetHistoryFolder(sTempPath);
   CheckPaletteKey();
   const std::string folder = privateFolder + "Kosmara/";
   ForceDirectories(folder);
   CheckFreeDiskSpace(folder);
-  ClearTempFiles();
-  slTempFileList.clear();
-  sImageFileName.clear();
-  dSpotScale = 1.0;
+  Document.Close();
   iSpotAlpha = 128;
   iAnimationDirectionSign = -1;
-  iEditCount = 0;
-  iEditMaxCount = 0;
   isWheel = false;
   CreatePaintingObjects();
+  CreateSplitView();
   OpenPictureDialog->setDirectory(QString::fromStdString(sProgramFolder));
 }
 
@@ -146,10 +143,11 @@ void TFormMain::FormShow() {
   }
   ApplyDialogFilters();
   UpdateLanguageMenu();
+  RestoreNavigationSettings();
 
   ActionLoadPaletteExecute();
   if (!aiSpotSize.empty())
-    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], dSpotScale));  // at least 5
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], Document.dSpotScale));  // at least 5
   if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);
@@ -158,7 +156,7 @@ void TFormMain::FormShow() {
 
 bool TFormMain::FormCloseQuery() {
   EndStroke();
-  if (!isEdited || isSaved) return true;
+  if (!Document.isEdited || Document.isSaved) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {
     case TModalResult::mrNo:
@@ -197,8 +195,7 @@ void TFormMain::FormClose() {
   } catch (const EIniFileError& e) {
     Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }
-  ClearTempFiles();
-  slTempFileList.clear();
+  Document.Close();
   LangIni.reset();
 }
 

@@ -81,7 +81,7 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
   ReadSpotSettings(sIniFileName, n, aiSpotSizeSetting, aiIntensity);
-  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, dSpotScale);
+  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, Document.dSpotScale);
 
   const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
   for (size_t k = 0; k < items.size(); ++k) {
@@ -139,9 +139,10 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   category->SetTextColor(textColor);
   category->SetColor(GetSelectedGlyphColor());
 
-  GaugeBarSpotSize->SetPositionQuietly(
-      SpotSliderValue(aiSpotSize[static_cast<size_t>(iCurrentCategoryIndex)], dSpotScale));
-  GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[static_cast<size_t>(iCurrentCategoryIndex)]);
+  if (const std::optional<size_t> i = CurrentCategory()) {
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
+    GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[*i]);
+  }
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
 }
@@ -153,16 +154,15 @@ TColor TFormMain::GetSelectedGlyphColor() const {
   return WinColorFromColor32(ImageListButtonColors->GetBitmap(index).pixel(1, 1));
 }
 
-void TFormMain::AddHistoryRecord() {
+THistoryRecord TFormMain::SelectedProductRecord() const {
   THistoryRecord r;  // without a selected product the step lays none
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
-  if (sel.Valid()) {
-    r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
-    r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
-    const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
-    r.Name = fields.Name;
-    r.Color = fields.Color;
-    r.Link = fields.Link;
-  }
-  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(r));
+  if (!sel.Valid()) return r;
+  r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
+  r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
+  const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
+  r.Name = fields.Name;
+  r.Color = fields.Color;
+  r.Link = fields.Link;
+  return r;
 }

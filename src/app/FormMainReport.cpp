@@ -15,7 +15,7 @@ void TFormMain::ActionShowUsedProductsExecute() {
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()
                            : std::string());
-  const std::string page = UsedProductsPage(HistoryRecord, iEditMaxCount, captions);
+  const std::string page = UsedProductsPage(Document.HistoryRecord, Document.iEditMaxCount, captions);
 
   // Written through a new file that replaces the old page only when complete.
   const std::string fileName = UsedProductsFileName(sTempPath);

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "palette/HistoryRecord.h"
 #include "platform/core/Rounding.h"
 
 // Pure rules of the main window, kept apart from the widgets so they can be checked by number.
@@ -94,16 +93,6 @@ inline std::vector<int> SpotSizesAtScale(const std::vector<int>& settings, doubl
 // then clamps it to its range.
 inline int SpotSliderValue(int storedSize, double spotScale) {
   return static_cast<int>(RoundHalfEven(storedSize / static_cast<long double>(spotScale)));
-}
-
-// The used-products record after a history step was made: entry k belongs to step k + 1, so the
-// record is cut back (or grown with empty entries) to editMaxCount entries and the entry of step
-// editCount becomes product, which is empty (listed by nobody) for a step that laid no product.
-// Only the length changes when editCount is 0 or beyond editMaxCount.
-inline void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
-                              THistoryRecord product) {
-  record.resize(editMaxCount);
-  if (editCount > 0 && editCount <= record.size()) record[editCount - 1u] = std::move(product);
 }
 
 // What a save is for: the save command, or the save the unsaved-work question offers before the

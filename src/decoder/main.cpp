@@ -22,6 +22,7 @@
 #include "decoder/Sandbox.h"
 #include "document/DecoderReply.h"
 #include "document/FreeImageMessages.h"
+#include "document/HeifReader.h"
 #include "document/ImageLoader.h"
 #include "platform/core/Files.h"
 
@@ -76,9 +77,9 @@ std::optional<TJob> ReceiveJob() {
   if (size_t(n) < sizeof(TDecoderJob)) return std::nullopt;
   std::memcpy(&job.Fields, buffer.data(), sizeof(TDecoderJob));
   const TDecoderJob& f = job.Fields;
-  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.CpuSeconds == 0 || f.CpuSeconds > 3600 ||
-      f.MaxSide == 0 || f.NameBytes > kDecoderNameMax || size_t(n) != sizeof(TDecoderJob) + f.NameBytes ||
-      f.TestAction[kDecoderTestActionMax - 1] != '\0')
+  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.KeepPhoto > 1 || f.CpuSeconds == 0 ||
+      f.CpuSeconds > 3600 || f.MaxSide == 0 || f.NameBytes > kDecoderNameMax ||
+      size_t(n) != sizeof(TDecoderJob) + f.NameBytes || f.TestAction[kDecoderTestActionMax - 1] != '\0')
     return std::nullopt;
   job.Name.assign(buffer.data() + sizeof(TDecoderJob), f.NameBytes);
   return job;
@@ -168,8 +169,9 @@ void RunTestAction(const std::string& action, uint64_t margin) {
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
   if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
-  // Ahead of the job: the libraries are loaded and bound, FreeImage initialised.
+  // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders initialised.
   PrepareFreeImage();
+  PrepareHeifReader();
   const std::optional<TJob> job = ReceiveJob();
   if (!job) return kDecoderExitUsage;
   const TDecoderJob& f = job->Fields;
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
   LimitResources(CpuSecondsUsed() + f.CpuSeconds, kProgramBytes + margin + kMaxImagePixels * kBytesPerPixel);
   std::set_new_handler(OutOfMemory);
   SetImageMemoryCeiling(f.MemoryCeiling);
+  SetKeepFullSizePhoto(f.KeepPhoto == 1);
   if (!InstallSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd)) return kDecoderExitUsage;
   if (!testAction.empty()) RunTestAction(testAction, margin);
 

@@ -250,6 +250,7 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   job.CpuSeconds = limits.CpuSeconds;
   job.MaxSide = reduce ? UINT32_MAX : maxSide;
   job.MemoryCeiling = ImageMemoryCeiling();
+  job.KeepPhoto = KeepFullSizePhoto() ? 1 : 0;
   job.MarginBytes = limits.MarginBytes;
   std::strncpy(job.TestAction, testAction.c_str(), kDecoderTestActionMax - 1);
   const std::string name = path.substr(0, kDecoderNameMax);

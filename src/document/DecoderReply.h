@@ -42,7 +42,7 @@ struct TDecoderJob {
   uint64_t MarginBytes = 0;                     // address space beyond what the picture's declared size needs
   char TestAction[kDecoderTestActionMax] = {};  // tests only; 0-terminated
   uint32_t NameBytes = 0;
-  uint32_t Reserved = 0;
+  uint32_t KeepPhoto = 0;  // KeepFullSizePhoto of the program: 1 or 0
 };
 
 // Descriptors of the job, where the decoder program puts them.

@@ -27,9 +27,9 @@ void THistory::Clear() const {
   for (const std::string& name : FindFiles(FFolder, "KOSMtmpBMP*")) DeleteFile(FFolder + name);
 }
 
-TBitmap32 THistory::ReadMatching(uint16_t n, const TBitmap32& like) const {
-  TBitmap32 state;
-  ReadState(n, state);
+const TBitmap32& THistory::ReadMatching(uint16_t n, const TBitmap32& like) const {
+  TBitmap32& state = FScratch;
+  state.LoadFromFileReusing(FileName(n));
   if (state.Width() != like.Width() || state.Height() != like.Height())
     throw std::runtime_error(FileName(n) + ": the history picture is " + std::to_string(state.Width()) +
                              " x " + std::to_string(state.Height()) + " pixels, not " +
@@ -53,7 +53,7 @@ THistory::TStrokeEnd THistory::EndStroke(const THistoryState& s) const {
 bool THistory::Undo(const THistoryState& s) const {
   if (s.EditCount == 0) return false;
   if (s.EditCount == s.EditMaxCount) s.FileList.push_back(WriteState(s.EditCount, s.Layer));
-  const TBitmap32 state = ReadMatching(uint16_t(s.EditCount - 1), s.Layer);
+  const TBitmap32& state = ReadMatching(uint16_t(s.EditCount - 1), s.Layer);
   s.Work.AssignPixels(state);
   s.Layer.AssignPixels(state);
   --s.EditCount;
@@ -62,7 +62,7 @@ bool THistory::Undo(const THistoryState& s) const {
 
 bool THistory::Redo(const THistoryState& s) const {
   if (s.EditCount >= s.EditMaxCount) return false;
-  const TBitmap32 state = ReadMatching(uint16_t(s.EditCount + 1), s.Layer);
+  const TBitmap32& state = ReadMatching(uint16_t(s.EditCount + 1), s.Layer);
   s.Work.AssignPixels(state);
   s.Layer.AssignPixels(state);
   ++s.EditCount;

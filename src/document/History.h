@@ -66,8 +66,11 @@ class THistory {
   bool Redo(const THistoryState& s) const;
 
  private:
-  // State n, refused (std::runtime_error) unless it has the size of like.
-  TBitmap32 ReadMatching(uint16_t n, const TBitmap32& like) const;
+  // State n read into FScratch, refused (std::runtime_error) unless it has the size of like.
+  const TBitmap32& ReadMatching(uint16_t n, const TBitmap32& like) const;
 
   std::string FFolder;
+  // Undo and redo read each state into the same memory: a fresh 3 MB buffer per step costs more
+  // than reading the file.
+  mutable TBitmap32 FScratch;
 };

@@ -11,10 +11,13 @@
 #include <new>
 #include <utility>
 
+#include "document/ExifOrientation.h"
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageFdReader.h"
 #include "document/FreeImageMessages.h"
+#include "document/HeifReader.h"
 #include "document/ReaderGuards.h"
+#include "document/WebpReader.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Rounding.h"
@@ -150,13 +153,16 @@ uint64_t TargaPixelsAt(const std::string& head) {
 
 // FreeImage reads these headers without checking that the file held them: a Targa's header, ID
 // and colour map; an icon's directory entry and the bitmap header of its first image (40 bytes,
-// fewer than any PNG inside takes).
+// fewer than any PNG inside takes). A WebP file cut short of the bytes its RIFF header counts is
+// refused here too, as FreeImage's decoder only says that it failed.
 bool EndsWithinHeader(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
   switch (fif) {
     case FIF_TARGA:
       return start.Size < 18 || start.Size < TargaPixelsAt(start.Head);
     case FIF_ICO:
       return start.Size < 22 || uint64_t(Le32(start.Head, 18)) + 40 > start.Size;
+    case FIF_WEBP:
+      return start.Size < 12 || uint64_t(Le32(start.Head, 4)) + 8 > start.Size;
     default:
       return false;
   }
@@ -314,6 +320,8 @@ bool IsOfferedImageFormat(int fif) {
     case FIF_PPMRAW:
     case FIF_TARGA:
     case FIF_TIFF:
+    case FIF_WEBP:
+    case kHeifImageFormat:
       return true;
     default:
       return false;
@@ -327,6 +335,13 @@ uint64_t MegabytesUp(uint64_t bytes) { return bytes / (1 << 20) + (bytes % (1 <<
 uint64_t MegabytesDown(uint64_t bytes) { return bytes / (1 << 20); }
 
 }  // namespace
+
+namespace {
+bool GKeepFullSizePhoto = false;
+}  // namespace
+
+bool KeepFullSizePhoto() { return GKeepFullSizePhoto; }
+void SetKeepFullSizePhoto(bool keep) { GKeepFullSizePhoto = keep; }
 
 uint64_t ImageMemoryCeiling() {
   if (MemoryCeilingForTests) return *MemoryCeilingForTests;
@@ -366,6 +381,7 @@ int FormatByExtension(const std::string& path) {
 
 // DetectImageFormat on the open file; path gives the extension only.
 int DetectFormatOf(const TFileStart& start, const std::string& path) {
+  if (IsHeifContent(start.Head)) return kHeifImageFormat;
   PrepareFreeImage();
   TFreeImageFdReader reader(start.Fd, start.Size);
   // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
@@ -377,11 +393,11 @@ int DetectFormatOf(const TFileStart& start, const std::string& path) {
 }  // namespace
 
 int DetectImageFormat(const std::string& path) {
-  PrepareFreeImage();
-  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
-  const FREE_IMAGE_FORMAT byContent =
-      FileSize(path).value_or(0) >= 4 ? FreeImage_GetFileType(path.c_str(), 16) : FIF_UNKNOWN;
-  return byContent != FIF_UNKNOWN ? byContent : FormatByExtension(path);
+  try {
+    return DetectFormatOf(ReadFileStart(path), path);
+  } catch (const EImageLoad&) {
+    return FormatByExtension(path);
+  }
 }
 
 double WorkingScale(uint32_t w, uint32_t h) { return w < h ? double(768.0L / h) : double(1024.0L / w); }
@@ -490,7 +506,17 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   unsigned declaredBpp = 0;
   TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
   TFreeImageFdReader reader(start.Fd, start.Size);
-  {
+  // HEIF files are read by libheif: its container first, the pixels below.
+  std::optional<THeifPicture> heif;
+  if (fif == kHeifImageFormat) {
+    heif.emplace(start.Fd, start.Size);
+    if (heif->EndedEarly())
+      throw EImageLoad(TImageLoadError::Truncated,
+                       "The file " + Quoted(path) + " ends within its header; it may be damaged or cut off.");
+    declaredW = heif->Width();
+    declaredH = heif->Height();
+    metadata = heif->Metadata();
+  } else {
     TFreeImageBitmap header(LoadFrom(fif, reader, cleaned, FIF_LOAD_NOPIXELS));
     if (header) {
       declaredW = FreeImage_GetWidth(header.get());
@@ -498,10 +524,13 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
       declaredBpp = FreeImage_GetBPP(header.get());
       metadata = ReadImageMetadata(header.get());
     }
+    // FreeImage keeps no EXIF of a WebP file; its orientation is applied below.
+    if (fif == FIF_WEBP) metadata.Exif = WebpExifBlock(start.Fd, start.Size);
   }
   if (declaredW == 0 || declaredH == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
+                     heif ? "The file " + Quoted(path) + " could not be decoded: " + heif->Fault() + "."
+                          : WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
   const std::string declared = std::to_string(declaredW) + " x " + std::to_string(declaredH);
   if (uint64_t(declaredW) * declaredH > kMaxImagePixels)
     throw EImageLoad(TImageLoadError::TooLarge,
@@ -540,8 +569,26 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
 
   if (beforePixels) beforePixels(declaredW, declaredH);
   PrepareFreeImage();
-  // JPEG_EXIFROTATE turns a camera portrait upright; the sizes below are then the upright ones.
-  TFreeImageBitmap dib(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+  // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
+  // a HEIF one; the sizes below are then the upright ones.
+  TFreeImageBitmap dib;
+  if (heif) {
+    std::string fault;
+    bool endedEarly = false;
+    dib.reset(heif->Decode(fault, endedEarly));
+    if (!dib && endedEarly)
+      throw EImageLoad(TImageLoadError::Truncated,
+                       "The file " + Quoted(path) + " is too short for the " + declared +
+                           " pixels it declares; it may be damaged or cut off.",
+                       declaredW, declaredH);
+    if (!dib)
+      throw EImageLoad(TImageLoadError::DecodeFailed,
+                       "The file " + Quoted(path) + " could not be decoded: " + fault + ".", declaredW,
+                       declaredH);
+  } else {
+    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+    if (fif == FIF_WEBP) dib.reset(TurnedUpright(dib.release(), ExifOrientation(metadata.Exif)));
+  }
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
@@ -608,7 +655,7 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
   // again (what opening a picture of this size needs). A picture of exactly the working size was
   // not reduced.
   const uint64_t photoPixels = uint64_t(widthOrig) * heightOrig;
-  if ((uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) &&
+  if (KeepFullSizePhoto() && (uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) &&
       photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
     try {
       auto photo = std::make_shared<TBitmap32>();

@@ -33,6 +33,12 @@ uint64_t ImageMemoryCeiling();
 // Replaces the machine's figure by bytes, for tests; nothing returns to the machine's figure.
 void SetImageMemoryCeiling(std::optional<uint64_t> bytes);
 
+// Whether a reduced picture keeps its full-size pixels as TLoadedImage::Photo (when they fit).
+// Off unless set: opening then costs no more than the working picture, and saving reads the
+// file again for its full detail.
+bool KeepFullSizePhoto();
+void SetKeepFullSizePhoto(bool keep);
+
 // A load that failed. WidthOrig/HeightOrig hold the size the file declares when its header was
 // read (0 x 0 when the decoder delivered nothing). Error() is the system's errno value for an
 // Unreadable file that the system refused, 0 otherwise.
@@ -76,9 +82,10 @@ struct TImageFileFacts {
 
 TImageFileFacts ReadImageFileFacts(const std::string& path);
 
-// FreeImage format code of the file: by content (first 16 bytes; not for files of fewer than 4
-// bytes), else by extension (case ignored): .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD ->
-// FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT. -1 when neither tells.
+// FreeImage format code of the file, or kHeifImageFormat (HeifReader.h) for HEIC and AVIF: by
+// content (first 16 bytes; not for files of fewer than 4 bytes), else by extension (case ignored):
+// .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT.
+// -1 when neither tells.
 int DetectImageFormat(const std::string& path);
 
 // Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
@@ -89,16 +96,18 @@ double WorkingScale(uint32_t w, uint32_t h);
 // RoundHalfEven(h * scale), products in long double. Callers reduce only when scale <= 1.
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
-// Decodes the file (JPEGs turned upright by their EXIF orientation), reduces it with FreeImage's
-// box filter when WorkingScale <= 1 and returns the pixels, with the full-size picture as Photo. 16-bit
-// pictures keep the high byte of every sample. Before any pixel is decoded the file must pass, in this order
-// (each refusal throws EImageLoad):
+// Decodes the file (JPEGs and WebP pictures turned upright by their EXIF orientation, HEIF pictures
+// by their container's transforms), reduces it with FreeImage's box filter when WorkingScale <= 1
+// and returns the pixels, with the full-size picture as Photo (see TLoadedImage). 16-bit pictures (and HEIF
+// pictures of more than 8 bits) keep the high byte of every sample. Before any pixel is decoded the file must
+// pass, in this order (each refusal throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it
-//   offers BMP, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA and TIFF);
+//   offers AVIF, BMP, HEIC/HEIF, ICO, JPEG, PBM, PCX, PGM, PNG, PPM, TGA, TIFF and WebP);
 // - Truncated: the file ends within a header that the decoder reads unchecked: a Targa's header,
 //   ID and colour map, an icon's first directory entry and the 40 bytes of its first image's
-//   header (WidthOrig and HeightOrig 0 x 0);
+//   header, a WebP file's RIFF chunk, a HEIF container whose boxes run past the end of the file
+//   (WidthOrig and HeightOrig 0 x 0);
 // - DecodeFailed: the header states what FreeImage's decoder cannot read without running past its
 //   buffers: an icon's bitmap whose bit count is not 1, 4, 8, 16, 24 or 32 or whose size does not
 //   fit its directory entry (IconSizeHazard); a TIFF whose first directory gives no samples per
@@ -109,7 +118,7 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // - JPEG: the whole file is read; DecodeFailed for more than kMaxJpegScans scans. EXIF blocks that
 //   are not sound (ExifBlockIsSound) are cut out of the bytes the decoder sees: the picture opens
 //   without them (Metadata.Exif empty);
-// - DecodeFailed: the header gives no size;
+// - DecodeFailed: the header gives no size (for HEIF: libheif cannot read the container);
 // - TooLarge: the declared width x height is above kMaxImagePixels;
 // - OutOfMemory: the declared width x height x 4 bytes are above ImageMemoryCeiling;
 // - Truncated: an uncompressed or run-length file (BMP, ICO with a bitmap inside, PBM, PCX, PGM,
@@ -117,7 +126,8 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // - DecodeFailed: a run-length Targa holds fewer bytes of pixel data per row than one pixel takes,
 //   which FreeImage's decoder reads past its buffer for.
 // Afterwards DecodeFailed when the decoder delivers no pixels or a pixel type that cannot be
-// shown, OutOfMemory when a bitmap cannot be allocated.
+// shown (Truncated when a HEIF picture's data ends early), OutOfMemory when a bitmap cannot be
+// allocated.
 TLoadedImage LoadImageFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
 // they are (product pictures). A picture whose declared width or height is above maxSide is

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/FreeImageMessages.h"
+#include "document/FullDetail.h"
 #include "document/JpegEncoder.h"
 #include "platform/core/Files.h"
 
@@ -122,6 +123,46 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
   return EncodeJpeg(jpeg, metadata, &error);
 }
 
+// The retouched picture at full size (see TFullDetail) written as a JPEG row by row: each row is
+// the photograph's own or made on the fly, and handed to the encoder as it is (4 bytes a pixel).
+std::string EncodeJpegFullDetail(TFullDetail& detail, const TImageMetadata& metadata, std::string& error) {
+  TJpegPicture jpeg;
+  jpeg.Width = unsigned(detail.Width());
+  jpeg.Height = unsigned(detail.Height());
+  jpeg.BytesPerPixel = 4;
+  jpeg.Row = [&](unsigned y) { return reinterpret_cast<const uint8_t*>(detail.Row(int(y))); };
+  return EncodeJpeg(jpeg, metadata, &error);
+}
+
+// The retouched picture at full size as a 24-bit FreeImage bitmap; none when FreeImage cannot
+// allocate it.
+TFreeImageBitmap FullDetailBitmap(TFullDetail& detail) {
+  const int width = detail.Width(), height = detail.Height();
+  TFreeImageBitmap dib(FreeImage_Allocate(width, height, 24));
+  if (!dib) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    const TColor32* row = detail.Row(y);
+    BYTE* out = FreeImage_GetScanLine(dib.get(), height - 1 - y);
+    for (int x = 0; x < width; ++x, out += 3) {
+      out[FI_RGBA_BLUE] = BYTE(row[x]);
+      out[FI_RGBA_GREEN] = BYTE(row[x] >> 8);
+      out[FI_RGBA_RED] = BYTE(row[x] >> 16);
+    }
+  }
+  return dib;
+}
+
+// Whether the picture is made at full size from the photograph: a photograph of the opened size,
+// a working picture of another size.
+bool AtFullDetail(const TSaveRequest& request) {
+  const TBitmap32* photo = request.Photo;
+  return photo && uint32_t(photo->Width()) == request.WidthOrig &&
+         uint32_t(photo->Height()) == request.HeightOrig && request.Base.Width() == request.Layer.Width() &&
+         request.Base.Height() == request.Layer.Height() &&
+         (uint32_t(request.Layer.Width()) != request.WidthOrig ||
+          uint32_t(request.Layer.Height()) != request.HeightOrig);
+}
+
 // The pixels a portable map's name promises, from the 24-bit picture: grey for PGM, bilevel for
 // PBM; the picture itself for any other format. None when FreeImage cannot allocate.
 TFreeImageBitmap InPortableKind(TFreeImageBitmap picture, int format) {
@@ -226,26 +267,33 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
                       error);
   };
+  if (request.Layer.Empty()) return TSaveResult::NothingToSave;
+  const bool jpeg = format.Format == FIF_JPEG;
+  std::string bytes, reason;
   TFreeImageBitmap picture;
-  {
-    TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));
-    if (!dib32) {
-      if (request.Layer.Empty()) return TSaveResult::NothingToSave;
-      throw refused();
-    }
-    picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
-  }
-  if (!picture) throw refused();
-
-  std::string bytes;
-  if (format.Format == FIF_JPEG) {
-    std::string reason;
-    bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason);
-    if (bytes.empty()) throw refused(reason);
+  if (AtFullDetail(request)) {
+    TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *request.Photo);
+    if (jpeg)
+      bytes = EncodeJpegFullDetail(detail, request.Metadata, reason);
+    else
+      picture = FullDetailBitmap(detail);
   } else {
-    if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
-        FreeImage_GetHeight(picture.get()) != request.HeightOrig)
+    {
+      TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));
+      if (!dib32) throw refused();
+      picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
+    }
+    if (!picture) throw refused();
+    if (jpeg) {
+      bytes =
+          EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason);
+    } else if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
+               FreeImage_GetHeight(picture.get()) != request.HeightOrig) {
       picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+    }
+  }
+  if (jpeg && bytes.empty()) throw refused(reason);
+  if (!jpeg) {
     if (picture) picture = InPortableKind(std::move(picture), format.Format);
     if (!picture) throw refused();
     AttachImageMetadata(request.Metadata, picture.get(), format.Format);

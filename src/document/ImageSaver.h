@@ -58,13 +58,20 @@ struct TSaveRequest {
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
   uint32_t WidthOrig = 0, HeightOrig = 0;  // size of the opened file, in file pixels
   const TImageMetadata& Metadata;          // kept where the format can carry it
+  // The opened photograph at full size (WidthOrig x HeightOrig, upright, as decoded), or none.
+  // Used when the picture was reduced (Layer's size is not the opened size): the saved picture is
+  // then made at full size from it (TFullDetail). Ignored when it is absent, of another size, or
+  // Base and Layer differ in size: the working picture is enlarged as without it.
+  const TBitmap32* Photo = nullptr;
 };
 
 enum class TSaveResult { Saved, NothingToSave };
 
-// Composes the picture, converts it to 24 bits (alpha dropped), rescales it with the box filter
-// to WidthOrig x HeightOrig when its size differs, attaches the metadata and writes it in the
-// format SaveFormatFor(fileName) chooses. The portable maps hold what their names say: colour
+// Composes the picture, converts it to 24 bits (alpha dropped), brings it to WidthOrig x
+// HeightOrig when its size differs (from the Photo at full detail when one is given, see
+// TFullDetail; otherwise enlarged with the box filter), attaches the metadata and writes it in the
+// format SaveFormatFor(fileName) chooses. A JPEG is encoded row by row, so that the picture at full
+// size never exists whole. The portable maps hold what their names say: colour
 // for .ppm ("P6"); grey for .pgm ("P5"), by FreeImage's conversion 0.2126 R + 0.7152 G +
 // 0.0722 B rounded to the nearest; black and white for .pbm ("P4"), black where that grey is
 // below 128. The file is replaced only when the whole picture could

@@ -60,8 +60,8 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   jpeg_mem_dest(&info, &out.Bytes, &out.Size);
   info.image_width = picture.Width;
   info.image_height = picture.Height;
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
+  info.input_components = int(picture.BytesPerPixel);
+  info.in_color_space = picture.BytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&info);
   info.density_unit = 1;  // dots per inch
   info.X_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterX);

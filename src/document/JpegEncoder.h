@@ -15,7 +15,9 @@
 struct TJpegPicture {
   unsigned Width = 0, Height = 0;
   unsigned DotsPerMeterX = 2835, DotsPerMeterY = 2835;  // FreeImage's default, 72 dpi
-  // Row y (0 is the top): Width pixels of blue, green, red. The pointer must stay valid until
+  // 3: a pixel is blue, green, red; 4: blue, green, red and a byte that is not used (TColor32).
+  unsigned BytesPerPixel = 3;
+  // Row y (0 is the top): Width pixels of BytesPerPixel bytes. The pointer must stay valid until
   // the next call.
   std::function<const uint8_t*(unsigned y)> Row;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/HistoryRecord.h"
+#include "document/HistoryRecord.h"
 
 // The used-products page: an HTML table of the products the strokes of the current picture
 // painted, grouped by category. Building the text touches no file and no window state.

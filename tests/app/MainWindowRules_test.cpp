@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TableCases.h"
+
 struct TClampCase {
   const char* Name;
   int Stored, Size, Screen, Expected;
 };
+void PrintTo(const TClampCase& c, std::ostream* os) { *os << c.Name; }
 
 class ClampWindowEdgeTest : public ::testing::TestWithParam<TClampCase> {};
 
@@ -21,7 +24,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClampWindowEdgeTest,
                                            TClampCase{"OddHeightRoundsDownToEven", -10000, 769, 1024, -384},
                                            TClampCase{"Inside", 100, 768, 1024, 100},
                                            TClampCase{"ExactlyAtLowerBound", -384, 768, 1024, -384}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(ClampWindowSize, OneToTheAvailableSize) {
   const struct {
@@ -78,6 +81,7 @@ struct TRadiusCase {
   double SpotScale;
   int Radius;
 };
+void PrintTo(const TRadiusCase& c, std::ostream* os) { *os << c.Name; }
 
 class OutlineRadiusTest : public ::testing::TestWithParam<TRadiusCase> {};
 
@@ -95,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutlineRadiusTest,
                                            TRadiusCase{"ReducedPictureIgnoresItsScale", 80, 1.0f, 0.5, 40},
                                            TRadiusCase{"SpotScaleOneIsNotDivided", 81, 1.0f, 1.0, 40},
                                            TRadiusCase{"SmallPictureTruncates", 75, 1.0f, 1.28, 28}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(SpotSize, SliderAndStoredSizeRoundHalfToEven) {
   const struct {

@@ -13,17 +13,14 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "help/ui/FormAbout.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestAbout : public QObject {
+class TestAbout : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TServiceRecorder> services;
-
  private slots:
-  void init() { services = std::make_unique<TServiceRecorder>(); }
-  void cleanup() { services.reset(); }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void controlsInTheirPlaces() {
     TFormAbout about;
@@ -156,12 +153,9 @@ class TestAbout : public QObject {
   }
 
   void shownFromTheMainWindowWithoutBeingModal() {
-    TProgramFolder folder;
-    TKosmaraWindows windows(folder.Path());
-    TFormMain* f = windows.FormMain();
-    f->show();
+    TFormMain* f = Start();
     f->MenuAbout->trigger();
-    TFormAbout* about = windows.FormAbout();
+    TFormAbout* about = windows->FormAbout();
     QVERIFY(about->isVisible());
     QVERIFY(!about->isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -173,7 +167,6 @@ class TestAbout : public QObject {
     QCOMPARE(about->MemoCredits->toPlainText().split('\n').size(), 6);  // refilled, not repeated
     QVERIFY(!about->ProgramIcon->pixmap().isNull());
     about->hide();
-    f->close();
   }
 };
 

@@ -10,23 +10,15 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
-
-// Fails the Qt test with the first differing pixel.
-#define VERIFY_SAME_BITMAP(expected, actual)                           \
-  do {                                                                 \
-    const std::string difference = BitmapDifference(expected, actual); \
-    QVERIFY2(difference.empty(), difference.c_str());                  \
-  } while (false)
+#include "support/PictureFiles.h"
+#include "support/SpotReference.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -90,24 +82,19 @@ void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
 
 }  // namespace
 
-class TestCanvas : public QObject {
+class TestCanvas : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   std::string picture;
 
   // Starts the program with the test palette and opens the sample portrait at 1024 x 768 (spot
   // scale 1); product `product` of category 1 is selected.
   void Open(int product = 0) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
-    QCOMPARE(f->dSpotScale, 1.0);
+    QCOMPARE(f->Document.dSpotScale, 1.0);
     f->CategoryButtons->SelectItem(0, product);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
@@ -149,7 +136,7 @@ class TestCanvas : public QObject {
   TBitmap32 RoseSpots(const TBitmap32& before, const std::vector<QPoint>& centres) {
     TBitmap32 expected = before;
     TGlossMatrix marks(before.Width(), before.Height());
-    ReferenceStroke(expected, *f->Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
+    ReferenceStroke(expected, f->Document.Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
     return expected;
   }
 
@@ -159,15 +146,12 @@ class TestCanvas : public QObject {
     folder->WritePalette(kPalette);
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
     picture = folder->File("portrait.bmp");
-    SamplePortrait(DataDir() + "portrait.png").SaveToFile(picture);
+    SampleWorkingPortrait().SaveToFile(picture);
   }
   void init() { services = std::make_unique<TServiceRecorder>(); }
   void cleanup() {
     const bool quiet = services->Messages.empty();
-    // Strokes leave the picture unsaved: the close question is answered with No.
-    services->Answers = {TModalResult::mrNo};
-    if (windows && f->isVisible()) f->close();
-    windows.reset();
+    Stop();  // strokes leave the picture unsaved: the close question is answered with No
     f = nullptr;
     services.reset();
     QVERIFY(quiet);
@@ -199,8 +183,8 @@ class TestCanvas : public QObject {
     QFETCH(std::vector<QPoint>, centres);
     Open(product);
     ViewAt(zoom, scroll);
-    const TBitmap32& layer = f->DrawLayer->Bitmap;
-    const TBitmap32& orig = *f->Bmp32ORIG;
+    const TBitmap32& layer = f->DrawLayer->Bitmap();
+    const TBitmap32& orig = f->Document.Bmp32ORIG;
     TBitmap32 expected = layer;
     TGlossMatrix marks(layer.Width(), layer.Height());
     ReferenceStroke(expected, orig, marks, kProducts[product], true, 0.7, centres);
@@ -211,7 +195,7 @@ class TestCanvas : public QObject {
     int marked = 0;
     for (int x = 0; x < marks.Width(); ++x)
       for (int y = 0; y < marks.Height(); ++y) {
-        QCOMPARE(f->aGlossMatrix(x, y), marks(x, y));
+        QCOMPARE(f->Document.aGlossMatrix(x, y), marks(x, y));
         marked += marks(x, y);
       }
     QCOMPARE(marked > 0, kProducts[product].Gloss > 0);  // the gloss rows lift real highlights
@@ -221,7 +205,7 @@ class TestCanvas : public QObject {
     if (kProducts[product].Gloss > 0) {
       // The stroke's end clears the marks of a gloss product.
       for (int x = 0; x < marks.Width(); ++x)
-        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->aGlossMatrix(x, y), uint8_t(0));
+        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->Document.aGlossMatrix(x, y), uint8_t(0));
     }
 
     // The right button at full intensity brings the photograph back at the spots' centres.
@@ -249,19 +233,19 @@ class TestCanvas : public QObject {
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::KeyboardModifiers, keys);
     Open();
-    const TBitmap32 before = f->DrawLayer->Bitmap;
+    const TBitmap32 before = f->DrawLayer->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(button, QPoint(300, 200), keys);
     pointer.Move(QPoint(310, 205), keys);
     pointer.Move(QPoint(320, 210), keys);
     QCOMPARE(f->BrushLayer->Center(), (TPoint{320, 210}));
     pointer.Release(button, QPoint(320, 210), keys);
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
   }
 
   void secondButtonStopsTheSpotsUntilItIsReleased() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap, {{300, 200}, {310, 210}, {330, 230}});
+    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 210}, {330, 230}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Move(QPoint(310, 210));
@@ -270,12 +254,12 @@ class TestCanvas : public QObject {
     pointer.Release(Qt::RightButton, QPoint(320, 220));
     pointer.Move(QPoint(330, 230));  // the left button alone again
     pointer.Release(Qt::LeftButton, QPoint(330, 230));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
   }
 
   void doubleClicksSecondPressPaintsNothingButTheMovesAfterItDo() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap, {{300, 200}, {310, 204}, {320, 208}});
+    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 204}, {320, 208}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
@@ -283,7 +267,7 @@ class TestCanvas : public QObject {
     pointer.Move(QPoint(310, 204));
     pointer.Move(QPoint(320, 208));
     pointer.Release(Qt::LeftButton, QPoint(320, 208));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
   }
 
   void paletteWithoutCategoriesPaintsNothing() {
@@ -294,11 +278,11 @@ class TestCanvas : public QObject {
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
-    const TBitmap32 before = f->DrawLayer->Bitmap;
+    const TBitmap32 before = f->DrawLayer->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap);
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
     // The click still ended a stroke, so closing asks about the unsaved picture.
     services->Answers = {TModalResult::mrNo};
     f->close();
@@ -334,9 +318,7 @@ class TestCanvas : public QObject {
   }
 
   void bracketKeysNeedAPicture() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+    f = Start();
     const int size = f->GaugeBarSpotSize->Position();
     SendKey(f, QEvent::KeyPress, Qt::Key_BracketRight);
     QCOMPARE(f->GaugeBarSpotSize->Position(), size);
@@ -347,7 +329,7 @@ class TestCanvas : public QObject {
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    const TBitmap32 painted = f->DrawLayer->Bitmap;
+    const TBitmap32 painted = f->DrawLayer->Bitmap();
     const TColor32 photo = f->ImgView->Bitmap.Pixel(300, 200);
     auto shown = [this] {
       f->ImgView->Changed();
@@ -368,8 +350,8 @@ class TestCanvas : public QObject {
 
     SendKey(f->GaugeBarZoom, QEvent::KeyRelease, Qt::Key_Backslash);
     QVERIFY(f->DrawLayer->Visible());
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(90));
-    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap);
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(90));
+    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap());
     windows->FormOpacitySelect()->SetOpacity(255);
     QCOMPARE(shown(), work);
   }

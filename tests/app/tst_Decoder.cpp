@@ -16,39 +16,27 @@
 #include "document/ImageLoader.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
 
-bool SamePixels(const TBitmap32& a, const TBitmap32& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  return std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
-}
-
 }  // namespace
 
-class TestDecoder : public QObject {
+class TestDecoder : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TDecoderLimits savedLimits;
   std::string opened;  // the picture open before each test's own step
   TBitmap32 openedPixels;
 
-  TFormMain* Form() { return windows->FormMain(); }
-  std::string Picture(const std::string& name, int w, int h) const {
-    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
-  }
   // The open document is still the one opened in init, and nothing was asked.
   void VerifyDocumentUnchanged() {
-    QCOMPARE(Form()->sImageFileName, opened);
-    QVERIFY(SamePixels(Form()->ImgView->Bitmap, openedPixels));
+    QCOMPARE(Form()->Document.sImageFileName, opened);
+    VERIFY_SAME_BITMAP(openedPixels, Form()->ImgView->Bitmap);
   }
   // The one message shown, which must hold text.
   void VerifyOneMessageWith(const std::string& text) {
@@ -59,11 +47,8 @@ class TestDecoder : public QObject {
  private slots:
   void init() {
     savedLimits = DecoderLimits();
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    Form()->show();
-    QCoreApplication::processEvents();
+    SetUp();
+    Start();
     Form()->UseDecoderProcess(kHelper);
     opened = Picture("opened.bmp", 120, 90);
     QVERIFY(Form()->OpenImage(opened));
@@ -72,17 +57,14 @@ class TestDecoder : public QObject {
   }
   void cleanup() {
     DecoderLimits() = savedLimits;
-    if (windows && Form()->isVisible()) Form()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
+    TearDown();
   }
 
   void pictureIsTheOneDecodedInThisProcess() {
-    const std::string portrait = DataDir() + "portrait.png";
+    const std::string portrait = SamplePortraitFile();
     QVERIFY(Form()->OpenImage(portrait));
-    QVERIFY(SamePixels(Form()->ImgView->Bitmap, LoadImageFile(portrait).Bitmap));
-    QCOMPARE(Form()->sImageFileName, portrait);
+    VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, Form()->ImgView->Bitmap);
+    QCOMPARE(Form()->Document.sImageFileName, portrait);
   }
 
   void brokenFileCouldNotBeDecoded() {
@@ -165,7 +147,7 @@ class TestDecoder : public QObject {
     QVERIFY(services->Messages.empty());
     // Reaped at once: the process is gone.
     QCOMPARE(::kill(helper, 0), -1);
-    QCOMPARE(Form()->sImageFileName, opened);
+    QVERIFY(!Form()->Document.IsOpen());  // the close ended the document that was open
   }
 
   void productPicturesGoThroughTheHelper() {
@@ -173,13 +155,10 @@ class TestDecoder : public QObject {
     swatch.SetSize(60, 40);
     swatch.Clear(Color32(200, 30, 60));
     swatch.SaveToFile(folder->File("swatch.bmp"));
-    Form()->close();
-    windows.reset();
+    Stop();
     folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
                          "\nFileName=swatch.bmp\n");
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    Form()->show();
-    QCoreApplication::processEvents();
+    Start();
     Form()->UseDecoderProcess(kHelper);
     Form()->CategoryButtons->SelectItem(0, 0);
     Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);

@@ -10,26 +10,11 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestDesktop : public QObject {
+class TestDesktop : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  TFormMain* Start(std::vector<std::string> parameters = {}) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
-  std::string Picture(const std::string& name, int w, int h) const {
-    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
-  }
   // Drags the files onto the window and drops them there, as a file manager does; returns
   // whether the window took the drag.
   static bool Drop(TFormMain* f, const QList<QUrl>& urls) {
@@ -47,24 +32,16 @@ class TestDesktop : public QObject {
   static QUrl Url(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void pictureAsOnlyParameterOpens() {
     const std::string picture = Picture("portrait.bmp", 300, 400);
     TFormMain* f = Start({picture});
     QVERIFY(services->Messages.empty());
-    QCOMPARE(f->sImageFileName, picture);
-    QCOMPARE(f->iWidthOrig, 300u);
-    QCOMPARE(f->iHeightOrig, 400u);
+    QCOMPARE(f->Document.sImageFileName, picture);
+    QCOMPARE(f->Document.iWidthOrig, 300u);
+    QCOMPARE(f->Document.iHeightOrig, 400u);
     QCOMPARE(f->windowTitle(), QString("Kosmara"));  // no client from an exchange
     // As File > Open shows a picture: the whole of it at scale 1, not a corner at the zoom maximum.
     QCOMPARE(f->GaugeBarZoom->Position(), 0);
@@ -75,7 +52,7 @@ class TestDesktop : public QObject {
     // Two parameters are a host's record files; a picture is not one and yields no record.
     const std::string picture = Picture("portrait.bmp", 30, 40);
     TFormMain* f = Start({picture, folder->File("missing.inf")});
-    QVERIFY(f->sImageFileName.empty());
+    QVERIFY(f->Document.sImageFileName.empty());
     QCOMPARE(services->Messages.size(), size_t(1));
   }
 
@@ -84,9 +61,9 @@ class TestDesktop : public QObject {
     const std::string picture = Picture("dropped.bmp", 64, 48);
     QVERIFY(Drop(f, {Url(picture)}));
     QVERIFY(services->Messages.empty());
-    QCOMPARE(f->sImageFileName, picture);
-    QCOMPARE(f->iWidthOrig, 64u);
-    QVERIFY(f->isSaved);
+    QCOMPARE(f->Document.sImageFileName, picture);
+    QCOMPARE(f->Document.iWidthOrig, 64u);
+    QVERIFY(f->Document.isSaved);
   }
 
   void dropOfSeveralOrNonLocalFilesIsRefused() {
@@ -94,7 +71,7 @@ class TestDesktop : public QObject {
     const std::string a = Picture("a.bmp", 8, 8), b = Picture("b.bmp", 8, 8);
     QVERIFY(!Drop(f, {Url(a), Url(b)}));
     QVERIFY(!Drop(f, {QUrl("https://example.com/a.bmp")}));
-    QVERIFY(f->sImageFileName.empty());
+    QVERIFY(f->Document.sImageFileName.empty());
   }
 
   void droppedFileOfUnknownTypeIsRefused() {
@@ -105,24 +82,24 @@ class TestDesktop : public QObject {
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QCOMPARE(services->Messages[0].Text,
              "The file \"" + notes + "\" \r\ncannot be opened: Kosmara does not know its picture format.");
-    QCOMPARE(f->sImageFileName, folder->File("first.bmp"));
-    QCOMPARE(f->iWidthOrig, 20u);
+    QCOMPARE(f->Document.sImageFileName, folder->File("first.bmp"));
+    QCOMPARE(f->Document.iWidthOrig, 20u);
   }
 
   void dropOverUnsavedStrokesAsksFirst() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start({Picture("first.bmp", 20, 10)});
     const std::string second = Picture("second.bmp", 30, 10);
-    f->isEdited = true;
-    f->isSaved = false;
+    f->Document.isEdited = true;
+    f->Document.isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrNo};
     QVERIFY(Drop(f, {Url(second)}));  // Cancel: the work stays
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
-    QCOMPARE(f->sImageFileName, folder->File("first.bmp"));
+    QCOMPARE(f->Document.sImageFileName, folder->File("first.bmp"));
     QVERIFY(Drop(f, {Url(second)}));  // No: the dropped picture replaces it
     QCOMPARE(services->Messages.size(), size_t(2));
-    QCOMPARE(f->sImageFileName, second);
-    QCOMPARE(f->iWidthOrig, 30u);
+    QCOMPARE(f->Document.sImageFileName, second);
+    QCOMPARE(f->Document.iWidthOrig, 30u);
   }
 
   void failedSettingsWriteAtCloseIsReported() {

@@ -22,8 +22,8 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/HelpFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/PictureFiles.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -51,17 +51,11 @@ QString FirstContentsTitle(TFormMain* f) {
 
 }  // namespace
 
-class TestHelp : public QObject {
+class TestHelp : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
   TFormMain* Shown() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    TFormMain* f = windows->FormMain();
-    f->show();
+    TFormMain* f = Start();
     QApplication::setActiveWindow(f);
     if (!QTest::qWaitForWindowActive(f)) return nullptr;
     return f;
@@ -78,14 +72,11 @@ class TestHelp : public QObject {
 
  private slots:
   void init() {
-    folder = std::make_unique<TProgramFolder>();
+    SetUp();
     std::filesystem::copy_file(std::string(KOSMARA_BIN_DIR) + "/Kosmara.chm", folder->File("Kosmara.chm"));
-    services = std::make_unique<TServiceRecorder>();
   }
   void cleanup() {
-    windows.reset();
-    services.reset();
-    folder.reset();
+    TearDown();
     QCOMPARE(QApplication::overrideCursor(), nullptr);
   }
 
@@ -162,7 +153,7 @@ class TestHelp : public QObject {
     QFETCH(QString, topic);
     TFormMain* f = Shown();
     QVERIFY(f);
-    QVERIFY(f->OpenImage(std::string(KOSMARA_DATA_DIR) + "/portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     f->CategoryButtons->SelectItem(0, 0);
     QWidget* w = nullptr;
     QPoint at;
@@ -188,7 +179,7 @@ class TestHelp : public QObject {
     QCOMPARE(ShownTopic(f), topic.toStdString());
     QCOMPARE(counter.Presses, 0);  // the press went no further
     QCOMPARE(f->CategoryButtons->SelectedItem(), (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
 
     // Out of the mode a press reaches the control again.
     QTest::mousePress(w, Qt::LeftButton, {}, at);

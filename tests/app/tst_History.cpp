@@ -15,16 +15,14 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowFixture.h"
 
-class TestHistory : public QObject {
+class TestHistory : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   int strokes = 0;
 
@@ -39,17 +37,13 @@ class TestHistory : public QObject {
   }
   void Paint() {
     ++strokes;
-    f->DrawLayer->Bitmap.FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
-                                   Color32(uint8_t(40 * strokes), 90, 200));
+    f->DrawLayer->Bitmap().FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
+                                     Color32(uint8_t(40 * strokes), 90, 200));
   }
   TBitmap32 Shown() const {
     TBitmap32 b;
-    b.Assign(f->DrawLayer->Bitmap);
+    b.Assign(f->DrawLayer->Bitmap());
     return b;
-  }
-  static bool Same(const TBitmap32& a, const TBitmap32& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() &&
-           std::equal(a.Bits(), a.Bits() + size_t(a.Width()) * a.Height(), b.Bits());
   }
   std::string File(int n) const { return f->sTempPath + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
   // The edit state a failed step must leave as it was.
@@ -62,17 +56,17 @@ class TestHistory : public QObject {
   };
   TSnapshot Snapshot() const {
     TBitmap32 work;
-    work.Assign(*f->Bmp32WORK);
-    return {f->iEditCount,   f->iEditMaxCount, f->slTempFileList,      Shown(),
-            std::move(work), f->isSaved,       f->HistoryRecord.size()};
+    work.Assign(f->Document.Bmp32WORK);
+    return {f->Document.iEditCount, f->Document.iEditMaxCount, f->Document.slTempFileList,      Shown(),
+            std::move(work),        f->Document.isSaved,       f->Document.HistoryRecord.size()};
   }
   void ExpectUnchanged(const TSnapshot& was) const {
-    QCOMPARE(f->iEditCount, was.Count);
-    QCOMPARE(f->iEditMaxCount, was.MaxCount);
-    QVERIFY(Same(was.Layer, Shown()));
-    QVERIFY(Same(was.Work, *f->Bmp32WORK));
-    QCOMPARE(f->isSaved, was.Saved);
-    QCOMPARE(f->HistoryRecord.size(), was.Records);
+    QCOMPARE(f->Document.iEditCount, was.Count);
+    QCOMPARE(f->Document.iEditMaxCount, was.MaxCount);
+    VERIFY_SAME_BITMAP(was.Layer, Shown());
+    VERIFY_SAME_BITMAP(was.Work, f->Document.Bmp32WORK);
+    QCOMPARE(f->Document.isSaved, was.Saved);
+    QCOMPARE(f->Document.HistoryRecord.size(), was.Records);
     ExpectEnabling();
   }
   // Exactly one new message since count: an error naming the history file and the reason.
@@ -86,79 +80,69 @@ class TestHistory : public QObject {
   // Undoes to state 0 and redoes to the newest state, comparing each picture with states.
   void ExpectWalk(const std::vector<TBitmap32>& states) {
     const size_t messages = services->Messages.size();
-    while (f->iEditCount > 0) {
+    while (f->Document.iEditCount > 0) {
       f->ActionUndo->trigger();
-      QVERIFY(Same(states[f->iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
-    while (f->iEditCount < f->iEditMaxCount) {
+    while (f->Document.iEditCount < f->Document.iEditMaxCount) {
       f->ActionRedo->trigger();
-      QVERIFY(Same(states[f->iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
-    QCOMPARE(size_t(f->iEditCount) + 1, states.size());
+    QCOMPARE(size_t(f->Document.iEditCount) + 1, states.size());
     QCOMPARE(services->Messages.size(), messages);
   }
   // No file of a failed write is left in the history folder.
   void ExpectNoStrayFiles() const { QVERIFY(FindFiles(f->sTempPath, ".*").empty()); }
 
   void ExpectEnabling() const {
-    QCOMPARE(f->ActionUndo->isEnabled(), f->iEditCount > 0);
-    QCOMPARE(f->ActionRedo->isEnabled(), f->iEditCount < f->iEditMaxCount);
-    QCOMPARE(f->ActionShowUsedProducts->isEnabled(), f->iEditMaxCount > 0);
+    QCOMPARE(f->ActionUndo->isEnabled(), f->Document.iEditCount > 0);
+    QCOMPARE(f->ActionRedo->isEnabled(), f->Document.iEditCount < f->Document.iEditMaxCount);
+    QCOMPARE(f->ActionShowUsedProducts->isEnabled(), f->Document.iEditMaxCount > 0);
   }
 
  private slots:
   void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
-    QCoreApplication::processEvents();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-    f->isSaved = true;  // as after an open from the dialog
+    SetUp();
+    f = Start();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    f->Document.isSaved = true;  // as after an open from the dialog
     strokes = 0;
   }
-  void cleanup() {
-    services->Answers = {TModalResult::mrNo};
-    f->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void threeStrokesThreeUndosThreeRedos() {
     std::vector<TBitmap32> states{Shown()};
     for (int i = 0; i < 3; ++i) {
       Stroke();
       states.push_back(Shown());
-      QCOMPARE(int(f->iEditCount), i + 1);
+      QCOMPARE(int(f->Document.iEditCount), i + 1);
       ExpectEnabling();
     }
-    QVERIFY(f->isEdited && !f->isSaved);
-    QCOMPARE(f->slTempFileList, (std::vector<std::string>{File(0), File(1), File(2)}));
+    QVERIFY(f->Document.isEdited && !f->Document.isSaved);
+    QCOMPARE(f->Document.slTempFileList, (std::vector<std::string>{File(0), File(1), File(2)}));
     QVERIFY(!FileExists(File(3)));
-    QCOMPARE(f->HistoryRecord.size(), size_t(3));
-    QVERIFY(!f->HistoryRecord[0].Caption.empty());
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(3));
+    QVERIFY(!f->Document.HistoryRecord[0].Caption.empty());
 
     for (int expected : {2, 1, 0}) {
-      f->isSaved = true;
+      f->Document.isSaved = true;
       f->ActionUndo->trigger();
-      QCOMPARE(int(f->iEditCount), expected);
-      QVERIFY(Same(states[size_t(expected)], Shown()));
-      QVERIFY(Same(states[size_t(expected)], *f->Bmp32WORK));
-      QVERIFY(!f->isSaved);
+      QCOMPARE(int(f->Document.iEditCount), expected);
+      VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
+      VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document.Bmp32WORK);
+      QVERIFY(!f->Document.isSaved);
       ExpectEnabling();
     }
-    QCOMPARE(f->slTempFileList.back(), File(3));  // written at the first undo
+    QCOMPARE(f->Document.slTempFileList.back(), File(3));  // written at the first undo
     QVERIFY(!f->ActionUndo->isEnabled());
 
     for (int expected : {1, 2, 3}) {
       f->ActionRedo->trigger();
-      QCOMPARE(int(f->iEditCount), expected);
-      QVERIFY(Same(states[size_t(expected)], Shown()));
+      QCOMPARE(int(f->Document.iEditCount), expected);
+      VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       ExpectEnabling();
     }
-    QCOMPARE(int(f->iEditMaxCount), 3);
+    QCOMPARE(int(f->Document.iEditMaxCount), 3);
     QVERIFY(services->Messages.empty());
   }
 
@@ -167,17 +151,17 @@ class TestHistory : public QObject {
     f->ActionUndo->trigger();
     f->ActionUndo->trigger();
     Stroke();
-    QCOMPARE(int(f->iEditCount), 2);
-    QCOMPARE(int(f->iEditMaxCount), 2);
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QCOMPARE(int(f->Document.iEditMaxCount), 2);
     QVERIFY(!f->ActionRedo->isEnabled());
-    QCOMPARE(std::count(f->slTempFileList.begin(), f->slTempFileList.end(), File(1)), 2L);
-    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+    QCOMPARE(std::count(f->Document.slTempFileList.begin(), f->Document.slTempFileList.end(), File(1)), 2L);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
   }
 
   void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseStillAsks() {
     Stroke();
     f->ActionUndo->trigger();
-    QVERIFY(Same(*f->Bmp32ORIG, Shown()));
+    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());
     QVERIFY(!f->ActionUndo->isEnabled());
     QVERIFY(f->ActionRedo->isEnabled());
     services->Answers = {TModalResult::mrCancel};
@@ -188,17 +172,17 @@ class TestHistory : public QObject {
 
   void rightButtonStrokeIsOneStepWithoutProduct() {
     Stroke(Qt::RightButton);
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(f->HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
-    QVERIFY(f->HistoryRecord[0].Caption.empty());
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
+    QVERIFY(f->Document.HistoryRecord[0].Caption.empty());
     Stroke(Qt::LeftButton);
-    QCOMPARE(int(f->iEditCount), 2);
-    QCOMPARE(f->HistoryRecord.size(), size_t(2));
-    QVERIFY(f->HistoryRecord[0].Caption.empty());
-    QVERIFY(!f->HistoryRecord[1].Caption.empty());
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
+    QVERIFY(f->Document.HistoryRecord[0].Caption.empty());
+    QVERIFY(!f->Document.HistoryRecord[1].Caption.empty());
     f->ActionUndo->trigger();
     f->ActionUndo->trigger();
-    QVERIFY(Same(*f->Bmp32ORIG, Shown()));  // two undos for two strokes
+    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());  // two undos for two strokes
   }
 
   void strokeStillHeldEndsBeforeUndo() {
@@ -209,15 +193,15 @@ class TestHistory : public QObject {
     Paint();
     const TBitmap32 painted = Shown();
     f->ActionUndo->trigger();  // Ctrl+Z with the button still down
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(int(f->iEditMaxCount), 2);
-    QVERIFY(Same(one, Shown()));
-    QCOMPARE(f->HistoryRecord.size(), size_t(2));
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 2);
+    VERIFY_SAME_BITMAP(one, Shown());
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    QCOMPARE(int(f->iEditMaxCount), 2);  // the release makes no second step
+    QCOMPARE(int(f->Document.iEditMaxCount), 2);  // the release makes no second step
     QVERIFY(f->ActionRedo->isEnabled());
     f->ActionRedo->trigger();
-    QVERIFY(Same(painted, Shown()));
+    VERIFY_SAME_BITMAP(painted, Shown());
   }
 
   void damagedHistoryFileLeavesEverythingAsItWas() {
@@ -228,39 +212,39 @@ class TestHistory : public QObject {
     QFile::remove(QString::fromStdString(File(0)));
     QVERIFY(QFile::copy(QString::fromStdString(folder->File("damaged")), QString::fromStdString(File(0))));
     const TBitmap32 shown = Shown();
-    f->isSaved = true;
+    f->Document.isSaved = true;
     f->ActionUndo->trigger();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP0.bmp") != std::string::npos);
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(int(f->iEditMaxCount), 2);
-    QVERIFY(Same(shown, Shown()));
-    QVERIFY(f->isSaved);
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 2);
+    VERIFY_SAME_BITMAP(shown, Shown());
+    QVERIFY(f->Document.isSaved);
     ExpectEnabling();
     f->ActionRedo->trigger();  // the other direction still works
-    QCOMPARE(int(f->iEditCount), 2);
+    QCOMPARE(int(f->Document.iEditCount), 2);
   }
 
   void strokeWhoseFileCannotBeWrittenStaysInThePicture() {
     Stroke();
     const TBitmap32 one = Shown();
     QVERIFY(QDir().mkdir(QString::fromStdString(File(1))));  // in the way of the next file
-    f->isSaved = true;
+    f->Document.isSaved = true;
     Stroke();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP1.bmp") != std::string::npos);
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(f->HistoryRecord.size(), size_t(1));
-    QVERIFY(!f->isSaved);  // the picture did change
-    QVERIFY(!Same(one, Shown()));
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
+    QVERIFY(!f->Document.isSaved);  // the picture did change
+    QVERIFY(!BitmapDifference(one, Shown()).empty());
 
     QVERIFY(QDir().rmdir(QString::fromStdString(File(1))));
     Stroke();
-    QCOMPARE(int(f->iEditCount), 2);
+    QCOMPARE(int(f->Document.iEditCount), 2);
     f->ActionUndo->trigger();
-    QVERIFY(Same(one, Shown()));  // both later strokes went into the second step
+    VERIFY_SAME_BITMAP(one, Shown());  // both later strokes went into the second step
   }
 
   void strokeEndInAFullOrUnwritableFolder_data() {
@@ -283,7 +267,7 @@ class TestHistory : public QObject {
     const std::string written0 = ReadWholeFile(File(0)), written1 = ReadWholeFile(File(1));
     {
       TWriteFaultScope fault(TWriteStep(step), error);
-      f->isSaved = true;
+      f->Document.isSaved = true;
       TSnapshot was = Snapshot();
       Stroke();
       states.push_back(Shown());
@@ -291,7 +275,7 @@ class TestHistory : public QObject {
       was.Layer.Assign(Shown());  // the stroke stays in the picture
       was.Saved = false;          // which has changed
       ExpectUnchanged(was);
-      QCOMPARE(f->slTempFileList, was.Files);
+      QCOMPARE(f->Document.slTempFileList, was.Files);
       QVERIFY(!FileExists(File(2)));
 
       // Undo first tries again to keep the stroke; it fails the same way and undoes nothing.
@@ -304,8 +288,8 @@ class TestHistory : public QObject {
     QCOMPARE(ReadWholeFile(File(1)), written1);
     // With room again the next undo takes the stroke as step 3, then undoes it.
     f->ActionUndo->trigger();
-    QCOMPARE(int(f->iEditMaxCount), 3);
-    QCOMPARE(int(f->iEditCount), 2);
+    QCOMPARE(int(f->Document.iEditMaxCount), 3);
+    QCOMPARE(int(f->Document.iEditCount), 2);
     ExpectWalk(states);
   }
 
@@ -317,7 +301,7 @@ class TestHistory : public QObject {
     }
     {
       TWriteFaultScope fault(TWriteStep::Write, ENOSPC);
-      f->isSaved = true;
+      f->Document.isSaved = true;
       const TSnapshot was = Snapshot();
       f->ActionUndo->trigger();  // state 2 must be written before it can be left
       ExpectOneError(0, 2, std::strerror(ENOSPC));
@@ -338,9 +322,9 @@ class TestHistory : public QObject {
     TWriteFaultScope fault([](TWriteStep, const std::string&) { return ENOSPC; });
     for (QAction* step : {f->ActionRedo, f->ActionUndo, f->ActionUndo, f->ActionRedo}) {
       step->trigger();
-      QVERIFY(Same(states[f->iEditCount], Shown()));
+      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
     }
-    QCOMPARE(int(f->iEditCount), 1);
+    QCOMPARE(int(f->Document.iEditCount), 1);
     QVERIFY(services->Messages.empty());
 
     // A stroke below the newest state cannot be written: a redo must not replace it with the
@@ -352,7 +336,7 @@ class TestHistory : public QObject {
     f->ActionUndo->trigger();
     QCOMPARE(services->Messages.size(), size_t(3));
     ExpectUnchanged(was);
-    QCOMPARE(int(f->iEditMaxCount), 3);
+    QCOMPARE(int(f->Document.iEditMaxCount), 3);
   }
 
   void historyFileChangedBehindTheWindowIsRefused_data() {
@@ -391,7 +375,7 @@ class TestHistory : public QObject {
     else
       QCOMPARE(::rename(folder->File("changed").c_str(), name.c_str()), 0);
 
-    f->isSaved = true;
+    f->Document.isSaved = true;
     const TSnapshot was = Snapshot();
     (forward ? f->ActionRedo : f->ActionUndo)->trigger();
     ExpectOneError(0, n, "");
@@ -401,32 +385,32 @@ class TestHistory : public QObject {
   void fullHistoryKeepsPaintingWithOneMessage() {
     Stroke();
     // As if 65533 more strokes had been made: the file of state 65533 holds the picture now.
-    THistory(f->sTempPath).WriteState(65533, *f->Bmp32WORK);
-    f->iEditCount = f->iEditMaxCount = 65534;
+    THistory(f->sTempPath).WriteState(65533, f->Document.Bmp32WORK);
+    f->Document.iEditCount = f->Document.iEditMaxCount = 65534;
     Stroke();
-    QCOMPARE(int(f->iEditCount), 65535);
+    QCOMPARE(int(f->Document.iEditCount), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     Stroke();
     const TBitmap32 newest = Shown();
-    QCOMPARE(int(f->iEditCount), 65535);
-    QCOMPARE(int(f->iEditMaxCount), 65535);
+    QCOMPARE(int(f->Document.iEditCount), 65535);
+    QCOMPARE(int(f->Document.iEditMaxCount), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
-    QVERIFY(Same(newest, *f->Bmp32WORK));
+    VERIFY_SAME_BITMAP(newest, f->Document.Bmp32WORK);
     f->ActionUndo->trigger();
-    QCOMPARE(int(f->iEditCount), 65534);
+    QCOMPARE(int(f->Document.iEditCount), 65534);
     f->ActionRedo->trigger();
-    QVERIFY(Same(newest, Shown()));  // the last two strokes came back together
+    VERIFY_SAME_BITMAP(newest, Shown());  // the last two strokes came back together
   }
 
   void glossMarksAreClearedOnlyForGlossProducts() {
     f->iGloss = 0;
-    f->aGlossMatrix(3, 4) = 1;
+    f->Document.aGlossMatrix(3, 4) = 1;
     Stroke();
-    QCOMPARE(int(f->aGlossMatrix(3, 4)), 1);
+    QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 1);
     f->iGloss = 20;
     Stroke();
-    QCOMPARE(int(f->aGlossMatrix(3, 4)), 0);
+    QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 0);
   }
 
   void openingClearsTheHistoryFilesOfThisInstanceOnly() {
@@ -440,10 +424,10 @@ class TestHistory : public QObject {
     QVERIFY(g->sTempPath != f->sTempPath);
     QVERIFY(FileExists(File(0)) && FileExists(page));
 
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QVERIFY(!FileExists(File(0)) && !FileExists(page));
-    QVERIFY(f->slTempFileList.empty());
-    QCOMPARE(int(f->iEditCount), 0);
+    QVERIFY(f->Document.slTempFileList.empty());
+    QCOMPARE(int(f->Document.iEditCount), 0);
     ExpectEnabling();
   }
 };

@@ -34,8 +34,8 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/QtServices.h"
 #include "platform/widgets/QtTranslation.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/PictureFiles.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -147,23 +147,9 @@ QStringList SameInBoth(const QStringList& german, const QStringList& english) {
 
 }  // namespace
 
-class TestInterfaceLanguage : public QObject {
+class TestInterfaceLanguage : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  TFormMain* Start() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
-  void Stop() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-  }
   QAction* LanguageEntry(const QString& name) const {
     for (QAction* a : windows->FormMain()->MenuLanguage->actions())
       if (a->text() == name) return a;
@@ -172,15 +158,10 @@ class TestInterfaceLanguage : public QObject {
 
  private slots:
   void init() {
-    folder = std::make_unique<TProgramFolder>();
+    SetUp();
     folder->UseBundledLanguages();
-    services = std::make_unique<TServiceRecorder>();
   }
-  void cleanup() {
-    Stop();
-    services.reset();
-    folder.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void everyShownTextComesFromTheLanguageFile_data() {
     QTest::addColumn<QString>("desktop");
@@ -204,7 +185,7 @@ class TestInterfaceLanguage : public QObject {
     const TDesktopLanguage language(desktop.toUtf8().constData());
     TFormMain* f = Start();
     QCOMPARE(f->MenuFile->title(), fileMenu);  // a first start takes the desktop's language
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     windows->FormOpacitySelect()->show();
     windows->FormAbout()->show();
     QCoreApplication::processEvents();
@@ -264,11 +245,11 @@ class TestInterfaceLanguage : public QObject {
     QCOMPARE(f->MenuUndo->shortcut().toString(QKeySequence::NativeText), QString("Strg+Z"));
 
     // The message service gets the file's texts; the box adds the title and Qt's buttons.
-    f->isEdited = true;
+    f->Document.isEdited = true;
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, germanText("ConfirmClose"));
-    f->isEdited = false;
+    f->Document.isEdited = false;
     QVERIFY(!f->OpenImage(folder->File("gone.jpg")));
     QCOMPARE(services->Messages.back().Text, germanText("ImageUnreadable") + "\n\"" +
                                                  folder->File("gone.jpg") + "\"\n" +
@@ -307,7 +288,7 @@ class TestInterfaceLanguage : public QObject {
   void theLanguageMenuSwitchesAtOnceAndIsKept() {
     const TDesktopLanguage language("de_DE.UTF-8");
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     f->setWindowTitle(f->windowTitle() + " [Maren Lindqvist]");  // as the receive step adds the client
     QStringList entries;
     for (QAction* a : f->MenuLanguage->actions()) entries << a->text();
@@ -327,6 +308,11 @@ class TestInterfaceLanguage : public QObject {
     QCOMPARE(windows->FormAbout()->LabelDistText->text(), QString("Distribution:"));
     QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
     QVERIFY(f->OpenPictureDialog->nameFilters().first().startsWith("All pictures ("));
+    // Pictures from phones open (and are not saved).
+    for (const char* pattern : {"*.avif", "*.heic", "*.heif", "*.webp"}) {
+      QVERIFY(f->OpenPictureDialog->nameFilters().first().contains(pattern));
+      QVERIFY(!f->SavePictureDialog->nameFilters().join(' ').contains(pattern));
+    }
     QVERIFY(QRegularExpression(R"(^\d{1,2}/\d{1,2}/\d{4}$)").match(f->StatusPanels[1]->text()).hasMatch());
     QCOMPARE(MessageText("ConfirmClose", ""),
              TIniFile(DataDir() + "KSLang.ini").ReadString("Messages", "ConfirmClose", "!"));

@@ -18,8 +18,7 @@
 #include "help/ui/FormAbout.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -44,35 +43,17 @@ std::vector<std::pair<QString, QString>> Captions(const TKosmaraWindows& w) {
 
 }  // namespace
 
-class TestLanguage : public QObject {
+class TestLanguage : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  TFormMain* Start() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
   void UseLanguage(const std::string& source) {
     std::filesystem::copy_file(source, folder->File("KSLang.ini"),
                                std::filesystem::copy_options::overwrite_existing);
   }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void everyNamedPartExists() {
     TFormMain* f = Start();
@@ -264,14 +245,14 @@ class TestLanguage : public QObject {
   void messagesAreReadWhenShown() {
     folder->Write("KSLang.ini", "[Messages]\nNoDiskSpace=Low\n");
     TFormMain* f = Start();
-    f->isEdited = true;
+    f->Document.isEdited = true;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
     folder->Write("KSLang.ini", "[messages]\nconfirmclose=Save first?\n");
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("Save first?"));
-    f->isEdited = false;
+    f->Document.isEdited = false;
   }
 };
 

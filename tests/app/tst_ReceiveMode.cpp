@@ -10,27 +10,11 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
-#include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestReceiveMode : public QObject {
+class TestReceiveMode : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  // Starts the program with these command-line parameters and shows the main window.
-  TFormMain* Start(std::vector<std::string> parameters) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
-    windows->FormMain()->show();
-    QCoreApplication::processEvents();
-    return windows->FormMain();
-  }
-  std::string Picture(const std::string& name, int w, int h) const {
-    return SavePicture(Gradient(w, h).get(), FIF_BMP, folder->File(name));
-  }
   static QStringList Texts(const TServiceRecorder& recorder) {
     QStringList texts;
     for (const TRecordedMessage& m : recorder.Messages) texts << QString::fromStdString(m.Text);
@@ -38,21 +22,13 @@ class TestReceiveMode : public QObject {
   }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void withoutParametersOnlyTheZoomMoves() {
     TFormMain* f = Start({});
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->sImageFileName, std::string());
+    QCOMPARE(f->Document.sImageFileName, std::string());
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);
@@ -82,7 +58,7 @@ class TestReceiveMode : public QObject {
                                         "[Image0]\r\nImage=" + picture + "\r\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), caption);
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(f->ImgView->OnMouseDown && f->ImgView->OnMouseMove && f->ImgView->OnMouseUp);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
@@ -104,7 +80,7 @@ class TestReceiveMode : public QObject {
                          "\n[Subject2]\nFirstName=C\n[Image2]\nImage=" + third + "\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), QString("Kosmara [A  *]"));
-    QCOMPARE(f->sImageFileName, first);
+    QCOMPARE(f->Document.sImageFileName, first);
     QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
@@ -122,7 +98,7 @@ class TestReceiveMode : public QObject {
                       "[Image0]\r\nImage=" +
                           windowsFolder + "KUNDEN\\M\xDCLLER\\FOTO 1.PNG\r\n");
     TFormMain* f = Start({exchange});
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
   }
@@ -134,7 +110,7 @@ class TestReceiveMode : public QObject {
                                    "\nName=Okafor\nVorname=Ada\nGeburtsdatum=02.02.1990\n");
     TFormMain* f = Start({record, folder->Write("2.inf", "[RecordData]\nfilename=other.bmp\n")});
     QCOMPARE(f->windowTitle(), QString("Kosmara [Ada Okafor *02.02.1990]"));
-    QCOMPARE(f->sImageFileName, picture);
+    QCOMPARE(f->Document.sImageFileName, picture);
   }
 
   void missingPictureIsReportedByTheOpen() {
@@ -145,7 +121,7 @@ class TestReceiveMode : public QObject {
     QCOMPARE(f->windowTitle(), QString("Kosmara [F  *]"));
     QCOMPARE(services->Messages.size(), size_t(1));  // the open's own message
     QVERIFY(Texts(*services).first().contains("gone.bmp"));
-    QCOMPARE(f->sImageFileName, std::string());  // no picture is open
+    QCOMPARE(f->Document.sImageFileName, std::string());  // no picture is open
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);
@@ -171,7 +147,7 @@ class TestReceiveMode : public QObject {
     QCOMPARE(Texts(*services), QStringList{message + "\n\"" + QString::fromStdString(path) + "\""});
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->sImageFileName, std::string());
+    QCOMPARE(f->Document.sImageFileName, std::string());
     QVERIFY(!f->ImgView->OnMouseDown);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
     QVERIFY(!f->InterfaceBA);

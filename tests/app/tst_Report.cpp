@@ -11,29 +11,22 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
-class TestReport : public QObject {
+class TestReport : public QObject, TWindowFixture {
   Q_OBJECT
-
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
 
   // The bundled palette and the sample portrait, with strokes recorded as the stroke end records
   // them: products given as (category, item) of the button list, one per stroke.
   TFormMain* Painted(const std::vector<std::pair<int, int>>& strokes) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    TFormMain* f = windows->FormMain();
-    f->show();
-    if (!f->OpenImage(DataDir() + "portrait.png")) return nullptr;
+    TFormMain* f = Start();
+    if (!f->OpenImage(SamplePortraitFile())) return nullptr;
     for (const auto& [category, item] : strokes) {
       f->CategoryButtons->SelectItem(category, item);
       f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-      ++f->iEditCount;
-      ++f->iEditMaxCount;
-      f->AddHistoryRecord();
+      ++f->Document.iEditCount;
+      ++f->Document.iEditMaxCount;
+      f->Document.RecordProduct(f->SelectedProductRecord());
     }
     f->UpdateControls(true);
     return f;
@@ -55,15 +48,8 @@ class TestReport : public QObject {
   }
 
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void pageWrittenToTheHistoryFolderAndOpened() {
     // Eyeliner first, then two lipsticks, the first of them twice.
@@ -88,13 +74,13 @@ class TestReport : public QObject {
                                   rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 
     // Two strokes undone: the page is written again over the old one and still lists them.
-    f->iEditCount = 2;
-    f->MenuShowUsedProducts->trigger();  // the hidden menu entry runs the same command
+    f->Document.iEditCount = 2;
+    f->MenuShowUsedProducts->trigger();  // the menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
     QCOMPARE(FindFiles(f->sTempPath, "*").size(), size_t(1));  // no temporary file left beside it
 
-    f->ClearTempFiles();  // goes with the history
+    f->Document.Close();  // goes with the history
     QVERIFY(!FileExists(page));
   }
 
@@ -108,18 +94,18 @@ class TestReport : public QObject {
     TFormMain* f = Painted({});  // the first lipstick is selected by the opening
     QVERIFY(f);
     Stroke(f, Qt::LeftButton);
-    QCOMPARE(int(f->iEditMaxCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
-      QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-      QVERIFY(f->HistoryRecord.empty());
+      QVERIFY(f->OpenImage(SamplePortraitFile()));
+      QVERIFY(f->Document.HistoryRecord.empty());
     } else {
       f->ActionUndo->trigger();
     }
     Stroke(f, Qt::RightButton);  // step 1 again, restoring the photograph
-    QCOMPARE(int(f->iEditCount), 1);
-    QCOMPARE(int(f->iEditMaxCount), 1);
-    QCOMPARE(f->HistoryRecord.size(), size_t(1));
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document.iEditMaxCount), 1);
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
     QCOMPARE(ListedRows(f), std::string());
     QVERIFY(services->Messages.empty());
   }

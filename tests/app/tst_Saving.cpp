@@ -25,34 +25,19 @@
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowFixture.h"
 
 const QString kSaveDialog = "SavePictureDialog", kOpenDialog = "OpenPictureDialog";
 
-class TestSaving : public QObject {
+class TestSaving : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
 
-  // A w x h 24-bit picture written as a BMP in the program folder.
-  std::string Picture(int w, int h, const std::string& name = "picture.bmp") {
-    FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
-    for (int y = 0; y < h; ++y) {
-      BYTE* line = FreeImage_GetScanLine(dib, y);
-      for (int x = 0; x < w; ++x) line[3 * x] = BYTE(x), line[3 * x + 1] = BYTE(y), line[3 * x + 2] = 99;
-    }
-    const std::string path = folder->File(name);
-    FreeImage_Save(FIF_BMP, dib, path.c_str(), 0);
-    FreeImage_Unload(dib);
-    return path;
-  }
   void Stroke() {
-    f->DrawLayer->Bitmap.FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    f->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     f->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
   }
   // Runs the save command; while its dialog is open, answer does what the user would.
@@ -119,23 +104,13 @@ class TestSaving : public QObject {
 
  private slots:
   void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
-    QCoreApplication::processEvents();
+    SetUp();
+    f = Start();
   }
-  void cleanup() {
-    services->Answers = {TModalResult::mrNo};
-    f->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void dialogStartsAtJpgEveryTimeAndCancelChangesNothing() {
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     Stroke();
     for (int run = 0; run < 2; ++run) {
       QString filter, suffix;
@@ -148,12 +123,12 @@ class TestSaving : public QObject {
       QCOMPARE(filter, QString("JPG-Graphics (*.jpg)"));
       QCOMPARE(suffix, QString("jpg"));
     }
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(services->Messages.empty());
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     Stroke();
     QVERIFY(SaveThroughDialog([&](QFileDialog* d) {
       d->selectFile(QString::fromStdString(folder->File("retouched")));
@@ -161,14 +136,14 @@ class TestSaving : public QObject {
     }));
     QVERIFY(FileExists(folder->File("retouched.jpg")));
     QCOMPARE(FreeImage_GetFileType(folder->File("retouched.jpg").c_str(), 0), FIF_JPEG);
-    QVERIFY(f->isSaved);
+    QVERIFY(f->Document.isSaved);
     QVERIFY(f->close());  // saved: no question
     QVERIFY(services->Messages.empty());
   }
 
   void reducedPictureIsSavedAtTheOpenedSize() {
-    QVERIFY(f->OpenImage(Picture(3000, 2000)));
-    QCOMPARE(f->DrawLayer->Bitmap.Width(), 1024);
+    QVERIFY(f->OpenImage(Picture("picture.bmp", 3000, 2000)));
+    QCOMPARE(f->DrawLayer->Bitmap().Width(), 1024);
     Stroke();
     QVERIFY(f->SaveImageAs(folder->File("big.png")));
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
@@ -177,14 +152,38 @@ class TestSaving : public QObject {
     FreeImage_Unload(back);
   }
 
+  // A photograph that changed on disk after opening is not taken for the one opened: the question
+  // offers the working-size save; No writes nothing, Yes writes the picture at the opened size.
+  void changedPhotographAsksBeforeTheWorkingSizeSave() {
+    const std::string photo = Picture("picture.bmp", 3000, 2000);
+    QVERIFY(f->OpenImage(photo));
+    f->Document.Photo.reset();  // as when it could not be kept in memory
+    Stroke();
+    SavePicture(Gradient(3000, 2000).get(), FIF_PNG, photo);
+    for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
+      services->Messages.clear();
+      services->Answers = {answer};
+      QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(services->Messages.size(), size_t(1));
+      QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
+      QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
+    }
+    FIBITMAP* back = LoadHeader(folder->File("work.png"));
+    QCOMPARE(FreeImage_GetWidth(back), 3000u);
+    FreeImage_Unload(back);
+  }
+
   void comparisonOpacityIsWhatIsSaved() {
-    QVERIFY(f->OpenImage(Picture(80, 60)));
+    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(1);  // "Original"
     QVERIFY(f->SaveImageAs(folder->File("original.png")));
     FIBITMAP* back = FreeImage_Load(FIF_PNG, folder->File("original.png").c_str(), 0);
     const BYTE* p = FreeImage_GetScanLine(back, 60 - 1 - 20) + 3 * 20;  // (20, 20), inside the stroke
-    QVERIFY(std::abs(int(p[FI_RGBA_RED]) - 99) <= 1);
+    QVERIFY(std::abs(int(p[FI_RGBA_RED]) - 59) <= 1);                   // the gradient's x + y
     QVERIFY(std::abs(int(p[FI_RGBA_BLUE]) - 20) <= 1);
     FreeImage_Unload(back);
   }
@@ -196,7 +195,7 @@ class TestSaving : public QObject {
   }
   void closeQuestionSavesTheWorkWhateverTheComparisonShows() {
     QFETCH(int, opacity);
-    QVERIFY(f->OpenImage(Picture(80, 60)));
+    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(opacity);
     services->Answers = {TModalResult::mrYes};
@@ -205,7 +204,7 @@ class TestSaving : public QObject {
     QCOMPARE(Answering({Choose(kSaveDialog, work)}, [&] { closed = f->close(); }), QStringList{kSaveDialog});
     QVERIFY(closed);
     QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));  // the stroke itself
-    QCOMPARE(SavedPixel(work, 60, 30), (std::array<int, 3>{99, 29, 60}));   // the photograph beside it
+    QCOMPARE(SavedPixel(work, 60, 30), (std::array<int, 3>{89, 29, 60}));   // the photograph beside it
   }
 
   void openWithUnsavedStrokesAsksFirst_data() {
@@ -234,7 +233,7 @@ class TestSaving : public QObject {
     QFETCH(bool, chooseSecond);
     QFETCH(QStringList, dialogs);
     QFETCH(bool, opened);
-    const std::string first = Picture(80, 60), second = Picture(40, 30, "second.bmp");
+    const std::string first = Picture("picture.bmp", 80, 60), second = Picture("second.bmp", 40, 30);
     const std::string work = folder->File("work.png");
     QVERIFY(f->OpenImage(first));
     Stroke();
@@ -259,29 +258,29 @@ class TestSaving : public QObject {
     QCOMPARE(FileExists(work), saved);
     if (saved) QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));
     if (opened) {
-      QCOMPARE(f->sImageFileName, second);
-      QCOMPARE(f->iWidthOrig, 40u);
-      QCOMPARE(int(f->iEditMaxCount), 0);
-      QVERIFY(f->HistoryRecord.empty());
-      QVERIFY(f->isSaved);
+      QCOMPARE(f->Document.sImageFileName, second);
+      QCOMPARE(f->Document.iWidthOrig, 40u);
+      QCOMPARE(int(f->Document.iEditMaxCount), 0);
+      QVERIFY(f->Document.HistoryRecord.empty());
+      QVERIFY(f->Document.isSaved);
     } else {
-      QCOMPARE(f->sImageFileName, first);
-      QCOMPARE(int(f->iEditCount), 1);
-      QCOMPARE(f->HistoryRecord.size(), size_t(1));
-      QCOMPARE(f->isSaved, saved);
-      QCOMPARE(int(f->DrawLayer->Bitmap.MasterAlpha), 1);  // the comparison is as it was
+      QCOMPARE(f->Document.sImageFileName, first);
+      QCOMPARE(int(f->Document.iEditCount), 1);
+      QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
+      QCOMPARE(f->Document.isSaved, saved);
+      QCOMPARE(int(f->DrawLayer->Bitmap().MasterAlpha), 1);  // the comparison is as it was
     }
   }
 
   void failedSaveSaysSoAndLeavesIsSavedFalse() {
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->File("missing folder/out.jpg");
     QVERIFY(!f->SaveImageAs(name));
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());  // the close question still comes
   }
@@ -298,7 +297,7 @@ class TestSaving : public QObject {
   void fullDiskOrReadOnlyFolderFailsAndKeepsTheOldFile() {
     QFETCH(int, step);
     QFETCH(int, error);
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->Write("out.jpg", "the picture saved before");
     {
@@ -310,16 +309,16 @@ class TestSaving : public QObject {
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
     QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
     QVERIFY(FindFiles(folder->Path(), ".*").empty());
     QVERIFY(f->SaveImageAs(name));  // room again
-    QVERIFY(f->isSaved);
+    QVERIFY(f->Document.isSaved);
   }
 
   void readOnlyFolderOfTheSystem() {
     if (::geteuid() == 0) QSKIP("permissions do not hold for root");
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     Stroke();
     QVERIFY(ForceDirectories(folder->File("locked")));
     QCOMPARE(::chmod(folder->File("locked").c_str(), 0500), 0);
@@ -328,20 +327,20 @@ class TestSaving : public QObject {
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {
     QVERIFY(!f->SaveImageAs(folder->File("empty.jpg")));
     QVERIFY(!FileExists(folder->File("empty.jpg")));
-    QVERIFY(!f->isSaved);
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(services->Messages.empty());
   }
 
   void spotSavingWritesTheSliderValueOfTheCurrentCategory() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nIntensity0=30\n");
-    QVERIFY(f->OpenImage(Picture(2048, 1024)));  // dSpotScale 0.5
-    QCOMPARE(f->dSpotScale, 0.5);
+    QVERIFY(f->OpenImage(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
+    QCOMPARE(f->Document.dSpotScale, 0.5);
     f->CategoryButtons->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->iCurrentCategoryIndex, 2);

@@ -13,7 +13,7 @@ QImage Picture(const QIcon& icon) { return icon.pixmap(16).toImage().convertToFo
 
 }  // namespace
 
-class TThemedIconsTest : public QObject {
+class TestThemedIcons : public QObject {
   Q_OBJECT
 
   TSandbox box;
@@ -57,5 +57,5 @@ class TThemedIconsTest : public QObject {
   }
 };
 
-QTEST_MAIN(TThemedIconsTest)
+QTEST_MAIN(TestThemedIcons)
 #include "tst_ThemedIcons.moc"

@@ -14,8 +14,11 @@
 #include "document/FreeImageBitmap.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/KeepPhoto.h"
+#include "support/PhoneSamples.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -75,6 +78,7 @@ class SamePixelsTest : public DecoderTest, public ::testing::WithParamInterface<
 // the pixels, sizes and metadata of the decoding in this process.
 TEST_P(SamePixelsTest, AsInThisProcess) {
   TSandbox box;
+  TKeepPhoto keep;
   const std::string path = GetParam().Write(box);
   const bool reduce = GetParam().Reduce;
   const TLoadedImage expected = reduce ? LoadImageFile(path) : LoadImageFileAsStored(path);
@@ -146,8 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
                            FileBytes(Saved(b, SamplePhoto(40, 30).get(), FIF_JPEG, "plain.jpg", 90));
                        return b.Write("exif.jpg", WithExifBlock(plain, ExifTiff({}, 8)));
                      },
-                     true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+                     true},
+        // HEVC, AV1 and WebP decoders under the filter, which lets no thread start.
+        TPictureCase{"Heic",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "heic-lossless", "phone.heic"); },
+                     true},
+        TPictureCase{
+            "HeicTurnedByItsContainer",
+            [](const TSandbox& b) { return WritePhoneSample(b, "heic-irot-quarter-turn", "turned.heic"); },
+            true},
+        TPictureCase{"HeicReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "heic-1200x900", "large.heic"); },
+                     true},
+        TPictureCase{"AvifReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "avif-1200x900", "large.avif"); },
+                     true},
+        TPictureCase{
+            "WebpWithExifOrientation",
+            [](const TSandbox& b) { return WritePhoneSample(b, "webp-exif-orientation-6", "turned.webp"); },
+            true},
+        TPictureCase{
+            "WebpWithTransparency",
+            [](const TSandbox& b) { return WritePhoneSample(b, "webp-lossless-alpha", "alpha.webp"); },
+            false}),
+    CaseName);
 
 // ----- refusals, failures and limits -------------------------------------------------------------
 
@@ -170,6 +196,36 @@ TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
   } catch (const EImageLoad& e) {
     EXPECT_EQ(TImageLoadError::Truncated, e.Kind());
     EXPECT_EQ(expected, e.what());
+  }
+}
+
+// Phone pictures refused in the helper: from the declared size, and by the HEVC decoder.
+TEST_F(DecoderTest, PhonePictureRefusalsComeBackAsInThisProcess) {
+  TSandbox box;
+  std::string damaged = PhoneSampleBytes("heic-lossless");
+  damaged.replace(damaged.find("mdat") + 4, 4, std::string("\0\0\0\x02", 4));
+  const std::pair<std::string, TImageLoadError> cases[] = {
+      {WritePhoneSample(box, "heic-ispe-20000x20000", "huge.heic"), TImageLoadError::TooLarge},
+      {box.Write("damaged.heic", damaged), TImageLoadError::DecodeFailed},
+      {WritePhoneSample(box, "webp-cut", "cut.webp"), TImageLoadError::Truncated}};
+  for (const auto& [path, kind] : cases) {
+    SCOPED_TRACE(path);
+    std::string expected;
+    try {
+      LoadImageFile(path);
+    } catch (const EImageLoad& e) {
+      expected = e.what();
+    }
+    TDecoderProcess process(kHelper, path, true);
+    try {
+      process.Wait();
+      ADD_FAILURE() << "a picture came back";
+    } catch (const EDecoderProcess& e) {
+      ADD_FAILURE() << e.what();
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(kind, e.Kind());
+      EXPECT_EQ(expected, e.what());
+    }
   }
 }
 
@@ -367,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
                    },
                    8192}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // A reduced 2048 x 1024 picture with its full size: laid out as the helper lays it, it is read;
 // the full-size count must be what the original size takes.

@@ -15,6 +15,7 @@
 
 #include "platform/core/Files.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 #include "support/WriteFault.h"
 
 namespace {
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedHistoryFile,
                                                        [](std::string& f) {
                                                          f = "this is no picture at all, not even close";
                                                        }}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(HistoryFile, MissingFileIsNamed) {
   TSandbox box;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "document/FreeImageBitmap.h"
-#include "document/ImageLoadReference.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
+#include "support/ImageLoadReference.h"
+#include "support/KeepPhoto.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 // Names the kind in failure messages.
 static void PrintTo(TImageLoadError kind, std::ostream* os) {
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkingSizeTest,
                                            TScaleCase{"SquareKept", 1000, 1000, 1.024, 1000, 1000},
                                            TScaleCase{"Portrait700x900", 700, 900, 768.0 / 900, 597, 768},
                                            TScaleCase{"Exactly1024Wide", 1024, 500, 1.0, 1024, 500}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(WorkingSize, ThinSliverKeepsOnePixel) {
   int w, h;
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSourceCase{"GreyKept700x501", 700, 501, Grey, FIF_BMP, ".bmp"},
                       TSourceCase{"Palette1503x1101", 1503, 1101, Palette, FIF_BMP, ".bmp"},
                       TSourceCase{"Rgba1301x1029", 1301, 1029, WithAlpha, FIF_PNG, ".png"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // ----- camera orientation ---------------------------------------------------------------------
 
@@ -197,7 +199,7 @@ TEST_P(ExifOrientationTest, OpensUpright) {
 INSTANTIATE_TEST_SUITE_P(Exif, ExifOrientationTest,
                          ::testing::Values(TOrientationCase{"Rotate90Clockwise", 6, true},
                                            TOrientationCase{"Rotate90CounterClockwise", 8, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 // ----- formats and broken files ----------------------------------------------------------------
 
@@ -549,8 +551,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRefusalCase{"GifNamedPng", Saved("gif.png", PalettePicture, FIF_GIF), TImageLoadError::UnknownFormat,
                      FIF_GIF},
         TRefusalCase{"PsdNamedTif", Bytes("psd.tif", PsdHeader), TImageLoadError::UnknownFormat, FIF_PSD},
-        TRefusalCase{"WebpNamedTga", Saved("webp.tga", RgbPicture, FIF_WEBP), TImageLoadError::UnknownFormat,
-                     FIF_WEBP},
+        TRefusalCase{"JngNamedTga", Saved("jng.tga", RgbPicture, FIF_JNG), TImageLoadError::UnknownFormat,
+                     FIF_JNG},
         TRefusalCase{"PictNamedPng", Bytes("pict.png", PictHeader), TImageLoadError::UnknownFormat, FIF_PICT},
         TRefusalCase{"Exr", Saved("pic.exr", FloatPicture, FIF_EXR), TImageLoadError::UnknownFormat, FIF_EXR},
         TRefusalCase{"Hdr", Saved("pic.hdr", FloatPicture, FIF_HDR), TImageLoadError::UnknownFormat, FIF_HDR},
@@ -568,7 +570,7 @@ INSTANTIATE_TEST_SUITE_P(
                        return link;
                      },
                      TImageLoadError::Unreadable}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, ProgressiveJpegOf500ScansOpens) {
   TSandbox box;
@@ -711,7 +713,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return ExifTiff({{0x010F, 99, 1000, 26}});
                   },
                   false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
   TSandbox box;
@@ -857,7 +859,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"Tiff", Saved("pic.tif", RgbPicture, FIF_TIFF)},
         TFormatCase{"TiffBigEndianStatingSamplesPerPixel",
                     Bytes("pic.tif", [] { return TiffBytes(true, 1, 1, 5000); })}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LoadImageFile, PcxColoursFromItsPalette) {
   TSandbox box;
@@ -921,7 +923,7 @@ INSTANTIATE_TEST_SUITE_P(Deep, SixteenBitTest,
                                            TDeepCase{"RgbPpm", FIT_RGB16, FIF_PPMRAW, "rgb.ppm"},
                                            TDeepCase{"RgbaPng", FIT_RGBA16, FIF_PNG, "rgba.png"},
                                            TDeepCase{"RgbaTiff", FIT_RGBA16, FIF_TIFF, "rgba.tif"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName);
 
 TEST(LoadImageFile, FloatingPointTiffIsRefused) {
   TSandbox box;
@@ -953,6 +955,9 @@ TEST(ReadImageFileFacts, SizeInKilobytesRoundedHalfToEven) {
 // of source the working picture is reduced from; a picture kept at its size has none.
 TEST(LoadImageFile, PhotoIsTheFullSizePictureTheWorkingOneWasReducedFrom) {
   TSandbox box;
+  const std::string big = SavePicture(Gradient(1500, 1000).get(), FIF_BMP, box.File("big.bmp"));
+  EXPECT_FALSE(LoadImageFile(big).Photo);  // not unless asked for
+  TKeepPhoto keep;
   const std::string jpeg = SavePicture(SamplePhoto(2001, 1203).get(), FIF_JPEG, box.File("photo.jpg"), 90);
   const std::string grey =
       SavePicture(TFreeImageBitmap(FreeImage_ConvertToGreyscale(Gradient(1300, 900).get())).get(), FIF_PNG,
@@ -980,6 +985,7 @@ TEST(LoadImageFile, PhotoIsTheFullSizePictureTheWorkingOneWasReducedFrom) {
 // without it.
 TEST(LoadImageFile, PhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
   TSandbox box;
+  TKeepPhoto keep;
   const std::string path = SavePicture(Gradient(1500, 1000).get(), FIF_BMP, box.File("pic.bmp"));
   const uint64_t bytes = 1500 * 1000 * 4;
   {

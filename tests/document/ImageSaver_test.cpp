@@ -12,9 +12,9 @@
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoader.h"
-#include "document/ImageSaveReference.h"
 #include "platform/core/Files.h"
 #include "support/ExifJpeg.h"
+#include "support/ImageSaveReference.h"
 #include "support/Sandbox.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TableCases.h"
+
 namespace {
 
 struct TStepCase {
@@ -32,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TStepCase{"TwoFortyFiveReachesTheTopExactlyAndTurns", 245, 1, 255, -1},
                       // A direction that points out of the range turns at once.
                       TStepCase{"UpAtTheTop", 255, 1, 255, -1}, TStepCase{"DownAtTheBottom", 1, -1, 1, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TableCases.h"
+
 namespace {
 
 const std::vector<std::string> kCategories = {"Lips", "Eyes", "Cheeks"};
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Product(2, "C2", "Odd", "$0\"x\"<1")},
                     1,
                     Join({Category("Cheeks"), Row("Odd", "&lt;1x&quot;")})}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(UsedProductsPage, CategoryCaptionEscaped) {
   EXPECT_EQ(Page(Join({Category("Lips &amp; Gloss"), Row("Rouge Ruby", "DC143C")})),

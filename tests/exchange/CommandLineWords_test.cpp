@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TableCases.h"
+
 namespace {
 
 struct TSplitCase {
-  const char* name;
+  const char* Name;
   std::string line;
   std::optional<std::vector<std::string>> words;
 };
+void PrintTo(const TSplitCase& c, std::ostream* os) { *os << c.Name; }
 
 const TSplitCase kSplitCases[] = {
     {"QuotedProgramCall", R"("/opt/a b/prog" "X.ini" "Y")", {{"/opt/a b/prog", "X.ini", "Y"}}},
@@ -33,7 +36,6 @@ class SplitCommandLineTest : public testing::TestWithParam<TSplitCase> {};
 
 TEST_P(SplitCommandLineTest, Words) { EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().words); }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandLineTest, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandLineTest, testing::ValuesIn(kSplitCases), CaseName);
 
 }  // namespace

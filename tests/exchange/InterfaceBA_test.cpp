@@ -12,6 +12,7 @@
 #include "platform/core/IniFile.h"
 #include "support/Sandbox.h"
 #include "support/ServiceRecorder.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -146,10 +147,11 @@ TEST_F(ExchangeTest, AdditionalPairs) {
 // ---- Reading exchange files ----
 
 struct TCountCase {
-  const char* name;
+  const char* Name;
   std::string general;
   int count;
 };
+void PrintTo(const TCountCase& c, std::ostream* os) { *os << c.Name; }
 
 const TCountCase kNoRecordCases[] = {
     {"NoCount", "Sender=Host\n", 0},          {"CountZero", "Count=0\n", 0},
@@ -168,8 +170,7 @@ TEST_P(NoRecordTest, ReadYieldsNothing) {
   EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, NoRecordTest, testing::ValuesIn(kNoRecordCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Counts, NoRecordTest, testing::ValuesIn(kNoRecordCases), CaseName);
 
 TEST_F(ExchangeTest, ReadsExchangeFile) {
   auto ba = ReadExchange(
@@ -235,10 +236,11 @@ TEST_F(ExchangeTest, WriterAndReaderKeysAreTheSameEntries) {
 }
 
 struct TPathCase {
-  const char* name;
+  const char* Name;
   std::string analysis;                                     // lines of [Analysis]
   std::function<std::string(const std::string&)> expected;  // from the program folder
 };
+void PrintTo(const TPathCase& c, std::ostream* os) { *os << c.Name; }
 
 const TPathCase kFolderCases[] = {
     {"WindowsFolder", "ResultImageDirectory=C:\\Results\n", [](auto&) { return "C:\\Results\\"; }},
@@ -276,10 +278,8 @@ TEST_P(ResultFileTest, Read) {
   EXPECT_EQ(ba->ResultFile(), GetParam().expected(Prog()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, ResultFolderTest, testing::ValuesIn(kFolderCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Values, ResultFileTest, testing::ValuesIn(kResultFileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Values, ResultFolderTest, testing::ValuesIn(kFolderCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Values, ResultFileTest, testing::ValuesIn(kResultFileCases), CaseName);
 
 TEST_F(ExchangeTest, DetailAndDatabaseFilesCompleted) {
   auto ba = ReadExchange("[General]\nCount=1\n");
@@ -307,10 +307,11 @@ TEST_F(ExchangeTest, AdditionalPairsEndAtTheFirstGap) {
 // Files no host should write: nothing crashes, nothing is reserved for records the file cannot
 // hold (a count is kept only up to the number of sections in the file).
 struct TBadFileCase {
-  const char* name;
+  const char* Name;
   std::string content;
   int count;
 };
+void PrintTo(const TBadFileCase& c, std::ostream* os) { *os << c.Name; }
 
 const TBadFileCase kBadFiles[] = {
     {"HugeCountThreeSections", "[General]\nCount=2147483647\n[Image0]\nImage=a.jpg\n[Subject0]\n", 3},
@@ -335,8 +336,7 @@ TEST_P(BadExchangeFileTest, ReadsWhatTheFileHolds) {
   EXPECT_TRUE(Recorder.Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadExchangeFileTest, testing::ValuesIn(kBadFiles),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, BadExchangeFileTest, testing::ValuesIn(kBadFiles), CaseName);
 
 TEST_F(ExchangeTest, ReadWithoutFileYieldsNothing) {
   EXPECT_FALSE(Make(miReceive)->Read());
@@ -713,10 +713,11 @@ TEST_F(ExchangeTest, DeleteResultFile) {
 // ---- Record files on the command line ----
 
 struct TTeachCase {
-  const char* name;
+  const char* Name;
   std::vector<std::string> parameters;  // "@name" is a file in the sandbox
   bool expected;
 };
+void PrintTo(const TTeachCase& c, std::ostream* os) { *os << c.Name; }
 
 const TTeachCase kTeachCases[] = {
     {"NoParameters", {}, false},
@@ -742,8 +743,7 @@ TEST_P(TeachScreenTest, RecordFilesOnTheCommandLine) {
   EXPECT_EQ(Make(miReceive, parameters)->CheckIfImagesFromTeachScreen(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLines, TeachScreenTest, testing::ValuesIn(kTeachCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLines, TeachScreenTest, testing::ValuesIn(kTeachCases), CaseName);
 
 TEST_F(ExchangeTest, SampleExchangeFileNamesTheBundledPortrait) {
   auto ba = Make(miReceive, {DataDir() + "SampleExchange.ini"});

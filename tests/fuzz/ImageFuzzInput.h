@@ -6,9 +6,9 @@
 
 // The input of image_fuzz: one byte that picks the file's extension, then the file's bytes. The
 // extensions are those of the open dialog and those the loader knows a format by.
-constexpr const char* kImageFuzzExtensions[] = {".bmp", ".ico", ".jpeg", ".jpg", ".pbm", ".pcx",
-                                                ".pgm", ".png", ".ppm",  ".tga", ".tif", ".targa",
-                                                ".mng", ".pcd", ".wbmp", ".cut"};
+constexpr const char* kImageFuzzExtensions[] = {".bmp",  ".ico", ".jpeg", ".jpg",  ".pbm",   ".pcx", ".pgm",
+                                                ".png",  ".ppm", ".tga",  ".tif",  ".targa", ".mng", ".pcd",
+                                                ".wbmp", ".cut", ".heic", ".heif", ".avif",  ".webp"};
 constexpr size_t kImageFuzzExtensionCount = std::size(kImageFuzzExtensions);
 
 // The extension that selector picks (any byte value picks one).

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/FuzzFolder.h"
-#include "palette/LanguageSection.h"
 #include "palette/PaletteFile.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/LanguageSection.h"
 
 namespace {
 constexpr size_t kMaxSections = 8;  // lookups per input stay few, so each run stays fast

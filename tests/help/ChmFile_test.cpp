@@ -14,6 +14,7 @@
 #include "help/HelpContents.h"
 #include "support/HelpFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -260,6 +261,6 @@ INSTANTIATE_TEST_SUITE_P(
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 20, 0); }},
         TDamagedHelp{"CompressedBlocksOf2GB",
                      [](std::string& b) { Put32(b, StoredAt(kResetTable) + 0x20, 0x80000000u); }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 }  // namespace

@@ -15,9 +15,12 @@ namespace {
 
 // The main window's menus with the components whose captions their entries show.
 const std::map<std::string, std::vector<std::string>> kMenus = {
-    {"MenuFile", {"ActionOpenImage", "ActionSaveImage", "ActionQuit"}},
+    {"MenuFile", {"ActionOpenImage", "MenuOpenRecent", "ActionSaveImage", "ActionQuit"}},
     {"MenuEdit", {"MenuUndo", "MenuRedo"}},
-    {"ools1", {"ActionShowFormOpacitySelect", "ActionSaveSpot", "MenuShowUsedProducts"}},
+    {"MenuView",
+     {"ActionZoomIn", "ActionZoomOut", "ActionZoomFit", "ActionZoomOriginal", "MenuSplitView",
+      "MenuDividerView"}},
+    {"ools1", {"ActionShowFormOpacitySelect", "ActionSaveSpot", "MenuShowUsedProducts", "MenuPenPressure"}},
     {"MenuHelp", {"ActionHelp", "ActionContextHelp", "MenuAbout"}},
 };
 

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "paint/PaintTestSupport.h"
 #include "paint/Spot.h"
 #include "paint/SpotKernel.h"
-#include "paint/SpotReference.h"
+#include "support/Hex.h"
+#include "support/SpotReference.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // m = S = (5, 7, 0); halfway back to black the second rounding meets ties: 2.5 -> 2, 3.5 -> 4.
         TPixelCase{"TiesToEven", Color32(5, 7, 0), Color32(0, 0, 0), 0.0, 0.5, 1, true, 255,
                    Color32(2, 4, 0)}),
-    [](const ::testing::TestParamInfo<TPixelCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // A large random sample: colours, distances as the spot makes them (sqrt(n) / r) and arbitrary,
 // intensities as the sliders make them (k / 100) and arbitrary, weights mostly small.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TableCases.h"
+
 namespace {
 
 constexpr TColor32 kUntouched = 0x12345678;
@@ -31,6 +33,7 @@ struct TStripesCase {
   TRect Clip;
   std::vector<std::string> Expected;
 };
+void PrintTo(const TStripesCase& c, std::ostream* os) { *os << c.Name; }
 
 class CanvasStripesTest : public ::testing::TestWithParam<TStripesCase> {};
 
@@ -67,6 +70,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"......", ".WGG..", ".GWW..", "......"}},
         TStripesCase{"ClipOutsideTheBufferIsCut", 3, 2, {0, 0, 3, 2}, 3, {-5, -5, 50, 50}, {"GGG", "WWW"}},
         TStripesCase{"ZeroTileWidthPaintsNothing", 3, 2, {0, 0, 3, 2}, 0, {0, 0, 3, 2}, {"...", "..."}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 }  // namespace

@@ -9,7 +9,8 @@
 #include <random>
 
 #include "paint/Gloss.h"
-#include "paint/PaintTestSupport.h"
+#include "support/Hex.h"
+#include "support/TestBitmaps.h"
 
 namespace {
 

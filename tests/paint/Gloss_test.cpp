@@ -6,10 +6,13 @@
 #include <random>
 
 #include "paint/BoxBlur.h"
-#include "paint/PaintTestSupport.h"
-#include "paint/SamplePortrait.h"
-#include "paint/SpotReference.h"
+#include "support/BitmapCompare.h"
+#include "support/Hex.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/SpotReference.h"
+#include "support/TableCases.h"
+#include "support/TestBitmaps.h"
 
 namespace {
 
@@ -83,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // lifts the odd 5 to 6.
         TBlurCase{"WindowCutAtEdges", 4, 1, 1, [](int x, int) { return Grey(x == 3 ? 9 : 0); },
                   [](int x, int) { return Grey(x < 2 ? 0 : (x == 2 ? 4 : 6)); }}),
-    [](const ::testing::TestParamInfo<TBlurCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(BoxBlur, RadiusZeroOrBelowGivesNoBitmap) {
   TBitmap32 b = Filled(4, 4, Grey(9));
@@ -219,10 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         TRingCase{"RoundedMeanNotDarker", 6, 6,
                   [](int x, int y) { return x == 6 && y == 6 ? Grey(101) : Color32(101, 101, 100); }, 2,
                   false}),
-    [](const ::testing::TestParamInfo<TRingCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(IsGlossCandidate, MatchesReferenceOnPortraitAndNoise) {
-  const TBitmap32 portrait = SamplePortrait(DataDir() + "portrait.png");
+  const TBitmap32 portrait = SampleWorkingPortrait();
   const TBitmap32 noise = Noise(40, 30, 5);
   std::mt19937 rng(3);
   for (const TBitmap32* b : {&portrait, &noise})
@@ -319,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Grey(10)},
         // The pass takes D < r strictly: the rim (D = r = 0 here is the centre itself) is left.
         TLightenCase{"RimUntouched", 512, Grey(10), All, {2, 2}, 0, Grey(10)}),
-    [](const ::testing::TestParamInfo<TLightenCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 TEST(LightenGloss, RimOfALargerSpotUntouched) {
   TBitmap32 layer = Filled(9, 9, Grey(10));

@@ -5,11 +5,14 @@
 #include <tuple>
 
 #include "paint/Gloss.h"
-#include "paint/PaintTestSupport.h"
-#include "paint/SamplePortrait.h"
 #include "paint/Spot.h"
-#include "paint/SpotReference.h"
+#include "support/BitmapCompare.h"
+#include "support/Hex.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/SpotReference.h"
+#include "support/TableCases.h"
+#include "support/TestBitmaps.h"
 
 namespace {
 
@@ -152,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {5, 5, 15, 15},
                    [](int, int) { return kGrey; }}),
-    [](const ::testing::TestParamInfo<TSmallCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // Restore mode blends back toward the photograph and keeps the layer's alpha.
 TEST(PaintSpot, RestoreBringsThePhotographBackKeepingAlpha) {
@@ -218,7 +221,7 @@ TEST(SpotRadius, RoundsOutlineOverScaleHalfToEven) {
 // ----- against the plain reference on the sample portrait ----------------------------------------
 
 const TBitmap32& Portrait() {
-  static const TBitmap32 b = SamplePortrait(DataDir() + "portrait.png");
+  static const TBitmap32 b = SampleWorkingPortrait();
   return b;
 }
 
@@ -305,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPortraitCase{"GlossOnlyWhite", GlossOnly(Product(512, 300, 100, 3, 0.5, 55))},
                       TPortraitCase{"GlossRestoreRunsNoGlossPass",
                                     Restore(Product(512, 300, 100, 3, 0.5, 40))}),
-    [](const ::testing::TestParamInfo<TPortraitCase>& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // A stroke: many overlapping spots blend on top of each other and gloss marks accumulate.
 struct TStrokeCase {
@@ -332,14 +335,14 @@ TEST_P(StrokeTest, MatchesReferenceSpotAfterSpot) {
   EXPECT_TRUE(SameMarks(expectedGloss, actualGloss));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Strokes, StrokeTest,
-    ::testing::Values(TStrokeCase{"Paint", Product(0, 0, 45, 3, 0.5)},
-                      TStrokeCase{"PaintIntensity30", Product(0, 0, 45, 2, 0.3)},
-                      TStrokeCase{"Restore", Restore(Product(0, 0, 45, 3, 0.7))},
-                      TStrokeCase{"Gloss40", Product(0, 0, 45, 3, 0.5, 40)},
-                      TStrokeCase{"GlossOnly", GlossOnly(Product(0, 0, 45, 3, 0.5, 70))}),
-    [](const ::testing::TestParamInfo<TStrokeCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Strokes, StrokeTest,
+                         ::testing::Values(TStrokeCase{"Paint", Product(0, 0, 45, 3, 0.5)},
+                                           TStrokeCase{"PaintIntensity30", Product(0, 0, 45, 2, 0.3)},
+                                           TStrokeCase{"Restore", Restore(Product(0, 0, 45, 3, 0.7))},
+                                           TStrokeCase{"Gloss40", Product(0, 0, 45, 3, 0.5, 40)},
+                                           TStrokeCase{"GlossOnly",
+                                                       GlossOnly(Product(0, 0, 45, 3, 0.5, 70))}),
+                         CaseName);
 
 // ----- a random sample of colours, distances, intensities, weights and alphas ----------------------
 

@@ -11,6 +11,7 @@
 
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"ggg", "g.g", "ggg"},
                      200,
                      {"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName);
 
 // A photograph would be brought down to 768 pixels high; a product picture is shown as stored.
 TEST(ProductPicture, TallPictureKeepsItsSize) {

@@ -1,18 +1,6 @@
 #include "support/BitmapCompare.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
-
-namespace {
-
-std::string Hex(TColor32 c) {
-  char text[9];
-  std::snprintf(text, sizeof text, "%08X", unsigned(c));
-  return text;
-}
-
-}  // namespace
+#include "support/Hex.h"
 
 std::string BitmapDifference(const TBitmap32& expected, const TBitmap32& actual) {
   if (expected.Width() != actual.Width() || expected.Height() != actual.Height())
@@ -26,7 +14,25 @@ std::string BitmapDifference(const TBitmap32& expected, const TBitmap32& actual)
   return {};
 }
 
-void ExpectSameBitmap(const TBitmap32& expected, const TBitmap32& actual) {
+::testing::AssertionResult SameBitmap(const TBitmap32& expected, const TBitmap32& actual) {
   const std::string difference = BitmapDifference(expected, actual);
-  if (!difference.empty()) ADD_FAILURE() << difference;
+  if (difference.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << difference;
+}
+
+void ExpectSameBitmap(const TBitmap32& expected, const TBitmap32& actual) {
+  EXPECT_TRUE(SameBitmap(expected, actual));
+}
+
+::testing::AssertionResult SameMarks(const TGlossMatrix& expected, const TGlossMatrix& actual) {
+  if (expected.Width() != actual.Width() || expected.Height() != actual.Height())
+    return ::testing::AssertionFailure() << "gloss matrix size " << actual.Width() << " x " << actual.Height()
+                                         << ", expected " << expected.Width() << " x " << expected.Height();
+  for (int y = 0; y < expected.Height(); ++y)
+    for (int x = 0; x < expected.Width(); ++x)
+      if (expected(x, y) != actual(x, y))
+        return ::testing::AssertionFailure()
+               << "first differing mark at (" << x << ", " << y << "): expected " << int(expected(x, y))
+               << ", got " << int(actual(x, y));
+  return ::testing::AssertionSuccess();
 }

@@ -27,8 +27,10 @@ uint32_t Crc32(const std::string& bytes) {
 
 }  // namespace
 
+std::string SamplePortraitFile() { return DataDir() + "portrait.png"; }
+
 TFreeImageBitmap SamplePortrait() {
-  TFreeImageBitmap dib(FreeImage_Load(FIF_PNG, (DataDir() + "portrait.png").c_str(), 0));
+  TFreeImageBitmap dib(FreeImage_Load(FIF_PNG, SamplePortraitFile().c_str(), 0));
   if (!dib) throw std::runtime_error("sample portrait missing");
   return dib;
 }
@@ -37,6 +39,21 @@ TFreeImageBitmap SamplePhoto(int w, int h) {
   TFreeImageBitmap src = SamplePortrait();
   TFreeImageBitmap rgb(FreeImage_ConvertTo24Bits(src.get()));
   return TFreeImageBitmap(FreeImage_Rescale(rgb.get(), w, h, FILTER_BICUBIC));
+}
+
+TBitmap32 SampleWorkingPortrait() {
+  TFreeImageBitmap rgba(FreeImage_ConvertTo32Bits(SamplePortrait().get()));
+  TFreeImageBitmap scaled(rgba ? FreeImage_Rescale(rgba.get(), 1024, 768, FILTER_BILINEAR) : nullptr);
+  if (!scaled) throw std::runtime_error("cannot scale the sample portrait");
+  TBitmap32 b;
+  b.SetSize(1024, 768);
+  for (int y = 0; y < 768; ++y) {
+    const BYTE* row = FreeImage_GetScanLine(scaled.get(), 767 - y);
+    for (int x = 0; x < 1024; ++x)
+      b.SetPixel(x, y,
+                 Color32(row[4 * x + FI_RGBA_RED], row[4 * x + FI_RGBA_GREEN], row[4 * x + FI_RGBA_BLUE]));
+  }
+  return b;
 }
 
 TFreeImageBitmap Gradient(int w, int h) {

@@ -5,19 +5,25 @@
 #include <string>
 
 #include "document/FreeImageBitmap.h"
+#include "platform/core/Bitmap32.h"
 
 // Pictures for tests: bitmaps made with FreeImage, files written through it, and files built byte
 // by byte where FreeImage writes no such file (a format it only reads, or a damaged file).
 
-// The sample portrait (data/portrait.png, a real photograph) as FreeImage decodes it.
+// The sample portrait: data/portrait.png, a real photograph, 512 x 512.
+std::string SamplePortraitFile();
+// The sample portrait as FreeImage decodes it.
 TFreeImageBitmap SamplePortrait();
-// The sample portrait resampled to w x h, 24 bits.
+// The sample portrait resampled to w x h (bicubic), 24 bits.
 TFreeImageBitmap SamplePhoto(int w, int h);
+// The sample portrait resampled to 1024 x 768 (bilinear), the working size of a landscape
+// picture, as a top-down TBitmap32 with alpha 255.
+TBitmap32 SampleWorkingPortrait();
 // w x h, 24 bits: blue = x, green = y, red = x + y (each mod 256), rows as FreeImage counts them.
 TFreeImageBitmap Gradient(int w, int h);
 
-// Writes dib to path in format fif with FreeImage's save flags and returns path; throws when
-// FreeImage cannot.
+// The one picture writer of the tests: writes dib to path in format fif with FreeImage's save
+// flags and returns path; throws when FreeImage cannot.
 std::string SavePicture(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const std::string& path, int flags = 0);
 std::string FileBytes(const std::string& path);
 

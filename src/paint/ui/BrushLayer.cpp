@@ -14,11 +14,13 @@ void TBrushLayer::SetCenter(TPoint p) {
   Changed(Square());
   FCenter = p;
   Changed(Square());
+  if (OnChange) OnChange();
 }
 
 void TBrushLayer::SetRadius(int v) {
   FRadius = v;
   Changed(Square());
+  if (OnChange) OnChange();
 }
 
 void TBrushLayer::Paint(TBitmap32& buffer) {

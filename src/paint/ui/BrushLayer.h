@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "platform/core/Geometry.h"
 #include "platform/widgets/PositionedLayer.h"
 
@@ -15,6 +17,8 @@ class TBrushLayer : public TPositionedLayer {
   int Radius() const { return FRadius; }
   // Stores the radius and reports the square around the centre with the new radius.
   void SetRadius(int v);
+  // Called after SetCenter moved the outline or SetRadius set the radius.
+  std::function<void()> OnChange;
 
   void Paint(TBitmap32& buffer) override;
 

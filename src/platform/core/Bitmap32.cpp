@@ -346,7 +346,18 @@ void TBitmap32::SaveToFile(const std::string& fileName) const {
                       TLinkRule::Refuse, TSyncRule::NoSync);
 }
 
-void TBitmap32::LoadFromFile(const std::string& fileName) {
+void TBitmap32::LoadFromFile(const std::string& fileName) { ReadBmpFile(fileName, false); }
+
+void TBitmap32::LoadFromFileReusing(const std::string& fileName) {
+  try {
+    ReadBmpFile(fileName, true);
+  } catch (...) {
+    SetSize(0, 0);
+    throw;
+  }
+}
+
+void TBitmap32::ReadBmpFile(const std::string& fileName, bool reuse) {
   // A pipe put at the name must not hold the open until someone writes to it.
   TFd fd = OpenForReading(fileName, {.FollowLinks = false, .WaitForWriter = false});
   if (fd.Get() < 0)
@@ -380,25 +391,29 @@ void TBitmap32::LoadFromFile(const std::string& fileName) {
   if (stride * rows < fileSize - offset) Fail(fileName, "longer than its BMP header says");
 
   const int iw = int(w), ih = int(rows);
-  std::vector<TColor32> bits(w * rows);
+  // Reading over the pixels this bitmap already has needs no new memory; a failure then leaves
+  // them half read, which LoadFromFileReusing answers by emptying the bitmap.
+  const bool inPlace = reuse && !FBits.Adopted() && FBits.Size() == w * rows;
+  std::vector<TColor32> own;
+  if (!inPlace) own.resize(w * rows);
+  TColor32* bits = inPlace ? FBits.Data() : own.data();
   if (bpp == 32) {
-    if (!ReadAllAt(fd.Get(), bits.data(), bits.size() * 4, off_t(offset))) Fail(fileName, "read error");
+    if (!ReadAllAt(fd.Get(), bits, size_t(w * rows) * 4, off_t(offset))) Fail(fileName, "read error");
     if (!topDown)
       for (int y = 0; y < ih / 2; ++y)
-        std::swap_ranges(bits.begin() + int64_t(y) * iw, bits.begin() + int64_t(y + 1) * iw,
-                         bits.begin() + int64_t(ih - 1 - y) * iw);
+        std::swap_ranges(bits + int64_t(y) * iw, bits + int64_t(y + 1) * iw, bits + int64_t(ih - 1 - y) * iw);
   } else {
     std::vector<uint8_t> data(stride * rows);
     if (!ReadAllAt(fd.Get(), data.data(), data.size(), off_t(offset))) Fail(fileName, "read error");
     for (int y = 0; y < ih; ++y) {
       const uint8_t* s = data.data() + stride * uint64_t(topDown ? y : ih - 1 - y);
-      TColor32* d = bits.data() + int64_t(y) * iw;
+      TColor32* d = bits + int64_t(y) * iw;
       for (int x = 0; x < iw; ++x, s += 3) d[x] = Color32(s[2], s[1], s[0]);
     }
   }
   FWidth = iw;
   FHeight = ih;
-  FBits.AssignOwn(std::move(bits));
+  if (!inPlace) FBits.AssignOwn(std::move(own));
 }
 
 void TBitmap32::AssignPixels(const TBitmap32& src) {

@@ -90,6 +90,10 @@ class TBitmap32 {
   // says (pixel offset plus rows); a link is refused, never followed. Anything else throws
   // std::runtime_error and leaves the bitmap unchanged.
   void LoadFromFile(const std::string& fileName);
+  // LoadFromFile into the pixel memory this bitmap already has when the size is the same (no new
+  // memory to allocate and fault in): for scratch bitmaps read again and again. On failure the
+  // bitmap is left empty instead of unchanged.
+  void LoadFromFileReusing(const std::string& fileName);
 
   TDrawMode DrawMode = TDrawMode::dmOpaque;
   TCombineMode CombineMode = TCombineMode::cmBlend;
@@ -103,6 +107,7 @@ class TBitmap32 {
   int FHeight = 0;
   TBitmap32Storage FBits;
   float FPenX = 0, FPenY = 0;
+  void ReadBmpFile(const std::string& fileName, bool reuse);
 
  public:
   // Size and pixels of src only: this bitmap keeps its blend settings (draw mode, combine mode,

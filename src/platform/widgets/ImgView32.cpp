@@ -4,8 +4,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QTabletEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,7 @@ TImgView32::~TImgView32() = default;
 void TImgView32::BitmapChanged() {
   UpdateScrollBars();
   Changed();
+  emit PictureChanged();
 }
 
 void TImgView32::SetScale(float value) {
@@ -120,10 +123,18 @@ void TImgView32::SetScale(float value) {
   FScale = value;
   UpdateScrollBars();
   Changed();
+  emit ScaleChanged();
 }
 
-int TImgView32::ScaledSize(int bitmapSize) const {
-  return bitmapSize <= 0 ? 0 : FirstOffsetReaching(bitmapSize, 1.0f / FScale);
+int TImgView32::ScaledSize(int bitmapSize, float scale) {
+  return bitmapSize <= 0 ? 0 : FirstOffsetReaching(bitmapSize, 1.0f / scale);
+}
+
+bool TImgView32::PictureFitsAt(float scale) const {
+  scale = std::max(scale, 0.001f);
+  const QSize area = maximumViewportSize();
+  return ScaledSize(Bitmap.Width(), scale) <= area.width() &&
+         ScaledSize(Bitmap.Height(), scale) <= area.height();
 }
 
 TPoint TImgView32::Origin() const {
@@ -267,18 +278,107 @@ void TImgView32::resizeEvent(QResizeEvent*) {
 
 void TImgView32::scrollContentsBy(int, int) { Changed(); }
 
-void TImgView32::mousePressEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseDown); }
+void TImgView32::mousePressEvent(QMouseEvent* event) {
+  if (!HandScrollPress(event)) ReportButton(this, event, OnMouseDown);
+}
 
 void TImgView32::mouseDoubleClickEvent(QMouseEvent* event) {
-  ReportButton(this, event, OnMouseDown, ssDouble);
+  if (!HandScrollPress(event)) ReportButton(this, event, OnMouseDown, ssDouble);
 }
 
 void TImgView32::mouseMoveEvent(QMouseEvent* event) {
   const TPoint p = PointOf(event->position());
-  if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons()), p.X, p.Y);
+  if (HandScrolling()) {
+    const QPoint at = event->position().toPoint();
+    ScrollBy(FHandScrollLast.x() - at.x(), FHandScrollLast.y() - at.y());
+    FHandScrollLast = at;
+    if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), Qt::NoButton), p.X, p.Y);
+    return;
+  }
+  // A button pressed during hand scrolling and still held paints nothing: its press was not seen.
+  if (OnMouseMove) OnMouseMove(this, ShiftOf(event->modifiers(), event->buttons() & ~FSwallowed), p.X, p.Y);
 }
 
-void TImgView32::mouseReleaseEvent(QMouseEvent* event) { ReportButton(this, event, OnMouseUp); }
+void TImgView32::mouseReleaseEvent(QMouseEvent* event) {
+  if (!HandScrollRelease(event)) ReportButton(this, event, OnMouseUp);
+}
+
+bool TImgView32::HandScrollPress(QMouseEvent* event) {
+  if (HandScrolling()) {
+    FSwallowed |= event->button();
+    return true;
+  }
+  const Qt::MouseButton b = event->button();
+  const bool starts =
+      (b == Qt::MiddleButton || (b == Qt::LeftButton && FHandScrollKey)) && event->buttons() == b;
+  if (!starts) return false;
+  FHandScrollButton = b;
+  FHandScrollLast = event->position().toPoint();
+  ShowHandCursor();
+  return true;
+}
+
+bool TImgView32::HandScrollRelease(QMouseEvent* event) {
+  if (FSwallowed & event->button()) {
+    FSwallowed &= ~Qt::MouseButtons(event->button());
+    return true;
+  }
+  if (!HandScrolling() || event->button() != FHandScrollButton) return false;
+  FHandScrollButton = Qt::NoButton;
+  ShowHandCursor();
+  return true;
+}
+
+void TImgView32::SetHandScrollKey(bool held) {
+  if (held == FHandScrollKey) return;
+  FHandScrollKey = held;
+  ShowHandCursor();
+}
+
+void TImgView32::ShowHandCursor() {
+  if (HandScrolling())
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  else if (FHandScrollKey)
+    viewport()->setCursor(Qt::OpenHandCursor);
+  else
+    viewport()->unsetCursor();  // the view's own cursor again
+}
+
+void TImgView32::ScrollBy(int dx, int dy) {
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+  verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
+bool TImgView32::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+      // An ignored pen event comes back from the platform as mouse events.
+      const bool used = TabletEvent(static_cast<QTabletEvent*>(event));
+      event->setAccepted(used);
+      return used;
+    }
+    default:
+      return QAbstractScrollArea::viewportEvent(event);
+  }
+}
+
+bool TImgView32::TabletEvent(QTabletEvent* event) {
+  if (!OnTablet || FHandScrollKey || HandScrolling()) return false;
+  TTabletInput in;
+  in.Kind = event->type() == QEvent::TabletPress     ? TTabletInput::TKind::Press
+            : event->type() == QEvent::TabletRelease ? TTabletInput::TKind::Release
+                                                     : TTabletInput::TKind::Move;
+  if (in.Kind != TTabletInput::TKind::Move && !ButtonOf(event->button(), in.Button)) return false;
+  in.Shift = ShiftOf(event->modifiers(), event->buttons());
+  const TPoint p = PointOf(event->position());
+  in.X = p.X;
+  in.Y = p.Y;
+  in.Pressure = std::clamp(double(event->pressure()), 0.0, 1.0);
+  in.Eraser = event->pointerType() == QPointingDevice::PointerType::Eraser;
+  return OnTablet(this, in);
+}
 
 void TImgView32::wheelEvent(QWheelEvent* event) {
   const TPoint p = PointOf(event->position());

@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CustomLayer.h"
 #include "platform/widgets/ShiftState.h"
+#include "platform/widgets/TabletInput.h"
+
+class QTabletEvent;
 
 enum class TPaintStageKind {
   psCustom,           // calls OnPaintStage
@@ -43,6 +47,8 @@ class TImgView32 : public QAbstractScrollArea {
   // turn was used; otherwise the event goes on to the parent widget. The view never scrolls by wheel.
   using TImgMouseWheelEvent =
       std::function<bool(TImgView32* sender, TShiftState shift, int delta, TPoint pos)>;
+  // Returns true when the pen's event was used; otherwise the platform turns it into mouse events.
+  using TImgTabletEvent = std::function<bool(TImgView32* sender, const TTabletInput& input)>;
 
   explicit TImgView32(QWidget* parent = nullptr);
   ~TImgView32() override;
@@ -69,6 +75,21 @@ class TImgView32 : public QAbstractScrollArea {
   TImgMouseMoveEvent OnMouseMove;
   TImgMouseEvent OnMouseUp;
   TImgMouseWheelEvent OnMouseWheel;
+  // Pen events; while hand scrolling is possible (key held or a drag under way) they are left to
+  // the platform, which sends them as mouse events, so the pen moves the picture as the mouse does.
+  TImgTabletEvent OnTablet;
+
+  // Hand scrolling: a drag with the middle button alone, or with the left button alone while the
+  // hand key is held, scrolls the picture with the pointer. Its presses, releases and those of
+  // buttons pressed during it never reach OnMouseDown and OnMouseUp; its moves reach OnMouseMove
+  // without any button, so the outline follows and nothing is painted. The pointer shows an
+  // open hand while the key is held, a closed one while dragging.
+  void SetHandScrollKey(bool held);
+  bool HandScrollKey() const { return FHandScrollKey; }
+  bool HandScrolling() const { return FHandScrollButton != Qt::NoButton; }
+  // Moves the picture by dx, dy view pixels to the left and up (negative: right and down), within
+  // the scroll bars' ranges; nothing along an axis where the whole picture is shown.
+  void ScrollBy(int dx, int dy);
 
   // Creates a layer on top of the others; the view owns it.
   template <class T, class... Args>
@@ -90,6 +111,8 @@ class TImgView32 : public QAbstractScrollArea {
   TRect GetBitmapRect() const;
   // Client area less scroll bars, in view pixels (left and top 0).
   TRect GetViewportRect() const;
+  // Whether the whole picture, drawn at scale, fits the view without scroll bars.
+  bool PictureFitsAt(float scale) const;
 
   // Change reports: Changed() repaints the whole view, Changed(rect) one rectangle in view pixels.
   // Between BeginUpdate and EndUpdate they are collected and sent by the last EndUpdate.
@@ -113,6 +136,12 @@ class TImgView32 : public QAbstractScrollArea {
   void DrawBitmap(TBitmap32& buffer, const TBitmap32& src, const TFloatRect& loc, bool scaled,
                   const TRect& clip) const;
 
+ signals:
+  // SetScale took a new value (scroll bars already updated).
+  void ScaleChanged();
+  // BitmapChanged was called: the picture may have a new size and new pixels.
+  void PictureChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -122,11 +151,18 @@ class TImgView32 : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
+  // A press that starts hand scrolling, or comes during it: true when it is taken here.
+  bool HandScrollPress(QMouseEvent* event);
+  bool HandScrollRelease(QMouseEvent* event);
+  void ShowHandCursor();
+  bool TabletEvent(QTabletEvent* event);
   // Picture size in view pixels: the number of view columns (rows) whose bitmap column (row)
   // lies inside the bitmap.
-  int ScaledSize(int bitmapSize) const;
+  int ScaledSize(int bitmapSize) const { return ScaledSize(bitmapSize, FScale); }
+  static int ScaledSize(int bitmapSize, float scale);
   TPoint Origin() const;
   void UpdateScrollBars();
   void RenderRects(std::span<const TRect> rects);
@@ -140,4 +176,8 @@ class TImgView32 : public QAbstractScrollArea {
   TRect FPaintRect;
   bool FPainting = false;
   uint64_t FRenderedPixels = 0;
+  bool FHandScrollKey = false;
+  Qt::MouseButton FHandScrollButton = Qt::NoButton;
+  Qt::MouseButtons FSwallowed;  // pressed during hand scrolling; their releases are swallowed too
+  QPoint FHandScrollLast;
 };

@@ -5,7 +5,7 @@
 #include "support/Sandbox.h"
 #include "support/ServiceRecorder.h"
 
-class TFolderDialogTest : public QObject {
+class TestFolderDialog : public QObject {
   Q_OBJECT
 
  private slots:
@@ -46,5 +46,5 @@ class TFolderDialogTest : public QObject {
   }
 };
 
-QTEST_MAIN(TFolderDialogTest)
+QTEST_MAIN(TestFolderDialog)
 #include "tst_FolderDialog.moc"

@@ -3,7 +3,7 @@
 
 #include "palette/ui/ProductGlyph.h"
 
-class TProductGlyphTest : public QObject {
+class TestProductGlyph : public QObject {
   Q_OBJECT
 
  private slots:
@@ -55,5 +55,5 @@ class TProductGlyphTest : public QObject {
   }
 };
 
-QTEST_MAIN(TProductGlyphTest)
+QTEST_MAIN(TestProductGlyph)
 #include "tst_ProductGlyph.moc"

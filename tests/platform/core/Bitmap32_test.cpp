@@ -10,17 +10,11 @@
 #include <stdexcept>
 
 #include "support/Sandbox.h"
+#include "support/TestBitmaps.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-TBitmap32 Filled(int w, int h, TColor32 c) {
-  TBitmap32 b;
-  b.SetSize(w, h);
-  b.Clear(c);
-  return b;
-}
 
 // Each pixel a different value, alpha included.
 TBitmap32 Numbered(int w, int h) {

@@ -12,15 +12,17 @@
 
 #include "platform/core/Files.h"
 #include "support/Sandbox.h"
+#include "support/TableCases.h"
 
 using namespace std::string_literals;
 
 namespace {
 
 struct TReadCase {
-  const char* name;
+  const char* Name;
   std::string content, section, key, expected;
 };
+void PrintTo(const TReadCase& c, std::ostream* os) { *os << c.Name; }
 
 const std::string kLongValue(3000, 'x');
 
@@ -89,8 +91,7 @@ TEST_P(IniRead, ReadString) {
   EXPECT_EQ(TMemIniFile(file).ReadString(c.section, c.key, "default"), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rules, IniRead, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<TReadCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, IniRead, testing::ValuesIn(kReadCases), CaseName);
 
 TEST(IniFile, ReadInteger) {
   struct {
@@ -157,7 +158,7 @@ TEST(IniFile, SectionsAndKeysInFileOrder) {
 
 TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
   struct {
-    const char* name;
+    const char* Name;
     std::string before;
     std::function<void(TIniFile&)> write;
     std::string after;
@@ -192,7 +193,7 @@ TEST(IniFile, WritesChangeOnlyWhatTheyMust) {
        Utf16File(u"[S]\nb=2\n")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TSandbox box;
     if (!c.before.empty()) box.Write("t.ini", c.before);
     TIniFile ini(box.File("t.ini"));
@@ -219,7 +220,7 @@ std::map<std::pair<std::string, std::string>, std::string> AllValues(const std::
 // other lines, unchanged, passed for UTF-8 and read differently ("Ã©" became "é", a key vanished).
 TEST(IniFile, WriteToWindows1252FileChangesOnlyTheWrittenValue) {
   struct {
-    const char* name;
+    const char* Name;
     std::string before;
     std::function<void(TIniFile&)> write;
     std::string key;  // the value written, or "" for a delete
@@ -241,7 +242,7 @@ TEST(IniFile, WriteToWindows1252FileChangesOnlyTheWrittenValue) {
        [](TIniFile& f) { f.WriteString("S", "k", "e"); }, "k", "e", "[S]\nk=e\nother=plain\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TSandbox box;
     const std::string file = box.Write("t.ini", c.before);
     auto expected = AllValues(file);

@@ -3,7 +3,7 @@
 
 #include "platform/widgets/GaugeBar.h"
 
-class TGaugeBarTest : public QObject {
+class TestGaugeBar : public QObject {
   Q_OBJECT
 
   TGaugeBar* Bar = nullptr;
@@ -105,5 +105,5 @@ class TGaugeBarTest : public QObject {
   }
 };
 
-QTEST_MAIN(TGaugeBarTest)
+QTEST_MAIN(TestGaugeBar)
 #include "tst_GaugeBar.moc"

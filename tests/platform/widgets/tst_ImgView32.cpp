@@ -42,7 +42,7 @@ struct TMouseRecord {
 
 }  // namespace
 
-class TImgView32Test : public QObject {
+class TestImgView32 : public QObject {
   Q_OBJECT
 
   TImgView32* View = nullptr;
@@ -164,11 +164,11 @@ class TImgView32Test : public QObject {
     View->SetScale(2);
     View->BitmapChanged();  // picture from (40, 30) to (60, 50)
     auto* draw = View->AddLayer<TBitmapLayer>();
-    draw->Bitmap.SetSize(10, 10);
-    draw->Bitmap.Clear(Color32(0, 0, 255));
-    draw->Bitmap.SetPixel(9, 9, 0);  // transparent
-    draw->Bitmap.DrawMode = TDrawMode::dmBlend;
-    draw->Bitmap.MasterAlpha = 128;
+    draw->Bitmap().SetSize(10, 10);
+    draw->Bitmap().Clear(Color32(0, 0, 255));
+    draw->Bitmap().SetPixel(9, 9, 0);  // transparent
+    draw->Bitmap().DrawMode = TDrawMode::dmBlend;
+    draw->Bitmap().MasterAlpha = 128;
     draw->Location = {0, 0, 10, 10};
     draw->Scaled = true;
     auto* box = View->AddLayer<TBoxLayer>(TRect{38, 30, 42, 31}, Color32(0, 255, 0));
@@ -206,10 +206,10 @@ class TImgView32Test : public QObject {
     View->SetScale(3);
     View->BitmapChanged();
     auto* draw = View->AddLayer<TBitmapLayer>();
-    draw->Bitmap.SetSize(4, 4);
-    draw->Bitmap.Clear(Color32(0, 0, 255, 128));
-    draw->Bitmap.DrawMode = TDrawMode::dmBlend;
-    draw->Bitmap.CombineMode = merge ? TCombineMode::cmMerge : TCombineMode::cmBlend;
+    draw->Bitmap().SetSize(4, 4);
+    draw->Bitmap().Clear(Color32(0, 0, 255, 128));
+    draw->Bitmap().DrawMode = TDrawMode::dmBlend;
+    draw->Bitmap().CombineMode = merge ? TCombineMode::cmMerge : TCombineMode::cmBlend;
     draw->Location = {0, 0, 4, 4};
     draw->Scaled = true;
     RenderAll();
@@ -240,7 +240,7 @@ class TImgView32Test : public QObject {
     View->SetScale(2);
     View->BitmapChanged();  // 40 x 40 view pixels from (30, 20)
     auto* layer = View->AddLayer<TBitmapLayer>();
-    layer->Bitmap.SetSize(10, 10);
+    layer->Bitmap().SetSize(10, 10);
     layer->Location = {0, 0, 20, 20};  // each layer pixel covers 2 x 2 picture pixels
     layer->Scaled = true;
     RenderAll();
@@ -343,5 +343,5 @@ class TImgView32Test : public QObject {
   }
 };
 
-QTEST_MAIN(TImgView32Test)
+QTEST_MAIN(TestImgView32)
 #include "tst_ImgView32.moc"

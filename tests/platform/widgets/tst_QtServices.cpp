@@ -17,7 +17,7 @@ class TUrlRecorder : public QObject {
   void Open(const QUrl& url) { Opened.append(url); }
 };
 
-class TQtServicesTest : public QObject {
+class TestQtServices : public QObject {
   Q_OBJECT
 
   TUrlRecorder Recorder;
@@ -84,5 +84,5 @@ class TQtServicesTest : public QObject {
   }
 };
 
-QTEST_MAIN(TQtServicesTest)
+QTEST_MAIN(TestQtServices)
 #include "tst_QtServices.moc"

@@ -1,2 +1,3 @@
 #pragma once
+#include "paint/Stroke.h"
 #include "platform/core/Core.h"

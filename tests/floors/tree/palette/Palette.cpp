@@ -3,6 +3,7 @@
 #include <qglobal.h>  // wrong
 #include <string>
 
+#include "document/History.h"
 #include "paint/Stroke.h"
 #include "palette/ui/Glyph.h"  // wrong
 #include "platform/core/Core.h"

@@ -1,4 +1,4 @@
-#include "document/ImageSaveReference.h"
+#include "support/ImageSaveReference.h"
 
 bool SaveImageFileReference(const std::string& fileName, const TSaveRequest& request) {
   TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));

@@ -1,4 +1,4 @@
-#include "document/ImageLoadReference.h"
+#include "support/ImageLoadReference.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -34,7 +34,7 @@ QImage SolidGlyph(QRgb color) {
 
 }  // namespace
 
-class TCategoryButtonsTest : public QObject {
+class TestCategoryButtons : public QObject {
   Q_OBJECT
 
  private:
@@ -231,5 +231,5 @@ class TCategoryButtonsTest : public QObject {
   }
 };
 
-QTEST_MAIN(TCategoryButtonsTest)
-#include "tst_category_buttons.moc"
+QTEST_MAIN(TestCategoryButtons)
+#include "tst_CategoryButtons.moc"

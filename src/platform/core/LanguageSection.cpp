@@ -1,4 +1,4 @@
-#include "palette/LanguageSection.h"
+#include "platform/core/LanguageSection.h"
 
 #include "platform/core/IniFile.h"
 

@@ -14,11 +14,11 @@ QImage Picture(TActionIcon which, int size) {
 
 }  // namespace
 
-class TActionIconsTest : public QObject {
+class TestActionIcons : public QObject {
   Q_OBJECT
 
  private slots:
-  void EveryIconHasFourDrawnSizes() {
+  void everyIconHasFourDrawnSizes() {
     for (int i = 0; i < kIconCount; ++i) {
       const auto which = static_cast<TActionIcon>(i);
       QList<QSize> sizes = ActionIcon(which).availableSizes();
@@ -35,7 +35,7 @@ class TActionIconsTest : public QObject {
     }
   }
 
-  void IconsDifferFromEachOther() {
+  void iconsDifferFromEachOther() {
     for (int size : {16, 24}) {
       for (int i = 0; i < kIconCount; ++i)
         for (int j = i + 1; j < kIconCount; ++j)
@@ -44,14 +44,14 @@ class TActionIconsTest : public QObject {
     }
   }
 
-  void IconsAreBuiltOnce() {
+  void iconsAreBuiltOnce() {
     QCOMPARE(ActionIcon(TActionIcon::Undo).cacheKey(), ActionIcon(TActionIcon::Undo).cacheKey());
   }
 
-  void UnknownIconIsRejected() {
+  void unknownIconIsRejected() {
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ActionIcon(static_cast<TActionIcon>(kIconCount)));
   }
 };
 
-QTEST_MAIN(TActionIconsTest)
-#include "tst_action_icons.moc"
+QTEST_MAIN(TestActionIcons)
+#include "tst_ActionIcons.moc"

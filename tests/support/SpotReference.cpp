@@ -1,4 +1,4 @@
-#include "SpotReference.h"
+#include "support/SpotReference.h"
 
 #include <algorithm>
 #include <cmath>

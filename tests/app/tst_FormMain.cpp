@@ -28,28 +28,10 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/ExifJpeg.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/PictureFiles.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
-
-// Writes a w x h 24-bit picture (a gradient) in the given format and returns its path.
-std::string WriteImage(const TProgramFolder& folder, const std::string& name, int w, int h,
-                       FREE_IMAGE_FORMAT fif = FIF_BMP) {
-  FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
-  for (int y = 0; y < h; ++y) {
-    BYTE* line = FreeImage_GetScanLine(dib, y);
-    for (int x = 0; x < w; ++x) {
-      line[3 * x] = BYTE(x);
-      line[3 * x + 1] = BYTE(y);
-      line[3 * x + 2] = BYTE(x + y);
-    }
-  }
-  const std::string path = folder.File(name);
-  FreeImage_Save(fif, dib, path.c_str(), 0);
-  FreeImage_Unload(dib);
-  return path;
-}
 
 const std::string kSmallPalette =
     "[Global]\nKey=0\n"
@@ -60,33 +42,12 @@ const std::string kSmallPalette =
 
 }  // namespace
 
-class TestFormMain : public QObject {
+class TestFormMain : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
-
-  TFormMain* Start(bool show = true) {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    if (show) {
-      windows->FormMain()->show();
-      QCoreApplication::processEvents();
-    }
-    return windows->FormMain();
-  }
-
  private slots:
-  void init() {
-    folder = std::make_unique<TProgramFolder>();
-    services = std::make_unique<TServiceRecorder>();
-  }
-  void cleanup() {
-    if (windows && windows->FormMain()->isVisible()) windows->FormMain()->close();
-    windows.reset();
-    services.reset();
-    folder.reset();
-  }
+  void init() { SetUp(); }
+  void cleanup() { TearDown(); }
 
   void firstStartUsesDefaultPlacementAndWritesItOnClose() {
     TFormMain* f = Start();
@@ -164,13 +125,13 @@ class TestFormMain : public QObject {
   void freeSpaceWarningBoundary() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     services->FreeBytes = 155716209;
-    Start(false);
+    Start({}, false);
     QVERIFY(services->Messages.empty());
     windows.reset();
 
     services->FreeBytes = 155716208;
     services->Answers = {TModalResult::mrIgnore};
-    Start(false);
+    Start({}, false);
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Text,
              std::string("Not enough free disk space detected. Program may run unstable."));
@@ -179,21 +140,21 @@ class TestFormMain : public QObject {
     windows.reset();
 
     services->Answers = {TModalResult::mrAbort};
-    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start(false));
+    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start({}, false));
     QCOMPARE(services->FatalStops, 1);
   }
 
   void failedFreeSpaceQuerySaysNothing() {
     services->FreeBytes = std::nullopt;
-    Start(false);
+    Start({}, false);
     QVERIFY(services->Messages.empty());
   }
 
   void closeWithUnsavedStrokesAsks() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    f->isEdited = true;
-    f->isSaved = false;
+    f->Document.isEdited = true;
+    f->Document.isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrYes, TModalResult::mrNo};
     QVERIFY(!f->close());  // Cancel
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
@@ -206,8 +167,8 @@ class TestFormMain : public QObject {
 
   void closeAfterSavingAsksNothing() {
     TFormMain* f = Start();
-    f->isEdited = true;
-    f->isSaved = true;
+    f->Document.isEdited = true;
+    f->Document.isSaved = true;
     QVERIFY(f->close());
     QVERIFY(services->Messages.empty());
   }
@@ -223,7 +184,7 @@ class TestFormMain : public QObject {
     QVERIFY(!f->ImgView->OnMouseDown);
     QVERIFY(f->ActionOpenImage->isEnabled());
 
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QVERIFY(services->Messages.empty());
     QVERIFY(f->GaugeBarZoom->isEnabled() && f->GaugeBarSpotSize->isEnabled());
     QVERIFY(f->ActionSaveImage->isEnabled() && f->ActionSaveSpot->isEnabled());
@@ -233,52 +194,53 @@ class TestFormMain : public QObject {
     QVERIFY(f->BrushLayer->Visible());
     QVERIFY(f->ImgView->OnMouseDown);
     QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
-    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isVisible());
+    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isEnabled());
+    QVERIFY(f->MenuShowUsedProducts->isVisible());
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
       QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(0));
       QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
     }
 
-    f->iEditCount = 1;
-    f->iEditMaxCount = 2;
+    f->Document.iEditCount = 1;
+    f->Document.iEditMaxCount = 2;
     f->UpdateControls(true);
     QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
-    QVERIFY(f->ActionShowUsedProducts->isEnabled());
+    QVERIFY(f->ActionShowUsedProducts->isEnabled() && f->MenuShowUsedProducts->isEnabled());
   }
 
   void comparisonWindowOpacityReachesTheDrawingLayer() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
     f->DrawLayer->SetVisible(false);  // a hidden layer keeps its opacity
     compare->SetOpacity(40);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(100));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
     f->DrawLayer->SetVisible(true);
     f->UpdateControls(true);  // applies the slider's position
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(40));
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(40));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QCOMPARE(compare->Opacity(), uint8_t(255));
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void comparisonAnimationTurnsInTheMainWindowAndStopsOnClose() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->SetOpacity(5);
     compare->TimerAnimationTimer();
     QCOMPARE(f->iAnimationDirectionSign, 1);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(1));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(1));
     compare->TimerAnimationTimer();
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(11));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(11));
 
     f->ActionShowFormOpacitySelect->trigger();
     compare->CheckBoxAnimate->setChecked(true);
     QVERIFY(compare->close());
     QVERIFY(!compare->TimerAnimation->isActive());  // the view stops changing behind it
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void openingReducesLargePictures_data() {
@@ -302,28 +264,28 @@ class TestFormMain : public QObject {
     QFETCH(int, workW);
     QFETCH(int, workH);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(WriteImage(*folder, "picture.bmp", w, h)));
-    QCOMPARE(f->dSpotScale, scale);
-    QCOMPARE(f->iWidthOrig, uint32_t(w));
-    QCOMPARE(f->iHeightOrig, uint32_t(h));
+    QVERIFY(f->OpenImage(Picture("picture.bmp", w, h)));
+    QCOMPARE(f->Document.dSpotScale, scale);
+    QCOMPARE(f->Document.iWidthOrig, uint32_t(w));
+    QCOMPARE(f->Document.iHeightOrig, uint32_t(h));
     for (const TBitmap32* b :
-         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap, f->Bmp32WORK.get(), f->Bmp32ORIG.get()}) {
+         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap(), &f->Document.Bmp32WORK, &f->Document.Bmp32ORIG}) {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
-    QCOMPARE(f->aGlossMatrix.Width(), workW);
-    QCOMPARE(f->aGlossMatrix.Height(), workH);
+    QCOMPARE(f->Document.aGlossMatrix.Width(), workW);
+    QCOMPARE(f->Document.aGlossMatrix.Height(), workH);
     QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
     QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
     QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
-    QCOMPARE(f->DrawLayer->Bitmap.MasterAlpha, uint8_t(255));
-    QCOMPARE(f->Bmp32WORK->CombineMode, TCombineMode::cmMerge);  // its own settings stay
+    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
+    QCOMPARE(f->Document.Bmp32WORK.CombineMode, TCombineMode::cmMerge);  // its own settings stay
   }
 
   void targaOpensThroughItsExtension() {
     TFormMain* f = Start();
-    const std::string tga = WriteImage(*folder, "face.tga", 40, 30, FIF_TARGA);
+    const std::string tga = Picture("face.tga", 40, 30, FIF_TARGA);
     QVERIFY(f->OpenImage(tga));
     QCOMPARE(f->ImgView->Bitmap.Width(), 40);
     QVERIFY(services->Messages.empty());
@@ -333,26 +295,24 @@ class TestFormMain : public QObject {
     TFormMain* f = Start();
     // Stored lying on its side, 64 wide and 32 high, red left and blue right; the camera says
     // "turn 90 degrees clockwise", so upright it is 32 x 64 with red on top.
-    const std::string plain = WriteImage(*folder, "plain.jpg", 64, 32, FIF_JPEG);
-    FIBITMAP* dib = FreeImage_Load(FIF_JPEG, plain.c_str(), 0);
+    TFreeImageBitmap dib(FreeImage_Allocate(64, 32, 24));
     for (unsigned y = 0; y < 32; ++y) {
-      BYTE* line = FreeImage_GetScanLine(dib, y);
+      BYTE* line = FreeImage_GetScanLine(dib.get(), y);
       for (unsigned x = 0; x < 64; ++x) {
         line[3 * x + FI_RGBA_RED] = x < 32 ? 255 : 0;
         line[3 * x + FI_RGBA_GREEN] = 0;
         line[3 * x + FI_RGBA_BLUE] = x < 32 ? 0 : 255;
       }
     }
-    FreeImage_Save(FIF_JPEG, dib, plain.c_str(), JPEG_QUALITYSUPERB);
-    FreeImage_Unload(dib);
+    const std::string plain = SavePicture(dib.get(), FIF_JPEG, folder->File("plain.jpg"), JPEG_QUALITYSUPERB);
     QFile in(QString::fromStdString(plain));
     QVERIFY(in.open(QIODevice::ReadOnly));
     const std::string rotated = folder->Write("camera.jpg", WithOrientation(in.readAll().toStdString(), 6));
     QVERIFY(f->OpenImage(rotated));
-    QCOMPARE(f->iWidthOrig, 32u);
-    QCOMPARE(f->iHeightOrig, 64u);
+    QCOMPARE(f->Document.iWidthOrig, 32u);
+    QCOMPARE(f->Document.iHeightOrig, 64u);
     QCOMPARE(f->StatusPanels[3]->text(), QString("32 x 64"));
-    const TColor32 top = f->DrawLayer->Bitmap.Pixel(16, 8), bottom = f->DrawLayer->Bitmap.Pixel(16, 56);
+    const TColor32 top = f->DrawLayer->Bitmap().Pixel(16, 8), bottom = f->DrawLayer->Bitmap().Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
@@ -373,8 +333,8 @@ class TestFormMain : public QObject {
     QFETCH(bool, save);
     QFETCH(QString, typed);
     QFETCH(QString, result);
-    const std::string picture = WriteImage(*folder, "picture.bmp", 40, 30);
-    WriteImage(*folder, "portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
+    const std::string picture = Picture("picture.bmp", 40, 30);
+    Picture("portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
     TFormMain* f = Start();
     if (save) QVERIFY(f->OpenImage(picture));
     QFileDialog* dialog = save ? f->SavePictureDialog : f->OpenPictureDialog;
@@ -397,14 +357,14 @@ class TestFormMain : public QObject {
       f->ActionOpenImageExecute();
     QVERIFY(list);
     QVERIFY(FileExists(folder->File(result.toStdString())));
-    if (!save) QCOMPARE(f->sImageFileName, picture);
+    if (!save) QCOMPARE(f->Document.sImageFileName, picture);
     QVERIFY(!list->isVisible());
   }
 
   void failedOpenKeepsThePreviousPicture() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     const std::string history = f->sTempPath + "KOSMtmpBMP0.bmp";
     folder->Write("tmp/placeholder", "");  // the temp folder exists
     {
@@ -412,10 +372,10 @@ class TestFormMain : public QObject {
       b.SetSize(2, 2);
       b.SaveToFile(history);
     }
-    f->iEditCount = 1;
-    f->iEditMaxCount = 1;
-    f->isSaved = false;
-    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
+    f->Document.iEditCount = 1;
+    f->Document.iEditMaxCount = 1;
+    f->Document.isSaved = false;
+    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
     const QString panel = f->StatusPanels[0]->text();
 
     const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
@@ -429,19 +389,19 @@ class TestFormMain : public QObject {
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     SetImageMemoryCeiling(1 << 19);  // half of what the portrait's 32-bit copy takes
-    const bool opened = f->OpenImage(DataDir() + "portrait.png");
+    const bool opened = f->OpenImage(SamplePortraitFile());
     SetImageMemoryCeiling(std::nullopt);
     QVERIFY(!opened);
     QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the picture:\n\"" +
                                                        DataDir() + "portrait.png\"\n512 x 512"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
-    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
-    QCOMPARE(f->iEditCount, uint16_t(1));
-    QCOMPARE(f->iEditMaxCount, uint16_t(1));
-    QVERIFY(!f->isSaved);
+    QCOMPARE(f->Document.sImageFileName, SamplePortraitFile());
+    QCOMPARE(f->Document.iEditCount, uint16_t(1));
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+    QVERIFY(!f->Document.isSaved);
     QVERIFY(FileExists(history));
-    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
+    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
     QCOMPARE(f->StatusPanels[0]->text(), panel);
     QVERIFY(f->isVisible());
   }
@@ -462,15 +422,12 @@ class TestFormMain : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, message);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-    const TColor32 pixel = f->DrawLayer->Bitmap.Pixel(10, 10);
-    const int width = f->DrawLayer->Bitmap.Width();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
+    const int width = f->DrawLayer->Bitmap().Width();
 
     const auto saved = [&](FREE_IMAGE_FORMAT fif, int w, int h, int flags) {
-      FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
-      const std::string path = folder->File("saved");
-      QVERIFY2(FreeImage_Save(fif, dib, path.c_str(), flags), "saved");
-      FreeImage_Unload(dib);
+      SavePicture(TFreeImageBitmap(FreeImage_Allocate(w, h, 24)).get(), fif, folder->File("saved"), flags);
     };
     std::string bytes;
     if (name == "width.ico") {
@@ -487,9 +444,9 @@ class TestFormMain : public QObject {
     const std::string path = folder->Write(name.toStdString(), bytes);
     QVERIFY(!f->OpenImage(path));
     QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
-    QCOMPARE(f->sImageFileName, DataDir() + "portrait.png");
-    QCOMPARE(f->DrawLayer->Bitmap.Width(), width);
-    QCOMPARE(f->DrawLayer->Bitmap.Pixel(10, 10), pixel);
+    QCOMPARE(f->Document.sImageFileName, SamplePortraitFile());
+    QCOMPARE(f->DrawLayer->Bitmap().Width(), width);
+    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
     QVERIFY(f->isVisible());
   }
 
@@ -539,7 +496,7 @@ class TestFormMain : public QObject {
       ini.WriteString("Global", "Key", QString::fromStdString(key).toLower().toStdString());
       QVERIFY(QString::fromStdString(key).toLower().toStdString() != key);  // the key has letters
     }
-    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start(false));
+    QVERIFY_THROWS_EXCEPTION(EFatalStop, Start({}, false));
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(QString::fromStdString(services->Messages[0].Text), message);
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
@@ -562,8 +519,8 @@ class TestFormMain : public QObject {
     QCOMPARE(list->Category(0)->TextColor(), TColor(0x00FFFFFF));  // first product is dark red
 
     // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
-    QCOMPARE(f->dSpotScale, 2.0);
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QCOMPARE(f->Document.dSpotScale, 2.0);
     QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
     QCOMPARE(f->iSpotAlpha, 90);
     QCOMPARE(f->iSpotWeight, 4);
@@ -584,7 +541,7 @@ class TestFormMain : public QObject {
 
     // A stored 4 at any scale puts the slider at its minimum 5, which is stored back.
     f->aiSpotSize[2] = 4;
-    f->dSpotScale = 1.0;
+    f->Document.dSpotScale = 1.0;
     list->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(list);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
@@ -594,11 +551,11 @@ class TestFormMain : public QObject {
 
     // Two strokes with the third-category product.
     for (int stroke = 1; stroke <= 2; ++stroke) {
-      f->iEditCount = f->iEditMaxCount = uint16_t(stroke);
-      f->AddHistoryRecord();
+      f->Document.iEditCount = f->Document.iEditMaxCount = uint16_t(stroke);
+      f->Document.RecordProduct(f->SelectedProductRecord());
     }
-    QCOMPARE(f->HistoryRecord.size(), size_t(2));
-    for (const THistoryRecord& r : f->HistoryRecord) {
+    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
+    for (const THistoryRecord& r : f->Document.HistoryRecord) {
       QCOMPARE(r.Category, uint16_t(2));
       QCOMPARE(r.Caption, std::string("Third"));
       QCOMPARE(r.Name, std::string("Third product"));
@@ -611,8 +568,8 @@ class TestFormMain : public QObject {
     folder->WritePalette(kSmallPalette);
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nSpotSize1=12\nSpotSize2=13\n");
     TFormMain* f = Start();
-    const std::string portrait = DataDir() + "portrait.png";                 // kept small: scale 2
-    const std::string large = WriteImage(*folder, "large.bmp", 2048, 1024);  // reduced: scale 0.5
+    const std::string portrait = SamplePortraitFile();           // kept small: scale 2
+    const std::string large = Picture("large.bmp", 2048, 1024);  // reduced: scale 0.5
     const std::vector<std::pair<std::string, std::vector<int>>> openings{
         {portrait, {80, 24, 26}},
         {portrait, {80, 24, 26}},
@@ -670,7 +627,7 @@ class TestFormMain : public QObject {
     folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n[Y]\nCategory=-3\n");
     TFormMain* f = Start();
     QCOMPARE(f->CategoryButtons->CategoryCount(), 0);
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
   }
 
@@ -692,7 +649,7 @@ class TestFormMain : public QObject {
     QVERIFY(f->BrushLayer->Center() != (TPoint{100, 80}));
     QVERIFY(!f->BrushLayer->Visible());
 
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     QTest::mouseMove(canvas, QPoint(120, 90));
     QCOMPARE(f->BrushLayer->Center(), (TPoint{120, 90}));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
@@ -702,13 +659,13 @@ class TestFormMain : public QObject {
 
   void outlineRadiusFollowsSpotSizeAndZoom() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(WriteImage(*folder, "wide.bmp", 1024, 768)));  // scale 1.0
+    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));  // scale 1.0
     f->GaugeBarSpotSize->SetPosition(75);
     QCOMPARE(f->BrushLayer->Radius(), 37);
     f->GaugeBarZoom->SetPosition(30);
     QCOMPARE(f->BrushLayer->Radius(), 73);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     f->GaugeBarSpotSize->SetPosition(80);
     QCOMPARE(f->BrushLayer->Radius(), 20);
     QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
@@ -716,7 +673,7 @@ class TestFormMain : public QObject {
 
   void wheelZoomsAndKeepsTheOutline() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(DataDir() + "portrait.png"));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
     f->GaugeBarZoom->SetPosition(75);
     f->FormMouseWheel(120);
     QCOMPARE(f->GaugeBarZoom->Position(), 80);
@@ -733,4 +690,4 @@ class TestFormMain : public QObject {
 };
 
 QTEST_MAIN(TestFormMain)
-#include "tst_form_main.moc"
+#include "tst_FormMain.moc"

@@ -1,0 +1,62 @@
+// Main window: File > Open recent.
+#include <QAction>
+#include <QMenu>
+#include <filesystem>
+
+#include "app/FormMain.h"
+#include "app/RecentPictures.h"
+#include "platform/core/Files.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/MessageTexts.h"
+#include "platform/core/Services.h"
+
+namespace {
+
+// The list as the settings file should hold it; a file that cannot be written is reported.
+void KeepRecentPictures(const std::string& iniFile, const std::vector<std::string>& list) {
+  try {
+    WriteRecentPictures(iniFile, list);
+  } catch (const EIniFileError& e) {
+    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TFormMain::RecentPictures() const { return ReadRecentPictures(sIniFileName); }
+
+void TFormMain::RememberRecentPicture(const std::string& FileName) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(FileName, error);
+  const std::string path = error ? FileName : absolute.lexically_normal().string();
+  const std::vector<std::string> list = RecentPictures();
+  const std::vector<std::string> changed = WithRecentPicture(list, path);
+  if (changed != list) KeepRecentPictures(sIniFileName, changed);
+  UpdateRecentMenu();
+}
+
+void TFormMain::OpenRecentPicture(const std::string& FileName) {
+  if (!FileExists(FileName)) {
+    KeepRecentPictures(sIniFileName, WithoutRecentPicture(RecentPictures(), FileName));
+    UpdateRecentMenu();
+    Services().MessageDlg(FileMessage("RecentPictureMissing",
+                                      "The picture is no longer there; it was taken off the list:", FileName),
+                          TMsgDlgType::mtInformation, mbOK);
+    return;
+  }
+  if (FormCloseQuery()) OpenChosenPicture(FileName);
+}
+
+void TFormMain::UpdateRecentMenu() {
+  MenuOpenRecent->clear();
+  int number = 0;
+  for (const std::string& path : RecentPictures()) {
+    QString caption = QString::fromStdString(path);
+    caption.replace('&', "&&");
+    QAction* entry = MenuOpenRecent->addAction(QString("&%1 %2").arg(++number).arg(caption));
+    // Queued: the entry goes with the menu's next filling, which opening the picture brings.
+    connect(
+        entry, &QAction::triggered, this, [this, path] { OpenRecentPicture(path); }, Qt::QueuedConnection);
+  }
+  MenuOpenRecent->setEnabled(!MenuOpenRecent->isEmpty());
+}

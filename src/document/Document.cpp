@@ -1,0 +1,166 @@
+#include "document/Document.h"
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "document/PictureDecoder.h"
+
+void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
+                       THistoryRecord product) {
+  record.resize(editMaxCount);
+  if (editCount > 0 && editCount <= record.size()) record[editCount - 1u] = std::move(product);
+}
+
+TDocument::TDocument(std::string historyFolder)
+    : FHistoryFolder(std::move(historyFolder)), FHistory(FHistoryFolder) {
+  for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) {
+    b->DrawMode = TDrawMode::dmBlend;
+    b->CombineMode = TCombineMode::cmMerge;
+  }
+}
+
+void TDocument::SetHistoryFolder(std::string historyFolder) {
+  FHistoryFolder = std::move(historyFolder);
+  FHistory = THistory(FHistoryFolder);
+}
+
+void TDocument::Close() {
+  if (!FHistoryFolder.empty()) FHistory.Clear();
+  slTempFileList.clear();
+  iEditCount = 0;
+  iEditMaxCount = 0;
+  HistoryRecord.clear();  // the products belong to the picture that is left
+  FStrokeEndedEarly = false;
+  isEdited = false;
+  isSaved = false;
+  sImageFileName.clear();
+  FileIdentity.reset();
+  Photo.reset();
+  Metadata = {};
+  iWidthOrig = iHeightOrig = 0;
+  dSpotScale = 1.0;
+  for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) b->SetSize(0, 0);
+  aGlossMatrix.SetSize(0, 0);
+}
+
+void TDocument::Open(const std::string& path, TLoadedImage image) {
+  Close();
+  sImageFileName = path;
+  FileIdentity = ReadFileIdentity(path);
+  iWidthOrig = image.WidthOrig;
+  iHeightOrig = image.HeightOrig;
+  dSpotScale = image.SpotScale;
+  Metadata = std::move(image.Metadata);
+  Photo = std::move(image.Photo);
+  Bmp32ORIG.AssignPixels(image.Bitmap);
+  Bmp32WORK.AssignPixels(image.Bitmap);
+  Drawing.AssignPixels(image.Bitmap);
+  for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) b->MasterAlpha = 255;
+  aGlossMatrix.SetSize(Drawing.Width(), Drawing.Height());
+}
+
+THistoryState TDocument::HistoryState() {
+  return THistoryState{iEditCount, iEditMaxCount, slTempFileList, Bmp32WORK, Drawing};
+}
+
+bool TDocument::HasUnrecordedPaint() const {
+  if (Drawing.Width() != Bmp32WORK.Width() || Drawing.Height() != Bmp32WORK.Height()) return !Drawing.Empty();
+  if (Drawing.Empty()) return false;
+  return std::memcmp(Drawing.Bits(), Bmp32WORK.Bits(),
+                     size_t(Drawing.Width()) * Drawing.Height() * sizeof(TColor32)) != 0;
+}
+
+TDocument::TStrokeEnd TDocument::ReleaseStroke(bool byLeftButton,
+                                               const std::function<THistoryRecord()>& product,
+                                               bool glossProduct) {
+  if (std::exchange(FStrokeEndedEarly, false) && !HasUnrecordedPaint()) return TStrokeEnd::None;
+  return EndStrokeStep(byLeftButton, product, glossProduct);
+}
+
+TDocument::TStrokeEnd TDocument::EndHeldStroke(bool byLeftButton,
+                                               const std::function<THistoryRecord()>& product,
+                                               bool glossProduct) {
+  if (!HasUnrecordedPaint()) return TStrokeEnd::None;
+  // Set first: when the step fails, the release still makes no step of the same paint twice.
+  FStrokeEndedEarly = true;
+  return EndStrokeStep(byLeftButton, product, glossProduct);
+}
+
+TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
+                                               const std::function<THistoryRecord()>& product,
+                                               bool glossProduct) {
+  // The picture has changed even when the history cannot take the stroke: closing must ask.
+  isSaved = false;
+  isEdited = true;
+  const THistory::TStrokeEnd end = FHistory.EndStroke(HistoryState());
+  if (end == THistory::TStrokeEnd::Recorded)
+    // A step of the right button restores the photograph: it lays no product, and an entry left
+    // at its number by an undone step must not be listed.
+    RecordProduct(byLeftButton && product ? product() : THistoryRecord{});
+  if (glossProduct) aGlossMatrix.Clear();
+  return end == THistory::TStrokeEnd::Recorded ? TStrokeEnd::Recorded : TStrokeEnd::JoinedNewest;
+}
+
+void TDocument::RecordProduct(THistoryRecord product) {
+  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(product));
+}
+
+bool TDocument::Undo() {
+  if (!FHistory.Undo(HistoryState())) return false;
+  isSaved = false;
+  return true;
+}
+
+bool TDocument::Redo() {
+  if (!FHistory.Redo(HistoryState())) return false;
+  isSaved = false;
+  return true;
+}
+
+namespace {
+
+// The photograph read again for saving, when the file is still the one that was opened.
+std::optional<TLoadedImage> ReadPhotographAgain(const std::string& path,
+                                                const std::optional<TFileIdentity>& opened, uint32_t width,
+                                                uint32_t height) {
+  if (!opened || ReadFileIdentity(path) != opened) return std::nullopt;
+  try {
+    TLoadedImage image = DecodePicture(path, false);
+    if (uint32_t(image.Bitmap.Width()) != width || uint32_t(image.Bitmap.Height()) != height)
+      return std::nullopt;
+    return image;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
+  if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
+  const bool reduced = uint32_t(Drawing.Width()) != iWidthOrig || uint32_t(Drawing.Height()) != iHeightOrig;
+  const TBitmap32* photo = nullptr;
+  std::optional<TLoadedImage> readAgain;
+  if (reduced && detail == TSaveDetail::Full) {
+    if (Photo) {
+      photo = Photo.get();
+    } else {
+      readAgain = ReadPhotographAgain(sImageFileName, FileIdentity, iWidthOrig, iHeightOrig);
+      if (!readAgain) return TSaveOutcome::PhotographChanged;
+      photo = &readAgain->Bitmap;
+    }
+  }
+  // The drawing picture keeps the opacity it is shown at; a copy takes another one.
+  const TBitmap32* layer = &Drawing;
+  TBitmap32 otherOpacity;
+  if (opacity != Drawing.MasterAlpha) {
+    otherOpacity.Assign(Drawing);
+    otherOpacity.MasterAlpha = opacity;
+    layer = &otherOpacity;
+  }
+  const TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata, photo};
+  if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+  isSaved = true;
+  return TSaveOutcome::Saved;
+}

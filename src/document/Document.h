@@ -1,0 +1,132 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/FileIdentity.h"
+#include "document/History.h"
+#include "document/HistoryRecord.h"
+#include "document/ImageLoader.h"
+#include "document/ImageMetadata.h"
+#include "document/ImageSaver.h"
+#include "paint/Gloss.h"
+#include "platform/core/Bitmap32.h"
+
+// The used-products record after a history step was made: entry k belongs to step k + 1, so the
+// record is cut back (or grown with empty entries) to editMaxCount entries and the entry of step
+// editCount becomes product, which is empty (listed by nobody) for a step that laid no product.
+// Only the length changes when editCount is 0 or beyond editMaxCount.
+void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
+                       THistoryRecord product);
+
+// The picture being retouched and everything that belongs to it: the opened file, the working
+// photograph, the drawing picture the view shows and the brush paints into, the edit history and
+// the used-products record. Qt-free; the main window gathers values from its controls, calls it
+// and repaints. Pictures are at working size (bitmap pixels) unless said otherwise.
+class TDocument {
+ public:
+  // historyFolder: this instance's history folder, with a trailing '/' (may be set later).
+  explicit TDocument(std::string historyFolder = {});
+  void SetHistoryFolder(std::string historyFolder);
+  const std::string& HistoryFolder() const { return FHistoryFolder; }
+
+  // ---- The opened file ----
+  std::string sImageFileName;  // empty while no picture is open
+  // Size, time and a hash of the file's bytes when it was opened; nothing when it was unreadable.
+  std::optional<TFileIdentity> FileIdentity;
+  uint32_t iWidthOrig = 0, iHeightOrig = 0;  // file pixels, upright
+  double dSpotScale = 1.0;                   // working size / file size; above 1 when not reduced
+  TImageMetadata Metadata;                   // EXIF block and colour profile, kept by saving
+  // The photograph at its full size (upright, 32-bit) when the working picture was reduced from
+  // it and it could be kept; null otherwise (saving then reads the file again).
+  std::shared_ptr<const TBitmap32> Photo;
+
+  // ---- Pictures, all of the working size, drawn blended (merge) ----
+  TBitmap32 Bmp32ORIG;  // the photograph as opened
+  TBitmap32 Drawing;    // the work: shown by the drawing layer, painted by the brush
+  TBitmap32 Bmp32WORK;  // a copy of state iEditCount between strokes
+  TGlossMatrix aGlossMatrix;
+
+  // ---- Edit history ----
+  std::vector<std::string> slTempFileList;  // history files in the order written
+  uint16_t iEditCount = 0, iEditMaxCount = 0;
+  std::vector<THistoryRecord> HistoryRecord;  // entry k: the product of step k + 1
+  bool isEdited = false;                      // a stroke was painted since the picture was opened
+  bool isSaved = false;                       // the picture as it is now was written or just opened
+
+  bool IsOpen() const { return !sImageFileName.empty(); }
+
+  // Replaces the whole edit state by the decoded picture of path: history files deleted, counters
+  // and record emptied, the three pictures the working picture (master alpha 255, the other blend settings
+  // kept), gloss marks of its size. isSaved and isEdited become false. Reads the file's identity (nothing
+  // when it cannot be read).
+  void Open(const std::string& path, TLoadedImage image);
+  // No picture: the edit state reset and the history files deleted; the history folder stays.
+  void Close();
+
+  // True when the drawing picture holds paint that no history step holds yet.
+  bool HasUnrecordedPaint() const;
+
+  enum class TStrokeEnd {
+    None,          // nothing was painted since the last step
+    Recorded,      // a new step
+    JoinedNewest,  // the history is full: the stroke joined the newest step
+  };
+  // The release of the button that painted the stroke. A stroke already ended by EndHeldStroke
+  // makes no second step unless paint came after it. Otherwise see EndStrokeStep.
+  TStrokeEnd ReleaseStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
+                           bool glossProduct);
+  // Ends a stroke still in progress as its release would (byLeftButton: not the right button
+  // alone held); the release that follows makes no second step. None when nothing is unrecorded.
+  TStrokeEnd EndHeldStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
+                           bool glossProduct);
+  // One history step of the paint in the drawing picture. The picture counts as edited and unsaved
+  // first, also when the step fails. A recorded step lists product() for the left button, an empty
+  // entry for the right one (it restores the photograph). A gloss product's marks are cleared.
+  // Throws std::runtime_error when the history file cannot be written: the paint stays in the
+  // picture and goes into the next step that can be written.
+  TStrokeEnd EndStrokeStep(bool byLeftButton, const std::function<THistoryRecord()>& product,
+                           bool glossProduct);
+  // True when the step made the history full (kMaxSteps steps).
+  bool HistoryFull() const { return iEditCount == THistory::kMaxSteps; }
+
+  // One step back or forward; false when there is none. Throws std::runtime_error when a history
+  // file cannot be written or read: counters and pictures stay as they were.
+  bool Undo();
+  bool Redo();
+  bool CanUndo() const { return iEditCount > 0; }
+  bool CanRedo() const { return iEditCount < iEditMaxCount; }
+  // The used-products page has something to list.
+  bool HasSteps() const { return iEditMaxCount > 0; }
+
+  // The used-products entry of the step just made (see RecordStepProduct).
+  void RecordProduct(THistoryRecord product);
+
+  // How much of the photograph's own detail a save starts from.
+  enum class TSaveDetail {
+    Full,         // the full-size photograph (Photo, or the file read again) under the make-up
+    WorkingSize,  // the working picture enlarged to the opened size
+  };
+  enum class TSaveOutcome {
+    Saved,
+    NothingToSave,      // no picture: nothing written
+    PhotographChanged,  // the file read again is gone, changed or unreadable: nothing written
+  };
+  // Writes the retouched picture as fileName at the opened size, the work over the photograph at
+  // opacity (0..255). A picture that was reduced starts from the full-size photograph (Full):
+  // Photo when kept, otherwise the file read again through DecodePicture, only when its identity
+  // is still FileIdentity and it decodes to iWidthOrig x iHeightOrig. A picture that was not
+  // reduced saves the same way with either detail. isSaved becomes true when it was written.
+  // Throws ESaveImage when the file cannot be written.
+  TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
+
+ private:
+  THistoryState HistoryState();
+
+  std::string FHistoryFolder;
+  THistory FHistory;  // keeps its read buffer from one step to the next
+  bool FStrokeEndedEarly = false;
+};

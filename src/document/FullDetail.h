@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Bitmap32.h"
+
+// The retouched picture at the size of the full photograph, made one row at a time from the
+// photograph and the change the strokes made at working size:
+//   result = clamp(photo + Bilinear(composed - base), 0, 255)   per colour channel
+// where composed - base is signed per channel at each working pixel and Bilinear brings it to full
+// size by interpolating between working pixel centres (full pixel X lies at working position
+// (X + 0.5) * w / W - 0.5; weights in 1/256, the sum rounded to the nearest). A full pixel whose
+// two to four working neighbours are all unchanged is the photograph's own pixel, exactly; under a
+// stroke the photograph's fine detail (what the working picture averaged away) stays as it is,
+// shifted by the change. Alpha is the photograph's.
+class TFullDetail {
+ public:
+  // base: the photograph at working size; composed: the picture as saved at working size, of
+  // base's size (std::invalid_argument otherwise); photo: the photograph at full size. Only photo
+  // is referenced afterwards: it must outlive this object.
+  TFullDetail(const TBitmap32& base, const TBitmap32& composed, const TBitmap32& photo);
+
+  int Width() const { return FPhoto.Width(); }
+  int Height() const { return FPhoto.Height(); }
+  // Row y (0 is the top), Width() pixels: the photograph's own row when no working pixel it draws
+  // on changed, otherwise a row of this object's; valid until the next call.
+  const TColor32* Row(int y);
+
+ private:
+  // Where full pixel n of an axis lies between working pixels: Low and High (equal at the edges)
+  // and High's weight in 1/256.
+  struct TPlace {
+    int Low, High, Weight;
+  };
+  static TPlace PlaceOf(int n, int fullSize, int workingSize);
+
+  const TBitmap32& FPhoto;
+  int FWorkW, FWorkH;
+  std::vector<int16_t> FDelta;       // blue, green, red per working pixel
+  std::vector<int> FFirst, FLast;    // changed columns of each working row, [first, last)
+  std::vector<TPlace> FColumns;      // per full column
+  std::vector<int> FFirstX, FLastX;  // the full columns a working column's change reaches
+  std::vector<int32_t> FMix;         // the two working rows mixed, blue, green, red
+  std::vector<TColor32> FRow;
+};

@@ -1,0 +1,370 @@
+// Moving around the picture on the offscreen platform: hand scrolling with the middle button and
+// with space held, after which the outline and the spots land where the pointer is; the zoom keys
+// through the zoom slider; File > Open recent; Extras > Products used.
+#include <QAction>
+#include <QMenu>
+#include <QScrollBar>
+#include <QWindow>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/core/IniFile.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+#include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+#include "support/SpotReference.h"
+
+namespace {
+
+const std::string kPalette =
+    "[Global]\nKey=0\n"
+    "[Rose]\nCategory=1\nColor=$004060D0\nCaption=R\nName=Rose\nAlpha=200\nWeight=2\n";
+
+int gTime = 100000;
+
+// Pointer events as the window system hands them to Qt (buttons tracked, delivered to the widget
+// under the pointer or the one holding the press).
+class TPointer {
+ public:
+  explicit TPointer(QWidget* target) : FTarget(target) {}
+  void Press(Qt::MouseButton b, QPoint p) {
+    FButtons |= b;
+    Send(p, b, QEvent::MouseButtonPress);
+  }
+  void Release(Qt::MouseButton b, QPoint p) {
+    FButtons &= ~Qt::MouseButtons(b);
+    Send(p, b, QEvent::MouseButtonRelease);
+  }
+  void Move(QPoint p) { Send(p, Qt::NoButton, QEvent::MouseMove); }
+  void Drag(Qt::MouseButton b, QPoint from, QPoint to) {
+    Press(b, from);
+    Move((from + to) / 2);
+    Move(to);
+    Release(b, to);
+  }
+
+ private:
+  void Send(QPoint p, Qt::MouseButton b, QEvent::Type type) {
+    QWindow* window = FTarget->window()->windowHandle();
+    const QPointF local = FTarget->mapTo(FTarget->window(), p);
+    gTime += 300;
+    qt_handleMouseEvent(window, local, window->mapToGlobal(local), FButtons, b, type, {}, gTime);
+    QCoreApplication::processEvents();
+  }
+
+  QWidget* FTarget;
+  Qt::MouseButtons FButtons;
+};
+
+void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
+  QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : QString(), autoRepeat);
+  QApplication::sendEvent(w, &e);
+}
+
+QPoint Scroll(const TImgView32* view) {
+  return QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+}
+
+}  // namespace
+
+class TestNavigation : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+  TFormMain* f = nullptr;
+  std::vector<std::string> pictures;
+
+  void Start() {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    f = windows->FormMain();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+  }
+
+  // The sample portrait (1024 x 768) at zoom 30, scrolled to (300, 200); the rose product at spot
+  // size 60, intensity 70.
+  void Open() {
+    Start();
+    QVERIFY(f->OpenImage(pictures[0]));
+    f->CategoryButtons->SelectItem(0, 0);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    f->GaugeBarZoom->SetPosition(30);
+    f->ImgView->horizontalScrollBar()->setValue(300);
+    f->ImgView->verticalScrollBar()->setValue(200);
+    QCoreApplication::processEvents();
+  }
+
+  QWidget* Canvas() const { return f->ImgView->viewport(); }
+
+  // The rose's spot under view point p as the view stands now.
+  TBitmap32 SpotAt(QPoint p) {
+    TBitmap32 expected = f->DrawLayer->Bitmap();
+    TGlossMatrix marks(expected.Width(), expected.Height());
+    TSpotParams s;
+    s.Center = f->ImgView->ControlToBitmap(TPoint{p.x(), p.y()});
+    s.Radius = 30;  // outline Trunc(30 * 1.99526) = 59 view pixels, Round(59 / 1.99526) = 30
+    s.Color = Color32(0xD0, 0x60, 0x40);
+    s.SpotAlpha = 200;
+    s.Weight = 2;
+    s.Intensity = 0.7;
+    ReferencePaintSpot(s, expected, f->Document.Bmp32ORIG, marks);
+    return expected;
+  }
+
+  // A drag of the hand moves the picture with the pointer, paints nothing and makes no step; the
+  // outline stays under the pointer, and a click then paints at the bitmap point under it: at
+  // zoom 30 view pixel p shows bitmap pixel Trunc((p + scroll) * 0.501187265).
+  void CheckHandScroll(Qt::MouseButton button) {
+    const TBitmap32 before = f->DrawLayer->Bitmap();
+    TPointer pointer(Canvas());
+    pointer.Drag(button, QPoint(400, 300), QPoint(330, 260));
+    QCOMPARE(Scroll(f->ImgView), QPoint(370, 240));
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{330, 260}));
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+  }
+
+ private slots:
+  void initTestCase() {
+    folder = std::make_unique<TProgramFolder>();
+    folder->WritePalette(kPalette);
+    const std::string portrait = folder->File("portrait.bmp");
+    SampleWorkingPortrait().SaveToFile(portrait);
+    pictures.push_back(portrait);
+    // Nine more pictures for the recent list.
+    for (int i = 1; i <= 9; ++i) {
+      TBitmap32 small;
+      small.SetSize(40 + i, 30);
+      small.Clear(0xFF000000u | uint32_t(i * 20));
+      pictures.push_back(folder->File("small" + std::to_string(i) + ".bmp"));
+      small.SaveToFile(pictures.back());
+    }
+  }
+  void init() {
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
+    services = std::make_unique<TServiceRecorder>();
+  }
+  void cleanup() {
+    const bool quiet = services->Messages.empty();
+    services->Answers = {TModalResult::mrNo};
+    if (windows && f->isVisible()) f->close();
+    windows.reset();
+    f = nullptr;
+    services.reset();
+    QVERIFY2(quiet, "an unexpected message was shown");
+  }
+  void cleanupTestCase() { folder.reset(); }
+
+  void middleDragMovesThePictureAndPaintingFollows() {
+    Open();
+    CheckHandScroll(Qt::MiddleButton);
+    const TBitmap32 expected = SpotAt(QPoint(250, 180));
+    QCOMPARE(f->ImgView->ControlToBitmap(TPoint{250, 180}), (TPoint{310, 210}));
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::LeftButton, QPoint(250, 180));
+    pointer.Release(Qt::LeftButton, QPoint(250, 180));
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+  }
+
+  void leftDragWithSpaceHeldMovesThePicture() {
+    Open();
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space);  // the view leaves the key to the window
+    QVERIFY(f->ImgView->HandScrollKey());
+    QCOMPARE(Canvas()->cursor().shape(), Qt::OpenHandCursor);
+    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space, true);  // auto-repeat: still held
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space, true);
+    CheckHandScroll(Qt::LeftButton);
+    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space);
+    QVERIFY(!f->ImgView->HandScrollKey());
+    QCOMPARE(Canvas()->cursor().shape(), Qt::CrossCursor);
+    // The left button paints again.
+    const TBitmap32 expected = SpotAt(QPoint(250, 180));
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::LeftButton, QPoint(250, 180));
+    pointer.Release(Qt::LeftButton, QPoint(250, 180));
+    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+  }
+
+  // A button pressed while the hand moves the picture paints nothing, not even once the hand is
+  // let go, and its release makes no step.
+  void buttonPressedDuringTheHandPaintsNothing() {
+    Open();
+    const TBitmap32 before = f->DrawLayer->Bitmap();
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::MiddleButton, QPoint(400, 300));
+    pointer.Press(Qt::LeftButton, QPoint(400, 300));
+    pointer.Move(QPoint(390, 290));
+    pointer.Release(Qt::MiddleButton, QPoint(390, 290));
+    pointer.Move(QPoint(380, 280));
+    pointer.Release(Qt::LeftButton, QPoint(380, 280));
+    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+    QCOMPARE(Scroll(f->ImgView), QPoint(310, 210));
+  }
+
+  void zoomKeysGoThroughTheZoomSlider_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("ctrl+plus") << 0 << int(Qt::Key_Plus) << 10;
+    QTest::newRow("ctrl+equal") << 0 << int(Qt::Key_Equal) << 10;
+    QTest::newRow("ctrl+plus near the top") << 75 << int(Qt::Key_Plus) << 80;
+    QTest::newRow("ctrl+minus") << -30 << int(Qt::Key_Minus) << -40;
+    QTest::newRow("ctrl+minus at the bottom") << -80 << int(Qt::Key_Minus) << -80;
+    QTest::newRow("ctrl+1") << 37 << int(Qt::Key_1) << 0;
+  }
+
+  void zoomKeysGoThroughTheZoomSlider() {
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    Open();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->GaugeBarZoom->SetPosition(start);
+    f->BrushLayer->SetCenter(TPoint{123, 45});
+    QTest::keyClick(f->ImgView, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(f->GaugeBarZoom->Position(), expected);
+    QCOMPARE(f->ImgView->Scale(), static_cast<float>(std::pow(10.0L, expected / 100.0)));
+    QCOMPARE(f->BrushLayer->Radius(), int(std::trunc(30 * static_cast<long double>(f->ImgView->Scale()))));
+    QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));  // the keys leave the outline where it is
+  }
+
+  // Ctrl+0: the largest zoom at which the whole picture shows without scroll bars.
+  void ctrl0FitsTheWholePicture_data() {
+    QTest::addColumn<int>("picture");
+    QTest::newRow("larger than the view") << 0;
+    QTest::newRow("smaller than the view") << 1;
+  }
+
+  void ctrl0FitsTheWholePicture() {
+    QFETCH(int, picture);
+    Start();
+    QVERIFY(f->OpenImage(pictures[size_t(picture)]));
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f, Qt::Key_0, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const int fit = f->GaugeBarZoom->Position();
+    QCOMPARE(f->ImgView->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(f->ImgView->verticalScrollBar()->maximum(), 0);
+    QVERIFY(f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, fit / 100.0))));
+    if (fit < 80) QVERIFY(!f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, (fit + 1) / 100.0))));
+    QCOMPARE(fit < 0, picture == 0);
+  }
+
+  void zoomCommandsNeedAPicture() {
+    Start();
+    QVERIFY(!f->ActionZoomIn->isEnabled() && !f->ActionZoomFit->isEnabled());
+    const int zoom = f->GaugeBarZoom->Position();
+    f->ZoomToFit();
+    f->StepZoom(-1);
+    QCOMPARE(f->GaugeBarZoom->Position(), zoom);
+    QVERIFY(f->OpenImage(pictures[0]));
+    QVERIFY(f->ActionZoomIn->isEnabled() && f->ActionZoomOut->isEnabled() && f->ActionZoomFit->isEnabled() &&
+            f->ActionZoomOriginal->isEnabled());
+  }
+
+  void openRecentListsTheLastEightPicturesMostRecentFirst() {
+    Start();
+    QVERIFY(!f->MenuOpenRecent->isEnabled());
+    for (size_t i = 1; i <= 9; ++i) f->OpenChosenPicture(pictures[i]);
+    f->OpenChosenPicture(pictures[5]);  // opened again: to the top, not twice
+    const std::vector<std::string> expected{pictures[5], pictures[9], pictures[8], pictures[7],
+                                            pictures[6], pictures[4], pictures[3], pictures[2]};
+    QCOMPARE(f->RecentPictures(), expected);
+    QVERIFY(f->MenuOpenRecent->isEnabled());
+    const QList<QAction*> entries = f->MenuOpenRecent->actions();
+    QCOMPARE(entries.size(), 8);
+    QCOMPARE(entries[0]->text(), "&1 " + QString::fromStdString(pictures[5]));
+    QCOMPARE(entries[7]->text(), "&8 " + QString::fromStdString(pictures[2]));
+    const TIniFile ini(folder->File("Kosmara.ini"));
+    QCOMPARE(ini.ReadString("RecentFiles", "File1", ""), pictures[5]);
+    QCOMPARE(ini.ReadString("RecentFiles", "File8", ""), pictures[2]);
+    QCOMPARE(ini.ReadString("RecentFiles", "File9", ""), std::string());
+
+    // The next start shows the same list; a picture that does not open is not listed.
+    f->close();
+    Start();
+    QCOMPARE(f->MenuOpenRecent->actions().size(), 8);
+    const std::string broken = folder->Write("broken.png", "not a picture");
+    f->OpenChosenPicture(broken);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    services->Messages.clear();
+    QCOMPARE(f->RecentPictures(), expected);
+  }
+
+  void choosingARecentPictureOpensItAfterTheCloseQuestion() {
+    Open();
+    f->OpenChosenPicture(pictures[1]);
+    f->OpenChosenPicture(pictures[0]);
+    QCOMPARE(f->RecentPictures()[1], pictures[1]);
+    QTRY_VERIFY(f->ImgView->isEnabled());  // the pause after opening
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::LeftButton, QPoint(300, 200));
+    pointer.Release(Qt::LeftButton, QPoint(300, 200));
+
+    // Cancel keeps the work.
+    services->Answers = {TModalResult::mrCancel};
+    f->MenuOpenRecent->actions()[1]->trigger();
+    QTRY_COMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
+    QCOMPARE(f->Document.sImageFileName, pictures[0]);
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+
+    services->Answers = {TModalResult::mrNo};
+    f->MenuOpenRecent->actions()[1]->trigger();
+    QTRY_COMPARE(f->Document.sImageFileName, pictures[1]);
+    QCOMPARE(services->Messages.size(), size_t(2));
+    services->Messages.clear();
+    QCOMPARE(f->RecentPictures()[0], pictures[1]);
+    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+  }
+
+  void missingRecentPictureLeavesTheListWithAMessage() {
+    const std::string gone = folder->Write("gone.bmp", "");
+    TIniFile(folder->File("Kosmara.ini")).WriteString("RecentFiles", "File1", '"' + gone + '"');
+    TIniFile(folder->File("Kosmara.ini")).WriteString("RecentFiles", "File2", '"' + pictures[1] + '"');
+    std::remove(gone.c_str());
+    Open();
+    const std::string open = f->Document.sImageFileName;
+    QCOMPARE(f->RecentPictures(), (std::vector<std::string>{gone, pictures[1]}));
+    f->OpenRecentPicture(gone);
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtInformation);
+    QVERIFY(services->Messages[0].Text.find('"' + gone + '"') != std::string::npos);
+    services->Messages.clear();
+    QCOMPARE(f->Document.sImageFileName, open);  // nothing else changes
+    QCOMPARE(f->RecentPictures(), std::vector<std::string>{pictures[1]});
+    QCOMPARE(f->MenuOpenRecent->actions().size(), 1);
+  }
+
+  void productsUsedIsShownAndEnabledOnceAStrokeWasPainted() {
+    Start();
+    QVERIFY(f->MenuShowUsedProducts->isVisible() && !f->MenuShowUsedProducts->isEnabled());
+    QVERIFY(f->ools1->actions().contains(f->MenuShowUsedProducts));
+    Open();
+    QVERIFY(f->MenuShowUsedProducts->isVisible() && !f->MenuShowUsedProducts->isEnabled());
+    TPointer pointer(Canvas());
+    pointer.Press(Qt::LeftButton, QPoint(300, 200));
+    pointer.Release(Qt::LeftButton, QPoint(300, 200));
+    QVERIFY(f->MenuShowUsedProducts->isEnabled());
+    f->MenuShowUsedProducts->trigger();
+    QCOMPARE(services->Opened.size(), size_t(1));
+  }
+};
+
+QTEST_MAIN(TestNavigation)
+#include "tst_Navigation.moc"

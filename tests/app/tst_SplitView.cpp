@@ -1,0 +1,300 @@
+// Before and after on the offscreen platform: the photograph's view beside the work (Y) follows
+// the work view's scale and scroll and paints nothing; a stroke in the work paints as in the
+// single view; the divider (Shift+Y) shows the photograph left of it and the work right of it and
+// is dragged; the held backslash and the comparison opacity still apply; a new picture keeps the
+// mode.
+#include <QAction>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+
+#include "app/FormMain.h"
+#include "app/KosmaraWindows.h"
+#include "document/ui/FormOpacitySelect.h"
+#include "paint/ui/BrushLayer.h"
+#include "platform/widgets/BitmapLayer.h"
+#include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/ImgView32.h"
+#include "platform/widgets/ImgViewDivider.h"
+#include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
+#include "support/PointerEvents.h"
+#include "support/ProgramFolder.h"
+#include "support/ServiceRecorder.h"
+
+namespace {
+
+const std::string kPalette =
+    "[Global]\nKey=0\n"
+    "[Rose]\nCategory=1\nColor=$004060D0\nCaption=R\nName=Rose\nAlpha=200\nWeight=2\n";
+
+void SendKey(QWidget* w, QEvent::Type type, int key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+  QKeyEvent e(type, key, m, key == Qt::Key_Backslash ? "\\" : QString());
+  QApplication::sendEvent(w, &e);
+}
+
+using TMode = TFormMain::TViewMode;
+
+}  // namespace
+
+class TestSplitView : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TProgramFolder> folder;
+  std::unique_ptr<TServiceRecorder> services;
+  std::unique_ptr<TKosmaraWindows> windows;
+  TFormMain* f = nullptr;
+  std::string picture;
+
+  void Open() {
+    windows = std::make_unique<TKosmaraWindows>(folder->Path());
+    f = windows->FormMain();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QVERIFY(f->OpenImage(picture));
+    f->CategoryButtons->SelectItem(0, 0);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+  }
+
+  // What the view shows now, rendered whole.
+  static const TBitmap32& Shown(TImgView32* view) {
+    view->Changed();
+    QCoreApplication::processEvents();
+    return view->Buffer();
+  }
+
+  // The photograph's pixel under view pixel (x, y) of view.
+  TColor32 Photo(TImgView32* view, int x, int y) const {
+    const TPoint b = view->ControlToBitmap(TPoint{x, y});
+    return f->Document.Bmp32ORIG.Pixel(b.X, b.Y);
+  }
+
+  // Makes the work differ from the photograph everywhere: a plain green picture.
+  void PaintWorkGreen() {
+    f->Document.Drawing.Clear(0xFF00FF00);
+    f->DrawLayer->Changed();
+  }
+
+ private slots:
+  void initTestCase() {
+    folder = std::make_unique<TProgramFolder>();
+    folder->WritePalette(kPalette);
+    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
+    picture = folder->File("portrait.bmp");
+    SampleWorkingPortrait().SaveToFile(picture);
+  }
+  void init() { services = std::make_unique<TServiceRecorder>(); }
+  void cleanup() {
+    services->Answers = {TModalResult::mrNo, TModalResult::mrNo};
+    if (windows && f->isVisible()) f->close();
+    windows.reset();
+    f = nullptr;
+    services.reset();
+  }
+  void cleanupTestCase() { folder.reset(); }
+
+  void yShowsThePhotographBesideTheWorkAtTheSameScaleAndScroll() {
+    Open();
+    f->GaugeBarZoom->SetPosition(20);
+    f->ImgView->horizontalScrollBar()->setValue(150);
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    QCOMPARE(f->ViewMode(), TMode::SideBySide);
+    QVERIFY(f->MenuSplitView->isChecked());
+    TImgView32* photo = f->ImgViewPhotograph;
+    QVERIFY(photo->isVisible());
+    QVERIFY(photo->x() + photo->width() <= f->ImgView->x());  // left of the work
+    QCOMPARE(std::abs(photo->width() - f->ImgView->width()) <= 1, true);
+    auto same = [&] {
+      QCOMPARE(photo->Scale(), f->ImgView->Scale());
+      QCOMPARE(photo->horizontalScrollBar()->value(), f->ImgView->horizontalScrollBar()->value());
+      QCOMPARE(photo->verticalScrollBar()->value(), f->ImgView->verticalScrollBar()->value());
+      QCOMPARE(photo->ControlToBitmap(TPoint{40, 50}), f->ImgView->ControlToBitmap(TPoint{40, 50}));
+    };
+    same();
+    QCOMPARE(photo->horizontalScrollBar()->value(), 150);
+    // The zoom slider, the wheel over either view, and scrolling either view.
+    f->GaugeBarZoom->SetPosition(35);
+    same();
+    QWheelEvent wheel(QPointF(30, 30), photo->viewport()->mapToGlobal(QPointF(30, 30)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(photo->viewport(), &wheel);
+    QCOMPARE(f->GaugeBarZoom->Position(), 35 + WheelZoomStep(-120));
+    same();
+    f->ImgView->verticalScrollBar()->setValue(90);
+    same();
+    photo->horizontalScrollBar()->setValue(40);
+    QCOMPARE(f->ImgView->horizontalScrollBar()->value(), 40);
+    same();
+    // It shows the photograph as opened, also after a stroke in the work.
+    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, {QPoint(60, 80), QPoint(80, 90)});
+    f->PhotographOutline->SetVisible(false);  // its twin outline aside
+    const TBitmap32& shown = Shown(photo);
+    for (int x = 0; x < photo->viewport()->width(); x += 7)
+      for (int y = 0; y < photo->viewport()->height(); y += 7)
+        QCOMPARE(shown.Pixel(x, y), Photo(photo, x, y));
+
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    QCOMPARE(f->ViewMode(), TMode::Single);
+    QVERIFY(!photo->isVisible());
+    QVERIFY(!f->MenuSplitView->isChecked());
+  }
+
+  // Over the photograph the outline marks the same picture point in both views; no button paints
+  // or ends a stroke there.
+  void thePhotographSideMovesTheOutlineAndPaintsNothing() {
+    Open();
+    f->MenuSplitView->trigger();
+    QCOMPARE(f->ViewMode(), TMode::SideBySide);
+    f->ImgView->horizontalScrollBar()->setValue(100);
+    const TBitmap32 before = f->Document.Drawing;
+    TPointer pointer(f->ImgViewPhotograph->viewport());
+    pointer.Move(QPoint(119, 140));
+    pointer.Stroke(Qt::LeftButton, {QPoint(120, 140), QPoint(130, 150)});
+    pointer.Stroke(Qt::RightButton, {QPoint(130, 150), QPoint(140, 150)});
+    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
+    QVERIFY(!f->ActionUndo->isEnabled());
+    QCOMPARE(f->PhotographOutline->Center(), (TPoint{140, 150}));
+    QVERIFY(f->PhotographOutline->Visible());
+    QCOMPARE(f->PhotographOutline->Radius(), f->BrushLayer->Radius());
+    QCOMPARE(f->ImgView->ControlToBitmap(f->BrushLayer->Center()),
+             f->ImgViewPhotograph->ControlToBitmap(TPoint{140, 150}));
+    // And the other way round: the pointer over the work moves the photograph's outline.
+    TPointer(f->ImgView->viewport()).Move(QPoint(50, 60));
+    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->PhotographOutline->Center()),
+             f->ImgView->ControlToBitmap(TPoint{50, 60}));
+  }
+
+  void aStrokeInTheWorkPaintsAsInTheSingleView_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("side by side") << int(TMode::SideBySide);
+    QTest::newRow("divider") << int(TMode::Divider);
+  }
+
+  void aStrokeInTheWorkPaintsAsInTheSingleView() {
+    QFETCH(int, mode);
+    const std::initializer_list<QPoint> stroke{QPoint(200, 150), QPoint(215, 160), QPoint(230, 166),
+                                               QPoint(250, 170)};
+    Open();
+    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, stroke);
+    const TBitmap32 single = f->Document.Drawing;
+    cleanup();
+    init();
+
+    Open();
+    f->SetViewMode(TMode(mode));
+    QCOMPARE(f->ImgView->GetBitmapRect().Left, 0);  // scrolled to the left: the same picture points
+    QCOMPARE(f->ImgView->GetBitmapRect().Top, 0);
+    if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.05);  // away from the stroke
+    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, stroke);
+    VERIFY_SAME_BITMAP(single, f->Document.Drawing);
+    QVERIFY(f->ActionUndo->isEnabled());
+  }
+
+  void theDividerShowsThePhotographLeftAndTheWorkRight() {
+    Open();
+    PaintWorkGreen();
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
+    QCOMPARE(f->ViewMode(), TMode::Divider);
+    QVERIFY(f->MenuDividerView->isChecked());
+    QCoreApplication::processEvents();  // the scroll bars settle
+    const int width = f->ImgView->viewport()->width(), height = f->ImgView->viewport()->height();
+    auto check = [&](int divider) {
+      QCOMPARE(f->ViewDivider->X(), divider);
+      f->BrushLayer->SetVisible(false);  // the outline aside
+      const TBitmap32& shown = Shown(f->ImgView);
+      for (int y = 0; y < height; y += 5)
+        for (int x = 0; x < width; ++x) {
+          if (x >= divider - 6 && x <= divider + 6) continue;  // the line and its grip
+          const TColor32 expected = x < divider ? Photo(f->ImgView, x, y) : TColor32(0xFF00FF00);
+          QVERIFY2(shown.Pixel(x, y) == expected, qPrintable(QString("view pixel %1, %2").arg(x).arg(y)));
+        }
+    };
+    check((width + 1) / 2);  // half the width, rounded
+
+    // A press near the line drags it; the drag paints nothing and makes no history step.
+    TPointer pointer(f->ImgView->viewport());
+    const TBitmap32 before = f->Document.Drawing;
+    pointer.Press(Qt::LeftButton, QPoint(width / 2 + 3, 100));
+    QVERIFY(f->ViewDivider->Dragging());
+    pointer.Move(QPoint(width / 2 - 40, 120));
+    pointer.Move(QPoint(width / 2 - 100, 130));
+    pointer.Release(Qt::LeftButton, QPoint(width / 2 - 100, 130));
+    QVERIFY(!f->ViewDivider->Dragging());
+    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
+    QVERIFY(!f->ActionUndo->isEnabled());
+    check(width / 2 - 100);
+    // Beyond the view's edge it stops at the edge.
+    pointer.Stroke(Qt::LeftButton, {QPoint(width / 2 - 100, 100), QPoint(width + 50, 100)});
+    check(width);
+
+    // A press farther away paints as ever.
+    f->ViewDivider->SetShare(0.5);
+    pointer.Stroke(Qt::LeftButton, {QPoint(width / 2 + 40, 100)});
+    QVERIFY(f->ActionUndo->isEnabled());
+
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
+    QCOMPARE(f->ViewMode(), TMode::Single);
+    QVERIFY(!f->MenuDividerView->isChecked());
+    QCOMPARE(Shown(f->ImgView).Pixel(5, 5), f->Document.Drawing.Pixel(5, 5));
+  }
+
+  // Held "\" shows the photograph on the work's side too; the comparison opacity blends the work
+  // as in the single view.
+  void backslashAndTheComparisonOpacityStillApply_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("side by side") << int(TMode::SideBySide);
+    QTest::newRow("divider") << int(TMode::Divider);
+  }
+
+  void backslashAndTheComparisonOpacityStillApply() {
+    QFETCH(int, mode);
+    Open();
+    PaintWorkGreen();
+    const QPoint p(100, 200);  // inside the work view of either mode
+    windows->FormOpacitySelect()->SetOpacity(100);
+    const TColor32 blended = Shown(f->ImgView).Pixel(p.x(), p.y());
+    f->SetViewMode(TMode(mode));
+    if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.1);
+    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), blended);
+    windows->FormOpacitySelect()->SetOpacity(255);
+    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
+
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Backslash);
+    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), Photo(f->ImgView, p.x(), p.y()));
+    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Backslash);
+    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
+    QCOMPARE(f->ViewMode(), TMode(mode));
+  }
+
+  void aNewPictureKeepsTheModeAndShowsTheNewPicture_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("side by side") << int(TMode::SideBySide);
+    QTest::newRow("divider") << int(TMode::Divider);
+  }
+
+  void aNewPictureKeepsTheModeAndShowsTheNewPicture() {
+    QFETCH(int, mode);
+    Open();
+    f->SetViewMode(TMode(mode));
+    const std::string other = folder->File("other.bmp");
+    TBitmap32 small;
+    small.SetSize(300, 200);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) small.SetPixel(x, y, Color32(uint8_t(x), uint8_t(y), 90));
+    small.SaveToFile(other);
+    QVERIFY(f->OpenImage(other));
+    QCOMPARE(f->ViewMode(), TMode(mode));
+    TImgView32* left = TMode(mode) == TMode::SideBySide ? f->ImgViewPhotograph : f->ImgView;
+    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, left->Bitmap);
+    QCOMPARE(left->Scale(), f->ImgView->Scale());
+    QCoreApplication::processEvents();  // the views settle
+    const TRect r = left->GetBitmapRect();
+    f->BrushLayer->SetVisible(false);  // the outlines aside
+    f->PhotographOutline->SetVisible(false);
+    QCOMPARE(Shown(left).Pixel(r.Left + 3, r.Top + 4), Photo(left, r.Left + 3, r.Top + 4));
+  }
+};
+
+QTEST_MAIN(TestSplitView)
+#include "tst_SplitView.moc"

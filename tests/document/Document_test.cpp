@@ -1,0 +1,232 @@
+#include "document/Document.h"
+
+#include <gtest/gtest.h>
+
+#include "document/ImageLoader.h"
+#include "platform/core/Files.h"
+#include "support/BitmapCompare.h"
+#include "support/PictureFiles.h"
+#include "support/Sandbox.h"
+
+namespace {
+
+constexpr TColor32 kPhoto = 0xFF406080u;
+constexpr TColor32 kPaint = 0xFFC02020u;
+
+TLoadedImage Picture(int w = 8, int h = 6) {
+  TLoadedImage image;
+  image.Bitmap.SetSize(w, h);
+  image.Bitmap.Clear(kPhoto);
+  image.WidthOrig = uint32_t(w);
+  image.HeightOrig = uint32_t(h);
+  image.SpotScale = 1.0;
+  return image;
+}
+
+THistoryRecord Product(const std::string& name) {
+  THistoryRecord r;
+  r.Name = name;
+  r.Caption = name;
+  return r;
+}
+
+// A document with a picture open, painted as the brush would paint.
+struct DocumentTest : testing::Test {
+  TSandbox Folder;
+  TDocument Doc{Folder.Path()};
+  int ProductCalls = 0;
+
+  DocumentTest() { Doc.Open(Folder.Write("photo.bin", "photo"), Picture()); }
+  void Paint(int x, TColor32 c = kPaint) { Doc.Drawing.SetPixel(x, 1, c); }
+  std::function<THistoryRecord()> Lipstick() {
+    return [this] {
+      ++ProductCalls;
+      return Product("Lipstick");
+    };
+  }
+};
+
+TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
+  Paint(0);
+  ASSERT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  Doc.isSaved = true;
+  const std::string other = Folder.Write("other.bin", "other bytes");
+  Doc.Open(other, Picture(4, 3));
+  EXPECT_EQ(Doc.sImageFileName, other);
+  EXPECT_EQ(Doc.iEditCount, 0);
+  EXPECT_EQ(Doc.iEditMaxCount, 0);
+  EXPECT_TRUE(Doc.HistoryRecord.empty());
+  EXPECT_TRUE(Doc.slTempFileList.empty());
+  EXPECT_TRUE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
+  EXPECT_FALSE(Doc.isSaved || Doc.isEdited);
+  for (const TBitmap32* b : {&Doc.Bmp32ORIG, &Doc.Drawing, &Doc.Bmp32WORK}) {
+    EXPECT_EQ(b->Width(), 4);
+    EXPECT_EQ(b->DrawMode, TDrawMode::dmBlend);
+    EXPECT_EQ(b->CombineMode, TCombineMode::cmMerge);
+    EXPECT_EQ(b->MasterAlpha, 255);
+  }
+  EXPECT_EQ(Doc.aGlossMatrix.Width(), 4);
+  ASSERT_TRUE(Doc.FileIdentity);
+  EXPECT_EQ(Doc.FileIdentity->Size, 11u);
+  EXPECT_EQ(*Doc.FileIdentity, *ReadFileIdentity(other));
+  // Same length, other bytes: the hash tells them apart.
+  Folder.Write("other.bin", "other byteZ");
+  EXPECT_NE(ReadFileIdentity(other)->Hash, Doc.FileIdentity->Hash);
+  EXPECT_FALSE(ReadFileIdentity(Folder.File("missing")));
+}
+
+TEST_F(DocumentTest, StrokeEndsRecordTheProductOfTheLeftButtonOnly) {
+  EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded)
+      << "a release always makes a step, painted or not";
+  Paint(0);
+  EXPECT_EQ(Doc.ReleaseStroke(false, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  EXPECT_EQ(ProductCalls, 1);
+  ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
+  EXPECT_EQ(Doc.HistoryRecord[0].Name, "Lipstick");
+  EXPECT_EQ(Doc.HistoryRecord[1].Name, "");  // the right button restores the photograph
+  EXPECT_TRUE(Doc.isEdited);
+  EXPECT_FALSE(Doc.isSaved);
+  EXPECT_TRUE(Doc.CanUndo());
+  EXPECT_FALSE(Doc.CanRedo());
+  EXPECT_TRUE(Doc.HasSteps());
+}
+
+TEST_F(DocumentTest, AStrokeEndedWhileHeldMakesNoSecondStepAtItsRelease) {
+  EXPECT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::None);  // nothing painted
+  Paint(0);
+  EXPECT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  EXPECT_FALSE(Doc.HasUnrecordedPaint());
+  EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::None);
+  EXPECT_EQ(Doc.iEditCount, 1);
+  // Paint after the early end still becomes a step at the release.
+  Paint(1);
+  ASSERT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  Paint(2);
+  EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  EXPECT_EQ(Doc.iEditCount, 3);
+}
+
+TEST_F(DocumentTest, GlossMarksAreClearedAtTheEndOfAGlossStroke) {
+  Doc.aGlossMatrix(2, 3) = 1;
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  EXPECT_EQ(Doc.aGlossMatrix(2, 3), 1);
+  Doc.ReleaseStroke(true, Lipstick(), true);
+  EXPECT_EQ(Doc.aGlossMatrix(2, 3), 0);
+}
+
+TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
+  TBitmap32 states[3];
+  states[0].Assign(Doc.Drawing);
+  for (int k = 1; k <= 2; ++k) {
+    Paint(k);
+    Doc.ReleaseStroke(true, Lipstick(), false);
+    states[k].Assign(Doc.Drawing);
+  }
+  Doc.isSaved = true;
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FALSE(Doc.isSaved);
+  ExpectSameBitmap(states[1], Doc.Drawing);
+  ExpectSameBitmap(states[1], Doc.Bmp32WORK);
+  ASSERT_TRUE(Doc.Undo());
+  ExpectSameBitmap(states[0], Doc.Drawing);
+  EXPECT_FALSE(Doc.Undo());
+  ASSERT_TRUE(Doc.Redo());
+  ExpectSameBitmap(states[1], Doc.Drawing);
+  EXPECT_TRUE(Doc.CanRedo());
+  // A new stroke gives up the redo branch and its product.
+  Paint(5, 0xFF00FF00u);
+  Doc.ReleaseStroke(false, Lipstick(), false);
+  EXPECT_EQ(Doc.iEditMaxCount, 2);
+  EXPECT_FALSE(Doc.Redo());
+  ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
+  EXPECT_EQ(Doc.HistoryRecord[1].Name, "");
+}
+
+TEST_F(DocumentTest, AHistoryFileThatCannotBeWrittenKeepsThePaintForTheNextStep) {
+  Paint(0);
+  Doc.SetHistoryFolder(Folder.File("gone/"));
+  EXPECT_THROW(Doc.ReleaseStroke(true, Lipstick(), false), std::runtime_error);
+  EXPECT_TRUE(Doc.isEdited);
+  EXPECT_FALSE(Doc.isSaved);
+  EXPECT_EQ(Doc.iEditCount, 0);
+  EXPECT_TRUE(Doc.HasUnrecordedPaint());
+  Doc.SetHistoryFolder(Folder.Path());
+  EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
+  EXPECT_FALSE(Doc.HasUnrecordedPaint());
+}
+
+TEST_F(DocumentTest, CloseLeavesNoPictureAndNoHistoryFiles) {
+  Paint(0);
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  ASSERT_FALSE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
+  Doc.Close();
+  EXPECT_FALSE(Doc.IsOpen());
+  EXPECT_TRUE(Doc.Drawing.Empty());
+  EXPECT_FALSE(Doc.CanUndo() || Doc.HasSteps() || Doc.HasUnrecordedPaint());
+  EXPECT_TRUE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A photograph larger than the working size, opened as the window opens it.
+struct DocumentSaveTest : testing::Test {
+  TSandbox Folder;
+  TDocument Doc{Folder.Path()};
+  std::string PhotoFile = SavePicture(SamplePhoto(1100, 800).get(), FIF_PNG, Folder.File("photo.png"));
+
+  DocumentSaveTest() {
+    Doc.Open(PhotoFile, LoadImageFile(PhotoFile));
+    for (int x = 10; x < 40; ++x) Doc.Drawing.SetPixel(x, 20, kPaint);
+  }
+  std::string SavedWithPhoto(const TBitmap32& photo) {
+    const std::string name = Folder.File("with-photo.png");
+    SaveImageFile(name, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata, &photo});
+    return FileBytes(name);
+  }
+};
+
+TEST_F(DocumentSaveTest, APhotographNotKeptIsReadAgainWhileItIsTheFileOpened) {
+  ASSERT_FALSE(Doc.Photo);
+  ASSERT_EQ(Doc.Drawing.Width(), 1024);
+  const std::string name = Folder.File("saved.png");
+  ASSERT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::Saved);
+  EXPECT_TRUE(Doc.isSaved);
+  EXPECT_EQ(FileBytes(name), SavedWithPhoto(LoadImageFileAsStored(PhotoFile).Bitmap));
+}
+
+TEST_F(DocumentSaveTest, AChangedOrMissingPhotographWritesNothingUntilTheWorkingSizeIsChosen) {
+  const std::string name = Folder.File("saved.png");
+  for (const bool remove : {false, true}) {
+    if (remove)
+      DeleteFile(PhotoFile);
+    else
+      SavePicture(SamplePhoto(1100, 800).get(), FIF_BMP, PhotoFile);  // other bytes, same picture
+    EXPECT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::PhotographChanged);
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_FALSE(Doc.isSaved);
+  }
+  ASSERT_EQ(Doc.Save(name, 255, TDocument::TSaveDetail::WorkingSize), TDocument::TSaveOutcome::Saved);
+  const std::string plain = Folder.File("plain.png");
+  SaveImageFile(plain, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata});
+  EXPECT_EQ(FileBytes(name), FileBytes(plain));
+  EXPECT_TRUE(Doc.isSaved);
+}
+
+TEST_F(DocumentSaveTest, AKeptPhotographIsUsedAndTheOpacityApplies) {
+  auto kept = std::make_shared<TBitmap32>(LoadImageFileAsStored(PhotoFile).Bitmap);
+  Doc.Photo = kept;
+  DeleteFile(PhotoFile);  // not read again
+  const std::string name = Folder.File("half.png");
+  ASSERT_EQ(Doc.Save(name, 128), TDocument::TSaveOutcome::Saved);
+  EXPECT_EQ(Doc.Drawing.MasterAlpha, 255);  // the picture shown keeps its opacity
+  TBitmap32 half;
+  half.Assign(Doc.Drawing);
+  half.MasterAlpha = 128;
+  const std::string expected = Folder.File("expected.png");
+  SaveImageFile(expected, TSaveRequest{Doc.Bmp32ORIG, half, 1100, 800, Doc.Metadata, kept.get()});
+  EXPECT_EQ(FileBytes(name), FileBytes(expected));
+}
+
+}  // namespace

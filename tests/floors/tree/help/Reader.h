@@ -1,0 +1,3 @@
+#pragma once
+#include "document/History.h"  // wrong: help stands alone among the kernels
+#include "help/Contents.h"

@@ -1,0 +1,10 @@
+#pragma once
+#include "document/ImageLoader.h"
+
+// Reduced pictures keep their full-size pixels as Photo while this object lives (off again after).
+struct TKeepPhoto {
+  TKeepPhoto() { SetKeepFullSizePhoto(true); }
+  ~TKeepPhoto() { SetKeepFullSizePhoto(false); }
+  TKeepPhoto(const TKeepPhoto&) = delete;
+  TKeepPhoto& operator=(const TKeepPhoto&) = delete;
+};

@@ -1,0 +1,38 @@
+#include "support/ui/WindowFixture.h"
+
+#include <QCoreApplication>
+
+#include "app/FormMain.h"
+#include "support/PictureFiles.h"
+
+void TWindowFixture::SetUp(bool withPalette) {
+  folder = std::make_unique<TProgramFolder>(withPalette);
+  services = std::make_unique<TServiceRecorder>();
+}
+
+TFormMain* TWindowFixture::Start(std::vector<std::string> parameters, bool show) {
+  windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
+  if (show) {
+    windows->FormMain()->show();
+    QCoreApplication::processEvents();
+  }
+  return windows->FormMain();
+}
+
+void TWindowFixture::Stop() {
+  if (windows && windows->FormMain()->isVisible()) {
+    if (services) services->Answers = {TModalResult::mrNo};
+    windows->FormMain()->close();
+  }
+  windows.reset();
+}
+
+void TWindowFixture::TearDown() {
+  Stop();
+  services.reset();
+  folder.reset();
+}
+
+std::string TWindowFixture::Picture(const std::string& name, int w, int h, FREE_IMAGE_FORMAT fif) const {
+  return SavePicture(Gradient(w, h).get(), fif, folder->File(name));
+}
