@@ -2,13 +2,10 @@
 // painting reference, the buttons and keys that suppress a spot, the spot-size keys, the held
 // backslash and the area a spot repaints.
 #include <QScrollBar>
-#include <QWindow>
 #include <QtTest>
-#include <memory>
 #include <vector>
 
 #include "app/FormMain.h"
-#include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -17,6 +14,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
+#include "support/PointerEvents.h"
 #include "support/SpotReference.h"
 #include "support/ui/WindowFixture.h"
 
@@ -41,39 +39,6 @@ const TProduct kProducts[] = {{Color32(0xD0, 0x60, 0x40), 200, 2, 0},
 // Stored spot size 60 and intensity 70: at scale 1 the painting radius is 30 bitmap pixels, and
 // at zoom 30 as well (outline Trunc(30 * 1.99526) = 59, Round(59 / 1.99526) = 30).
 constexpr int kRadius = 30;
-
-// Timestamps only grow over the whole run, so that Qt's double-click detection sees exactly the
-// presses a test means as one.
-int gTime = 100000;
-
-// Pointer events as the window system hands them to Qt: Qt tracks the buttons, detects double
-// clicks and delivers to the widget under the pointer (or the one holding the press).
-class TPointer {
- public:
-  explicit TPointer(QWidget* target) : FTarget(target) {}
-  // gap: milliseconds since the previous event; a short gap after a click makes a double click.
-  void Press(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers m = {}, int gap = 1000) {
-    FButtons |= b;
-    Send(p, b, QEvent::MouseButtonPress, m, gap);
-  }
-  void Release(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers m = {}) {
-    FButtons &= ~Qt::MouseButtons(b);
-    Send(p, b, QEvent::MouseButtonRelease, m, 10);
-  }
-  void Move(QPoint p, Qt::KeyboardModifiers m = {}) { Send(p, Qt::NoButton, QEvent::MouseMove, m, 10); }
-
- private:
-  void Send(QPoint p, Qt::MouseButton b, QEvent::Type type, Qt::KeyboardModifiers m, int gap) {
-    QWindow* window = FTarget->window()->windowHandle();
-    const QPointF local = FTarget->mapTo(FTarget->window(), p);
-    gTime += gap;
-    qt_handleMouseEvent(window, local, window->mapToGlobal(local), FButtons, b, type, m, gTime);
-    QCoreApplication::processEvents();
-  }
-
-  QWidget* FTarget;
-  Qt::MouseButtons FButtons;
-};
 
 void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
   QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Backslash ? "\\" : QString(), autoRepeat);
@@ -141,22 +106,13 @@ class TestCanvas : public QObject, TWindowFixture {
   }
 
  private slots:
-  void initTestCase() {
-    folder = std::make_unique<TProgramFolder>();
-    folder->WritePalette(kPalette);
-    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
-    picture = folder->File("portrait.bmp");
-    SampleWorkingPortrait().SaveToFile(picture);
-  }
-  void init() { services = std::make_unique<TServiceRecorder>(); }
+  void init() { picture = SetUpPortrait(kPalette); }
   void cleanup() {
     const bool quiet = services->Messages.empty();
-    Stop();  // strokes leave the picture unsaved: the close question is answered with No
+    TearDown();  // strokes leave the picture unsaved: the close question is answered with No
     f = nullptr;
-    services.reset();
     QVERIFY(quiet);
   }
-  void cleanupTestCase() { folder.reset(); }
 
   void leftStrokeMatchesTheReferenceAndRightRestores_data() {
     QTest::addColumn<int>("product");
@@ -271,11 +227,8 @@ class TestCanvas : public QObject, TWindowFixture {
   }
 
   void paletteWithoutCategoriesPaintsNothing() {
-    TProgramFolder empty;
-    empty.WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n");
-    windows = std::make_unique<TKosmaraWindows>(empty.Path());
-    f = windows->FormMain();
-    f->show();
+    folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n");
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
     const TBitmap32 before = f->DrawLayer->Bitmap();

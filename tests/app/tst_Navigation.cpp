@@ -4,13 +4,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QScrollBar>
-#include <QWindow>
 #include <QtTest>
-#include <memory>
 #include <vector>
 
 #include "app/FormMain.h"
-#include "app/KosmaraWindows.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -19,51 +16,15 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/PointerEvents.h"
 #include "support/SpotReference.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
 const std::string kPalette =
     "[Global]\nKey=0\n"
     "[Rose]\nCategory=1\nColor=$004060D0\nCaption=R\nName=Rose\nAlpha=200\nWeight=2\n";
-
-int gTime = 100000;
-
-// Pointer events as the window system hands them to Qt (buttons tracked, delivered to the widget
-// under the pointer or the one holding the press).
-class TPointer {
- public:
-  explicit TPointer(QWidget* target) : FTarget(target) {}
-  void Press(Qt::MouseButton b, QPoint p) {
-    FButtons |= b;
-    Send(p, b, QEvent::MouseButtonPress);
-  }
-  void Release(Qt::MouseButton b, QPoint p) {
-    FButtons &= ~Qt::MouseButtons(b);
-    Send(p, b, QEvent::MouseButtonRelease);
-  }
-  void Move(QPoint p) { Send(p, Qt::NoButton, QEvent::MouseMove); }
-  void Drag(Qt::MouseButton b, QPoint from, QPoint to) {
-    Press(b, from);
-    Move((from + to) / 2);
-    Move(to);
-    Release(b, to);
-  }
-
- private:
-  void Send(QPoint p, Qt::MouseButton b, QEvent::Type type) {
-    QWindow* window = FTarget->window()->windowHandle();
-    const QPointF local = FTarget->mapTo(FTarget->window(), p);
-    gTime += 300;
-    qt_handleMouseEvent(window, local, window->mapToGlobal(local), FButtons, b, type, {}, gTime);
-    QCoreApplication::processEvents();
-  }
-
-  QWidget* FTarget;
-  Qt::MouseButtons FButtons;
-};
 
 void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
   QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : QString(), autoRepeat);
@@ -76,26 +37,21 @@ QPoint Scroll(const TImgView32* view) {
 
 }  // namespace
 
-class TestNavigation : public QObject {
+class TestNavigation : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   std::vector<std::string> pictures;
 
-  void Start() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+  void Show() {
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
   }
 
   // The sample portrait (1024 x 768) at zoom 30, scrolled to (300, 200); the rose product at spot
   // size 60, intensity 70.
   void Open() {
-    Start();
+    Show();
     QVERIFY(f->OpenImage(pictures[0]));
     f->CategoryButtons->SelectItem(0, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
@@ -127,8 +83,7 @@ class TestNavigation : public QObject {
   // zoom 30 view pixel p shows bitmap pixel Trunc((p + scroll) * 0.501187265).
   void CheckHandScroll(Qt::MouseButton button) {
     const TBitmap32 before = f->DrawLayer->Bitmap();
-    TPointer pointer(Canvas());
-    pointer.Drag(button, QPoint(400, 300), QPoint(330, 260));
+    TPointer(Canvas()).Stroke(button, {QPoint(400, 300), QPoint(365, 280), QPoint(330, 260)});
     QCOMPARE(Scroll(f->ImgView), QPoint(370, 240));
     QCOMPARE(f->BrushLayer->Center(), (TPoint{330, 260}));
     VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
@@ -136,12 +91,8 @@ class TestNavigation : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    folder = std::make_unique<TProgramFolder>();
-    folder->WritePalette(kPalette);
-    const std::string portrait = folder->File("portrait.bmp");
-    SampleWorkingPortrait().SaveToFile(portrait);
-    pictures.push_back(portrait);
+  void init() {
+    pictures = {SetUpPortrait(kPalette)};
     // Nine more pictures for the recent list.
     for (int i = 1; i <= 9; ++i) {
       TBitmap32 small;
@@ -151,20 +102,12 @@ class TestNavigation : public QObject {
       small.SaveToFile(pictures.back());
     }
   }
-  void init() {
-    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
-    services = std::make_unique<TServiceRecorder>();
-  }
   void cleanup() {
     const bool quiet = services->Messages.empty();
-    services->Answers = {TModalResult::mrNo};
-    if (windows && f->isVisible()) f->close();
-    windows.reset();
+    TearDown();
     f = nullptr;
-    services.reset();
     QVERIFY2(quiet, "an unexpected message was shown");
   }
-  void cleanupTestCase() { folder.reset(); }
 
   void middleDragMovesThePictureAndPaintingFollows() {
     Open();
@@ -251,7 +194,7 @@ class TestNavigation : public QObject {
 
   void ctrl0FitsTheWholePicture() {
     QFETCH(int, picture);
-    Start();
+    Show();
     QVERIFY(f->OpenImage(pictures[size_t(picture)]));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
@@ -266,7 +209,7 @@ class TestNavigation : public QObject {
   }
 
   void zoomCommandsNeedAPicture() {
-    Start();
+    Show();
     QVERIFY(!f->ActionZoomIn->isEnabled() && !f->ActionZoomFit->isEnabled());
     const int zoom = f->GaugeBarZoom->Position();
     f->ZoomToFit();
@@ -278,7 +221,7 @@ class TestNavigation : public QObject {
   }
 
   void openRecentListsTheLastEightPicturesMostRecentFirst() {
-    Start();
+    Show();
     QVERIFY(!f->MenuOpenRecent->isEnabled());
     for (size_t i = 1; i <= 9; ++i) f->OpenChosenPicture(pictures[i]);
     f->OpenChosenPicture(pictures[5]);  // opened again: to the top, not twice
@@ -297,7 +240,7 @@ class TestNavigation : public QObject {
 
     // The next start shows the same list; a picture that does not open is not listed.
     f->close();
-    Start();
+    Show();
     QCOMPARE(f->MenuOpenRecent->actions().size(), 8);
     const std::string broken = folder->Write("broken.png", "not a picture");
     f->OpenChosenPicture(broken);
@@ -352,7 +295,7 @@ class TestNavigation : public QObject {
   }
 
   void productsUsedIsShownAndEnabledOnceAStrokeWasPainted() {
-    Start();
+    Show();
     QVERIFY(f->MenuShowUsedProducts->isVisible() && !f->MenuShowUsedProducts->isEnabled());
     QVERIFY(f->ools1->actions().contains(f->MenuShowUsedProducts));
     Open();

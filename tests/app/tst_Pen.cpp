@@ -6,11 +6,9 @@
 #include <QPointingDevice>
 #include <QTabletEvent>
 #include <QtTest>
-#include <memory>
 #include <vector>
 
 #include "app/FormMain.h"
-#include "app/KosmaraWindows.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/IniFile.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -19,9 +17,8 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
 #include "support/SpotReference.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -66,25 +63,20 @@ void PenStroke(QWidget* canvas, const std::vector<QPoint>& points, double pressu
 
 }  // namespace
 
-class TestPen : public QObject {
+class TestPen : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   std::string picture;
 
-  void Start() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+  void Show() {
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
   }
 
   // The sample portrait at 1024 x 768, zoom 0, the rose product at spot size 60, intensity 70.
   void Open() {
-    Start();
+    Show();
     QVERIFY(f->OpenImage(picture));
     f->CategoryButtons->SelectItem(0, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
@@ -115,26 +107,13 @@ class TestPen : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    folder = std::make_unique<TProgramFolder>();
-    folder->WritePalette(kPalette);
-    picture = folder->File("portrait.bmp");
-    SampleWorkingPortrait().SaveToFile(picture);
-  }
-  void init() {
-    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
-    services = std::make_unique<TServiceRecorder>();
-  }
+  void init() { picture = SetUpPortrait(kPalette); }
   void cleanup() {
     const bool quiet = services->Messages.empty();
-    services->Answers = {TModalResult::mrNo};
-    if (windows && f->isVisible()) f->close();
-    windows.reset();
+    TearDown();
     f = nullptr;
-    services.reset();
     QVERIFY(quiet);
   }
-  void cleanupTestCase() { folder.reset(); }
 
   void pressureShapesEachSpotAsTheSettingSays_data() {
     QTest::addColumn<QString>("setting");
@@ -210,19 +189,19 @@ class TestPen : public QObject {
 
   // Without a picture the canvas leaves the pen to the platform, which makes mouse events of it.
   void withoutAPictureThePenIsLeftToThePlatform() {
-    Start();
+    Show();
     QVERIFY(!Pen(Canvas(), QEvent::TabletPress, QPoint(200, 150), 1.0));
   }
 
   void settingIsChosenInTheMenuAndKept() {
-    Start();
+    Show();
     QVERIFY(f->ActionPressureIntensity->isChecked());  // the default
     f->ActionPressureSize->trigger();
     QCOMPARE(f->PenPressureMode(), TPenPressure::Size);
     QVERIFY(f->ActionPressureSize->isChecked() && !f->ActionPressureIntensity->isChecked());
     QCOMPARE(TIniFile(folder->File("Kosmara.ini")).ReadString("Pen", "Pressure", ""), std::string("Size"));
     f->close();
-    Start();
+    Show();
     QCOMPARE(f->PenPressureMode(), TPenPressure::Size);
     QVERIFY(f->ActionPressureSize->isChecked());
   }

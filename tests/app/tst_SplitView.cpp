@@ -6,10 +6,8 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QtTest>
-#include <memory>
 
 #include "app/FormMain.h"
-#include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -20,8 +18,7 @@
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
 #include "support/PointerEvents.h"
-#include "support/ProgramFolder.h"
-#include "support/ServiceRecorder.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -38,19 +35,14 @@ using TMode = TFormMain::TViewMode;
 
 }  // namespace
 
-class TestSplitView : public QObject {
+class TestSplitView : public QObject, TWindowFixture {
   Q_OBJECT
 
-  std::unique_ptr<TProgramFolder> folder;
-  std::unique_ptr<TServiceRecorder> services;
-  std::unique_ptr<TKosmaraWindows> windows;
   TFormMain* f = nullptr;
   std::string picture;
 
   void Open() {
-    windows = std::make_unique<TKosmaraWindows>(folder->Path());
-    f = windows->FormMain();
-    f->show();
+    f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
     QVERIFY(f->OpenImage(picture));
     f->CategoryButtons->SelectItem(0, 0);
@@ -77,22 +69,11 @@ class TestSplitView : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    folder = std::make_unique<TProgramFolder>();
-    folder->WritePalette(kPalette);
-    folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
-    picture = folder->File("portrait.bmp");
-    SampleWorkingPortrait().SaveToFile(picture);
-  }
-  void init() { services = std::make_unique<TServiceRecorder>(); }
+  void init() { picture = SetUpPortrait(kPalette); }
   void cleanup() {
-    services->Answers = {TModalResult::mrNo, TModalResult::mrNo};
-    if (windows && f->isVisible()) f->close();
-    windows.reset();
+    TearDown();
     f = nullptr;
-    services.reset();
   }
-  void cleanupTestCase() { folder.reset(); }
 
   void yShowsThePhotographBesideTheWorkAtTheSameScaleAndScroll() {
     Open();

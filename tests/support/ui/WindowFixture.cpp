@@ -10,6 +10,13 @@ void TWindowFixture::SetUp(bool withPalette) {
   services = std::make_unique<TServiceRecorder>();
 }
 
+std::string TWindowFixture::SetUpPortrait(const std::string& palette) {
+  SetUp();
+  folder->WritePalette(palette);
+  folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=60\nIntensity0=70\n");
+  return WorkingPortrait();
+}
+
 TFormMain* TWindowFixture::Start(std::vector<std::string> parameters, bool show) {
   windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
   if (show) {
@@ -35,4 +42,11 @@ void TWindowFixture::TearDown() {
 
 std::string TWindowFixture::Picture(const std::string& name, int w, int h, FREE_IMAGE_FORMAT fif) const {
   return SavePicture(Gradient(w, h).get(), fif, folder->File(name));
+}
+
+std::string TWindowFixture::WorkingPortrait(const std::string& name) const {
+  static const TBitmap32 portrait = SampleWorkingPortrait();
+  const std::string path = folder->File(name);
+  portrait.SaveToFile(path);
+  return path;
 }

@@ -23,6 +23,10 @@ class TWindowFixture {
 
   // A fresh program folder (withPalette as TProgramFolder takes it) and service recorder.
   void SetUp(bool withPalette = true);
+  // SetUp() for painting on the sample portrait: palette as the signed KSPalette.ini, spot size 60
+  // and intensity 70 stored for the first category in Kosmara.ini, and WorkingPortrait() written;
+  // returns the portrait's path.
+  std::string SetUpPortrait(const std::string& palette);
   // Starts the program in the folder with these command-line parameters and returns its main
   // window; when show, the window is shown and the events of the showing have run.
   TFormMain* Start(std::vector<std::string> parameters = {}, bool show = true);
@@ -36,4 +40,7 @@ class TWindowFixture {
   // A w x h 24-bit gradient (Gradient of PictureFiles.h) written as name in the program folder in
   // format fif; returns its path.
   std::string Picture(const std::string& name, int w, int h, FREE_IMAGE_FORMAT fif = FIF_BMP) const;
+  // The sample portrait at its working size (SampleWorkingPortrait of PictureFiles.h, made once
+  // per run) written as the BMP name in the program folder; returns its path.
+  std::string WorkingPortrait(const std::string& name = "portrait.bmp") const;
 };
