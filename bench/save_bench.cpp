@@ -47,7 +47,6 @@ class TSaveCase {
       throw std::runtime_error("cannot make the 6000 x 4000 JPEG");
     FImage = LoadImageFile(camera);
     FPhoto = FullSize(camera);
-    std::remove(camera.c_str());
     FBase.Assign(FImage.Bitmap);
     FBase.DrawMode = TDrawMode::dmBlend;
     FBase.CombineMode = TCombineMode::cmMerge;
@@ -58,6 +57,7 @@ class TSaveCase {
     std::remove(Plain().c_str());
     std::remove(Fast().c_str());
     std::remove(Full().c_str());
+    std::remove(Camera().c_str());
     rmdir(FFolder.c_str());
   }
   TSaveRequest Request() const {
@@ -69,6 +69,7 @@ class TSaveCase {
   std::string Plain() const { return FFolder + "plain.jpg"; }
   std::string Fast() const { return FFolder + "fast.jpg"; }
   std::string Full() const { return FFolder + "full.jpg"; }
+  std::string Camera() const { return FFolder + "camera.jpg"; }
 
  private:
   // The file decoded at full size as a 32-bit bitmap, top row first.
@@ -138,16 +139,26 @@ void BM_SaveFullDetail(benchmark::State& state) {
 BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The plain path and SaveImageFile at full detail in turn on every iteration; reports each one's
-// mean time, the ratio full detail / plain and the files' sizes.
+// mean time, the ratio full detail / plain and the files' sizes. read_again 1: the full-detail
+// save first reads the photograph again (LoadImageFileAsStored), as the program does when it did
+// not keep it at opening.
 void BM_FullDetailToPlainRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const TSaveCase& c = Case();
+  const bool readAgain = state.range(0) != 0;
   TClock::duration plain{}, full{};
   for (auto _ : state) {
     const auto t0 = TClock::now();
     SaveImageFileReference(c.Plain(), c.Request());
     const auto t1 = TClock::now();
-    SaveImageFile(c.Full(), c.FullDetailRequest());
+    if (readAgain) {
+      const TLoadedImage photo = LoadImageFileAsStored(c.Camera());
+      TSaveRequest request = c.FullDetailRequest();
+      request.Photo = &photo.Bitmap;
+      SaveImageFile(c.Full(), request);
+    } else {
+      SaveImageFile(c.Full(), c.FullDetailRequest());
+    }
     const auto t2 = TClock::now();
     plain += t1 - t0;
     full += t2 - t1;
@@ -159,7 +170,12 @@ void BM_FullDetailToPlainRatio(benchmark::State& state) {
   state.counters["plain_bytes"] = double(Bytes(c.Plain()).size());
   state.counters["full_detail_bytes"] = double(Bytes(c.Full()).size());
 }
-BENCHMARK(BM_FullDetailToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+BENCHMARK(BM_FullDetailToPlainRatio)
+    ->ArgName("read_again")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(6.0);
 
 long StatusKB(const char* field) {
   std::ifstream status("/proc/self/status");
