@@ -73,7 +73,9 @@ void TFormMain::CreateSplitView() {
   const std::pair<QScrollBar*, QScrollBar*> bars[] = {
       {ImgView->horizontalScrollBar(), ImgViewPhotograph->horizontalScrollBar()},
       {ImgView->verticalScrollBar(), ImgViewPhotograph->verticalScrollBar()}};
-  for (const auto& [work, photo] : bars) {
+  for (const auto& pair : bars) {
+    QScrollBar* work = pair.first;
+    QScrollBar* photo = pair.second;
     connect(work, &QScrollBar::valueChanged, this, [this, photo](int v) {
       if (FViewMode != TViewMode::SideBySide) return;
       photo->setValue(v);
