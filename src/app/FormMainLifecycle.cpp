@@ -24,6 +24,7 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImageList.h"
 #include "platform/widgets/ImgView32.h"
+#include "platform/widgets/ImgViewDivider.h"
 
 TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> parameters)
     : slParameters(std::move(parameters)), sProgramFolder(programFolder) {
@@ -47,6 +48,9 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
 
 TFormMain::~TFormMain() {
   if (FDecoderInstalled) PictureDecoder() = nullptr;
+  // The divider watches the view's viewport; it must not see the events of the view's teardown.
+  delete ViewDivider;
+  ViewDivider = nullptr;
 }
 
 void TFormMain::ConnectWindows(TFormOpacitySelect* opacitySelect, TFormAbout* about) {

@@ -155,7 +155,7 @@ uint64_t TargaPixelsAt(const std::string& head) {
 // and colour map; an icon's directory entry and the bitmap header of its first image (40 bytes,
 // fewer than any PNG inside takes). A WebP file cut short of the bytes its RIFF header counts is
 // refused here too, as FreeImage's decoder only says that it failed.
-bool EndsWithinHeader(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
+bool EndsWithinHeader(int fif, const TFileStart& start) {
   switch (fif) {
     case FIF_TARGA:
       return start.Size < 18 || start.Size < TargaPixelsAt(start.Head);
@@ -194,7 +194,7 @@ std::optional<bool> TiffStatesSamplesPerPixel(const TFileStart& start) {
 
 // What FreeImage's decoder of fif (3.18) reads or writes past its own buffers in this file, told
 // from the headers alone: the reason for the message, or nothing.
-std::optional<std::string> DecoderHazard(FREE_IMAGE_FORMAT fif, const TFileStart& start) {
+std::optional<std::string> DecoderHazard(int fif, const TFileStart& start) {
   const std::string& head = start.Head;
   switch (fif) {
     case FIF_ICO: {
@@ -244,8 +244,8 @@ bool TargaRunLengthFits(const TFileStart& start) {
 // in the longest runs the format allows). Nothing where no such bound holds: compressed data
 // (JPEG, PNG, TIFF, PNG inside an icon) and run-length BMP, whose skip and end codes may leave any
 // part of the picture unwritten.
-std::optional<uint64_t> MinimumFileBytes(FREE_IMAGE_FORMAT fif, const std::string& head, uint64_t w,
-                                         uint64_t h, unsigned bpp) {
+std::optional<uint64_t> MinimumFileBytes(int fif, const std::string& head, uint64_t w, uint64_t h,
+                                         unsigned bpp) {
   const auto packed = [&](uint64_t bits) { return (w * bits + 7) / 8 * h; };
   switch (fif) {
     case FIF_BMP: {
@@ -410,7 +410,7 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
 
 namespace {
 
-bool IsPnm(FREE_IMAGE_FORMAT fif) {
+bool IsPnm(int fif) {
   return fif == FIF_PBM || fif == FIF_PBMRAW || fif == FIF_PGM || fif == FIF_PGMRAW || fif == FIF_PPM ||
          fif == FIF_PPMRAW;
 }
@@ -466,15 +466,14 @@ struct TFreeImageMemoryClose {
 
 // FreeImage's decoding of the file through reader from its start, or of bytes in memory when
 // there are any.
-FIBITMAP* LoadFrom(FREE_IMAGE_FORMAT fif, TFreeImageFdReader& reader, const std::optional<std::string>& bytes,
-                   int flags) {
+FIBITMAP* LoadFrom(int fif, TFreeImageFdReader& reader, const std::optional<std::string>& bytes, int flags) {
   if (!bytes) {
     reader.Rewind();
-    return FreeImage_LoadFromHandle(fif, reader.IO(), reader.Handle(), flags);
+    return FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(fif), reader.IO(), reader.Handle(), flags);
   }
   std::unique_ptr<FIMEMORY, TFreeImageMemoryClose> memory(
       FreeImage_OpenMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes->data())), DWORD(bytes->size())));
-  return memory ? FreeImage_LoadFromMemory(fif, memory.get(), flags) : nullptr;
+  return memory ? FreeImage_LoadFromMemory(FREE_IMAGE_FORMAT(fif), memory.get(), flags) : nullptr;
 }
 
 // path names the file in messages; start holds it open, and nothing else is opened. A picture
@@ -485,7 +484,8 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
                              const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
-  const auto fif = FREE_IMAGE_FORMAT(DetectFormatOf(start, path));
+  // An int, not FREE_IMAGE_FORMAT: HEIF pictures have a code of their own beyond FreeImage's.
+  const int fif = DetectFormatOf(start, path);
   if (!IsOfferedImageFormat(fif))
     throw EImageLoad(TImageLoadError::UnknownFormat,
                      "The file " + Quoted(path) + " is not in an image format that can be read.");
