@@ -177,10 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ----- refusals, failures and limits -------------------------------------------------------------
 
-TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
-  TSandbox box;
-  // A Targa that ends within its header.
-  const std::string path = box.Write("cut.tga", std::string("\x00\x00\x02\x00", 4));
+// The helper refuses the picture of path as this process does: the same kind and text.
+void ExpectRefusalAsInThisProcess(const std::string& path, TImageLoadError kind) {
   std::string expected;
   try {
     LoadImageFile(path);
@@ -190,13 +188,20 @@ TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
   TDecoderProcess process(kHelper, path, true);
   try {
     process.Wait();
-    FAIL() << "a picture came back";
+    ADD_FAILURE() << "a picture came back";
   } catch (const EDecoderProcess& e) {
-    FAIL() << e.what();
+    ADD_FAILURE() << e.what();
   } catch (const EImageLoad& e) {
-    EXPECT_EQ(TImageLoadError::Truncated, e.Kind());
+    EXPECT_EQ(kind, e.Kind());
     EXPECT_EQ(expected, e.what());
   }
+}
+
+TEST_F(DecoderTest, RefusalComesBackAsInThisProcess) {
+  TSandbox box;
+  // A Targa that ends within its header.
+  ExpectRefusalAsInThisProcess(box.Write("cut.tga", std::string("\x00\x00\x02\x00", 4)),
+                               TImageLoadError::Truncated);
 }
 
 // Phone pictures refused in the helper: from the declared size, and by the HEVC decoder.
@@ -210,22 +215,7 @@ TEST_F(DecoderTest, PhonePictureRefusalsComeBackAsInThisProcess) {
       {WritePhoneSample(box, "webp-cut", "cut.webp"), TImageLoadError::Truncated}};
   for (const auto& [path, kind] : cases) {
     SCOPED_TRACE(path);
-    std::string expected;
-    try {
-      LoadImageFile(path);
-    } catch (const EImageLoad& e) {
-      expected = e.what();
-    }
-    TDecoderProcess process(kHelper, path, true);
-    try {
-      process.Wait();
-      ADD_FAILURE() << "a picture came back";
-    } catch (const EDecoderProcess& e) {
-      ADD_FAILURE() << e.what();
-    } catch (const EImageLoad& e) {
-      EXPECT_EQ(kind, e.Kind());
-      EXPECT_EQ(expected, e.what());
-    }
+    ExpectRefusalAsInThisProcess(path, kind);
   }
 }
 
