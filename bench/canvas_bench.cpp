@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,24 +28,39 @@ void EnsureApp() {
   static QApplication app(argc, argv);
 }
 
+// The program started in a folder of its own (no settings or history files of a real run are
+// touched), its window shown, with the sample portrait at working size; the windows go before the
+// folder.
+class TPortraitWindow {
+ public:
+  TPortraitWindow() { SampleWorkingPortrait().SaveToFile(FFolder.File("portrait.bmp")); }
+  // Shows the window and opens the portrait; false when it did not open.
+  bool Open() {
+    FWindows = std::make_unique<TKosmaraWindows>(FFolder.Path());
+    Form().show();
+    QCoreApplication::processEvents();
+    return Form().OpenImage(FFolder.File("portrait.bmp"));
+  }
+  TFormMain& Form() const { return *FWindows->FormMain(); }
+
+ private:
+  TProgramFolder FFolder;
+  std::unique_ptr<TKosmaraWindows> FWindows;
+};
+
 // Spots of radius 150 (spot size 300) along a stroke of 20 pointer positions 6 view pixels apart
 // over the face (bitmap pixels near (450, 300)); every 20 spots the drawing layer starts afresh
 // (outside the timing). range(0) is the zoom position. The counter "rendered" is the number of view
 // pixels rendered per spot: the spot's square only (300 x 300 at zoom 0, about 600 x 600 at zoom 30).
 void BM_SpotAndRepaint150(benchmark::State& state) {
   EnsureApp();
-  // A program folder of its own, so that no settings or history files of a real run are touched.
-  TProgramFolder folder;
-  SampleWorkingPortrait().SaveToFile(folder.File("portrait.bmp"));
+  TPortraitWindow window;
   {
-    TKosmaraWindows windows(folder.Path());
-    TFormMain& f = *windows.FormMain();
-    f.show();
-    QCoreApplication::processEvents();
-    if (!f.OpenImage(folder.Path() + "portrait.bmp")) {
+    if (!window.Open()) {
       state.SkipWithError("the portrait did not open");
       return;
     }
+    TFormMain& f = window.Form();
     // A lipstick-like product without gloss: weight 3, alpha 170, intensity 50.
     f.clCurrentColor = 0x003A1EC4;
     f.iSpotAlpha = 170;
@@ -85,17 +101,13 @@ BENCHMARK(BM_SpotAndRepaint150)->ArgName("zoom")->Arg(0)->Arg(30)->Unit(benchmar
 // "rendered" is the view pixels rendered per repaint.
 void BM_RepaintWholeView(benchmark::State& state) {
   EnsureApp();
-  TProgramFolder folder;
-  SampleWorkingPortrait().SaveToFile(folder.File("portrait.bmp"));
+  TPortraitWindow window;
   {
-    TKosmaraWindows windows(folder.Path());
-    TFormMain& f = *windows.FormMain();
-    f.show();
-    QCoreApplication::processEvents();
-    if (!f.OpenImage(folder.Path() + "portrait.bmp")) {
+    if (!window.Open()) {
       state.SkipWithError("the portrait did not open");
       return;
     }
+    TFormMain& f = window.Form();
     const auto mode = TFormMain::TViewMode(state.range(0));
     const bool eachFull = state.range(1) != 0 && mode == TFormMain::TViewMode::SideBySide;
     f.SetViewMode(mode);
