@@ -683,3 +683,13 @@ TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint3
                              const TBeforePixels& beforePixels) {
   return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
 }
+
+void ReadImageRowsFromFd(int fd, const std::string& name, const TImageRowsReceiver& receiver,
+                         const TBeforePixels& beforePixels) {
+  const TLoadedImage image = LoadImageFromFd(fd, name, false, UINT32_MAX, beforePixels);
+  const uint32_t w = uint32_t(image.Bitmap.Width()), h = uint32_t(image.Bitmap.Height());
+  receiver.Start(w, h, image.Metadata);
+  constexpr uint32_t kBand = 64;
+  for (uint32_t y = 0; y < h; y += kBand)
+    receiver.Rows(y, std::min(kBand, h - y), image.Bitmap.ScanLine(int(y)));
+}

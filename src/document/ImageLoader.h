@@ -141,3 +141,17 @@ using TBeforePixels = std::function<void(uint32_t declaredW, uint32_t declaredH)
 // stands for the file in messages and tells the format by its extension where the content does not.
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide = UINT32_MAX,
                              const TBeforePixels& beforePixels = {});
+
+// The picture of LoadImageFromFd(fd, name, false, UINT32_MAX, beforePixels), handed on in bands of
+// rows instead of as one bitmap, for a caller that consumes it row by row (saving at full size).
+// Start comes once, with the upright width and height and the metadata, before the first band;
+// Rows then brings every row exactly once, in order, top first: the first row's number and count
+// rows of width pixels each, laid out one after the other (valid during the call only). The same
+// checks and refusals as LoadImageFromFd, thrown before Start; a picture that fails later throws
+// after some bands were handed on.
+struct TImageRowsReceiver {
+  std::function<void(uint32_t width, uint32_t height, const TImageMetadata& metadata)> Start;
+  std::function<void(uint32_t firstRow, uint32_t count, const TColor32* rows)> Rows;
+};
+void ReadImageRowsFromFd(int fd, const std::string& name, const TImageRowsReceiver& receiver,
+                         const TBeforePixels& beforePixels = {});
