@@ -109,4 +109,8 @@ void TFormMain::ZoomToFit() {
 
 void TFormMain::ZoomOneToOne() { ZoomTo(GaugeBarZoom, BrushLayer, 0); }
 
-void TFormMain::HoldHandScrollKey(bool held) { ImgView->SetHandScrollKey(held && Document.IsOpen()); }
+// Both views take the key: with the photograph beside the work, a drag on either side moves both.
+void TFormMain::HoldHandScrollKey(bool held) {
+  for (TImgView32* view : {ImgView, ImgViewPhotograph})
+    if (view) view->SetHandScrollKey(held && Document.IsOpen());
+}

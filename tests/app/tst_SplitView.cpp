@@ -146,6 +146,33 @@ class TestSplitView : public QObject, TWindowFixture {
              f->ImgView->ControlToBitmap(TPoint{50, 60}));
   }
 
+  // A drag with the middle button, or the left one while space is held, moves the picture in
+  // both views from the photograph's side too, and paints nothing.
+  void dragsOverThePhotographMoveBothViews_data() {
+    QTest::addColumn<bool>("space");
+    QTest::newRow("middle button") << false;
+    QTest::newRow("space and left button") << true;
+  }
+  void dragsOverThePhotographMoveBothViews() {
+    QFETCH(bool, space);
+    Open();
+    f->GaugeBarZoom->SetPosition(35);
+    f->MenuSplitView->trigger();
+    f->ImgView->horizontalScrollBar()->setValue(100);
+    f->ImgView->verticalScrollBar()->setValue(100);
+    const TBitmap32 before = f->Document.Drawing;
+    if (space) SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space);
+    const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
+    TPointer(f->ImgViewPhotograph->viewport()).Stroke(button, {QPoint(120, 140), QPoint(100, 110)});
+    if (space) SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space);
+    for (TImgView32* view : {f->ImgView, f->ImgViewPhotograph}) {
+      QCOMPARE(view->horizontalScrollBar()->value(), 120);
+      QCOMPARE(view->verticalScrollBar()->value(), 130);
+    }
+    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
+    QVERIFY(!f->ActionUndo->isEnabled());
+  }
+
   void aStrokeInTheWorkPaintsAsInTheSingleView_data() {
     QTest::addColumn<int>("mode");
     QTest::newRow("side by side") << int(TMode::SideBySide);
