@@ -1087,6 +1087,12 @@ TJpegLayout Restarts(unsigned rows) {
   return layout;
 }
 
+TJpegLayout StoredAsRgb() {
+  TJpegLayout layout;
+  layout.StoredAsRgb = true;
+  return layout;
+}
+
 TJpegLayout Components(int components) {
   TJpegLayout layout;
   layout.Components = components;
@@ -1104,6 +1110,7 @@ INSTANTIATE_TEST_SUITE_P(
         TStreamCase{"Sampled411", 2001, 1333, Sampled(4, 1)},
         TStreamCase{"Progressive", 1993, 1329, Progressive()},
         TStreamCase{"RestartEveryRow", 2049, 1537, Restarts(1)},
+        TStreamCase{"StoredAsRgb", 1499, 1001, StoredAsRgb()},
         TStreamCase{"CutOffInItsData",
                     2400,
                     1600,

@@ -146,6 +146,7 @@ std::string JpegBytes(FIBITMAP* dib, const TJpegLayout& layout) {
                                                  : JCS_EXT_BGR;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, layout.Quality, TRUE);
+  if (layout.StoredAsRgb) jpeg_set_colorspace(&info, JCS_RGB);
   if (layout.Components == 3) {
     info.comp_info[0].h_samp_factor = layout.LumaH;
     info.comp_info[0].v_samp_factor = layout.LumaV;

@@ -35,6 +35,7 @@ struct TJpegLayout {
   int LumaH = 2, LumaV = 2;  // sampling factors of the luma (colour: 1 x 1); 2 x 2 is 4:2:0
   // 3: YCbCr; 1: grey (the mean of the colours); 4: CMYK as Adobe writes it (inverted, K 255 - max).
   int Components = 3;
+  bool StoredAsRgb = false;  // three components stored as red, green, blue rather than YCbCr
 };
 // A JPEG file's bytes made with libjpeg from a 24-bit dib.
 std::string JpegBytes(FIBITMAP* dib, const TJpegLayout& layout = {});
