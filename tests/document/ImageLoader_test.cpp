@@ -1138,6 +1138,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
     CaseName);
 
+// Decoded row by row, the full-size picture is kept by the same rule as when decoded whole.
+TEST(LoadImageFile, JpegKeepsItsPhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
+  TSandbox box;
+  TKeepPhoto keep;
+  const std::string path = box.Write("pic.jpg", JpegBytes(SamplePhoto(1500, 1000).get()));
+  const uint64_t bytes = 1500 * 1000 * 4;
+  {
+    TMemoryCeiling ceiling(2 * bytes);
+    EXPECT_TRUE(LoadImageFile(path).Photo);
+  }
+  TMemoryCeiling ceiling(2 * bytes - 1);
+  const TLoadedImage image = LoadImageFile(path);
+  EXPECT_FALSE(image.Photo);
+  ExpectSameBitmap(LoadImageFileReference(path).Bitmap, image.Bitmap);
+}
+
 // The bytes of a JPEG with a second frame header after its data: libjpeg fails after the rows.
 std::string WithSecondFrameHeader(const std::string& jpeg) {
   const size_t sof = jpeg.find("\xFF\xC0");
