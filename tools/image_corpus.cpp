@@ -199,6 +199,14 @@ int main(int argc, char** argv) {
   std::remove(scratch.c_str());
   bool ok = jpegOk && progressiveOk && iconOk;
   for (const TExifSeed& e : ExifSeeds()) ok = ok && Keep(folder, e.Name, ".jpg", WithExifBlock(jpeg, e.Tiff));
+  // Wider than the working size: decoded row by row and reduced on the way, whole and cut off in its data.
+  FIBITMAP* wide = FreeImage_Rescale(rgb, 1100, 40, FILTER_BILINEAR);
+  const bool wideOk = wide && FreeImage_Save(FIF_JPEG, wide, scratch.c_str(), JPEG_QUALITYNORMAL);
+  const std::string wideJpeg = FileBytes(scratch);
+  if (wide) FreeImage_Unload(wide);
+  std::remove(scratch.c_str());
+  ok = ok && wideOk && Keep(folder, "jpeg-1100x40", ".jpg", wideJpeg) &&
+       Keep(folder, "jpeg-1100x40-cut-in-data", ".jpg", wideJpeg.substr(0, wideJpeg.size() * 2 / 3));
   ok = ok && Keep(folder, "jpeg-progressive-501-scans", ".jpg", WithScans(progressive, 501)) &&
        Keep(folder, "ico-negative-width", ".ico", IconSized(iconFile, -16, 32)) &&
        Keep(folder, "ico-zero-height", ".ico", IconSized(iconFile, 16, 0)) &&

@@ -10,12 +10,15 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
+#include "document/BoxReducer.h"
 #include "document/ExifOrientation.h"
 #include "document/FreeImageBitmap.h"
 #include "document/FreeImageFdReader.h"
 #include "document/FreeImageMessages.h"
 #include "document/HeifReader.h"
+#include "document/JpegRowReader.h"
 #include "document/ReaderGuards.h"
 #include "document/WebpReader.h"
 #include "platform/core/Files.h"
@@ -37,6 +40,19 @@ bool IsDirectlyCopyable(FIBITMAP* dib) {
   return bpp == 32 || bpp == 24 || IsPlainGrey(dib);
 }
 
+// w pixels of three bytes (blue, green, red) as B, G, R, 255.
+void WidenBgrRow(const BYTE* src, int w, TColor32* dst) {
+  // Four bytes at a time: blue, green, red and the next pixel's blue, which alpha replaces. The
+  // row's last pixel is read by its three bytes, which may end the buffer.
+  for (int x = 0; x + 1 < w; ++x) {
+    uint32_t v;
+    std::memcpy(&v, src + 3 * size_t(x), 4);
+    dst[x] = v | 0xFF000000u;
+  }
+  const BYTE* last = src + 3 * size_t(w - 1);
+  dst[w - 1] = 0xFF000000u | TColor32(last[2]) << 16 | TColor32(last[1]) << 8 | last[0];
+}
+
 // Rows of a copyable bitmap into out (sized here unless it has the bitmap's size already),
 // bottom-up FreeImage rows to top-down ones, widened to B, G, R, A with alpha 255 where the source
 // has none.
@@ -50,15 +66,7 @@ void CopyRows(FIBITMAP* dib, TBitmap32& out) {
     if (bpp == 32) {
       std::memcpy(dst, src, size_t(w) * 4);
     } else if (bpp == 24) {
-      // Four bytes at a time: blue, green, red and the next pixel's blue, which alpha replaces.
-      // The row's last pixel is read by its three bytes, which may end the bitmap.
-      for (int x = 0; x + 1 < w; ++x) {
-        uint32_t v;
-        std::memcpy(&v, src + 3 * size_t(x), 4);
-        dst[x] = v | 0xFF000000u;
-      }
-      const BYTE* last = src + 3 * size_t(w - 1);
-      dst[w - 1] = 0xFF000000u | TColor32(last[2]) << 16 | TColor32(last[1]) << 8 | last[0];
+      WidenBgrRow(src, w, dst);
     } else {
       for (int x = 0; x < w; ++x) dst[x] = 0xFF000000u | TColor32(src[x]) * 0x010101u;
     }
@@ -436,11 +444,10 @@ void CheckPnmHeader(const std::string& path, const TFileStart& start) {
                      side(header->Width), side(header->Height));
 }
 
-// A JPEG's whole bytes, read for the checks of ReadJpegFacts: refused beyond kMaxJpegScans; EXIF
-// blocks that are not sound are cut out, and the bytes without them returned for decoding from
-// memory. Nothing when the file can be decoded as it is.
-std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start) {
-  std::string bytes;
+// A JPEG's whole bytes, read for the checks of ReadJpegFacts into bytes: refused beyond
+// kMaxJpegScans; EXIF blocks that are not sound are cut out, and the bytes without them returned
+// for decoding from memory. Nothing when the file can be decoded as it is.
+std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start, std::string& bytes) {
   try {
     bytes = BytesAt(start, 0, size_t(start.Size));
   } catch (const std::bad_alloc&) {
@@ -476,12 +483,138 @@ FIBITMAP* LoadFrom(int fif, TFreeImageFdReader& reader, const std::optional<std:
   return memory ? FreeImage_LoadFromMemory(FREE_IMAGE_FORMAT(fif), memory.get(), flags) : nullptr;
 }
 
+// The EXIF orientation by which FreeImage's JPEG loader turns the picture whose header (loaded
+// without pixels) is given, read as its loader reads it with JPEG_EXIFROTATE: 1 when the loader
+// leaves the picture as it is, 0 when the tag's value is too short to tell.
+int FreeImageJpegTurn(FIBITMAP* header) {
+  if (FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, header) == 0) return 1;
+  FITAG* tag = nullptr;
+  FreeImage_GetMetadata(FIMD_EXIF_MAIN, header, "Orientation", &tag);
+  constexpr WORD kOrientationTag = 0x0112;
+  if (!tag || FreeImage_GetTagID(tag) != kOrientationTag) return 1;
+  const void* value = FreeImage_GetTagValue(tag);
+  if (!value || FreeImage_GetTagLength(tag) < 2) return 0;
+  WORD orientation;
+  std::memcpy(&orientation, value, 2);
+  return orientation >= 2 && orientation <= 8 ? orientation : 1;
+}
+
+constexpr unsigned kBandRows = 64;
+
+// The rows of a started reader, decoded in bands of kBandRows into one reused buffer and handed to
+// take(firstRow, count, rows of three bytes per pixel), top first; then libjpeg's end of decoding.
+// False when libjpeg failed (after some bands perhaps).
+template <class TTake>
+bool StreamJpegRows(TJpegRowReader& reader, TTake&& take) {
+  const unsigned w = reader.Width(), h = reader.Height();
+  std::vector<uint8_t> band(size_t(w) * 3 * std::min(kBandRows, h));
+  for (unsigned y = 0; y < h;) {
+    const unsigned count = reader.ReadRows(band.data(), std::min(kBandRows, h - y));
+    if (count == 0) return false;
+    take(y, count, band.data());
+    y += count;
+  }
+  return reader.Finish();
+}
+
+// What opening a JPEG needs once its checks have passed.
+struct TJpegSource {
+  const std::string& Path;
+  const std::string& Bytes;  // the bytes to decode: the file's, or without its damaged EXIF blocks
+  uint32_t DeclaredW, DeclaredH;
+};
+
+EImageLoad JpegDecodeFailed(const TJpegSource& jpeg) {
+  return EImageLoad(TImageLoadError::DecodeFailed,
+                    WithFreeImageMessage("The file " + Quoted(jpeg.Path) + " could not be decoded"),
+                    jpeg.DeclaredW, jpeg.DeclaredH);
+}
+
+// A JPEG of three components that FreeImage would not turn, reduced to its working size while
+// its rows are decoded: the same pixels (and Photo) as FreeImage's full-size decoding reduced
+// with its box filter, without the full-size picture in memory (unless kept as Photo). Nothing
+// when libjpeg cannot start on it or the picture keeps its size: then it is opened the plain way.
+std::optional<TLoadedImage> OpenReducedJpeg(const TJpegSource& jpeg) {
+  const double scale = WorkingScale(jpeg.DeclaredW, jpeg.DeclaredH);
+  if (scale > 1.0) return std::nullopt;
+  int w, h;
+  WorkingSize(jpeg.DeclaredW, jpeg.DeclaredH, scale, w, h);
+  if (uint32_t(w) == jpeg.DeclaredW && uint32_t(h) == jpeg.DeclaredH) return std::nullopt;
+  TJpegRowReader reader(reinterpret_cast<const uint8_t*>(jpeg.Bytes.data()), jpeg.Bytes.size());
+  if (!reader.Start() || reader.Width() != jpeg.DeclaredW || reader.Height() != jpeg.DeclaredH)
+    return std::nullopt;
+
+  TLoadedImage image;
+  image.WidthOrig = jpeg.DeclaredW;
+  image.HeightOrig = jpeg.DeclaredH;
+  image.SpotScale = scale;
+  const uint64_t photoPixels = uint64_t(jpeg.DeclaredW) * jpeg.DeclaredH;
+  try {
+    image.Bitmap.SetSize(w, h);
+    // The full-size picture as the working one is reduced from it, when it fits beside the same
+    // again (what opening a picture of this size the plain way needs).
+    std::shared_ptr<TBitmap32> photo;
+    if (KeepFullSizePhoto() && photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
+      try {
+        photo = std::make_shared<TBitmap32>();
+        photo->Adopt(int(jpeg.DeclaredW), int(jpeg.DeclaredH), MappedPixels(size_t(photoPixels)));
+      } catch (const std::bad_alloc&) {
+        photo.reset();  // opened without it: saving reads the file again
+      }
+    }
+    TBoxReducer reducer(int(jpeg.DeclaredW), int(jpeg.DeclaredH), image.Bitmap);
+    const size_t rowBytes = size_t(jpeg.DeclaredW) * 3;
+    const bool decoded = StreamJpegRows(reader, [&](unsigned first, unsigned count, const uint8_t* rows) {
+      for (unsigned i = 0; i < count; ++i) {
+        reducer.AddRow(rows + i * rowBytes);
+        if (photo) WidenBgrRow(rows + i * rowBytes, int(jpeg.DeclaredW), photo->ScanLine(int(first + i)));
+      }
+    });
+    if (!decoded) throw JpegDecodeFailed(jpeg);
+    image.Photo = std::move(photo);
+  } catch (const std::bad_alloc&) {
+    throw EImageLoad(TImageLoadError::OutOfMemory,
+                     WithFreeImageMessage("Not enough memory to open the file " + Quoted(jpeg.Path)),
+                     jpeg.DeclaredW, jpeg.DeclaredH);
+  }
+  return image;
+}
+
+// The rows of a JPEG of three components that FreeImage would not turn, handed on in bands as
+// they are decoded: Start with its size and metadata before the first band. False (nothing
+// handed on) when libjpeg cannot start on it: then it is read the plain way.
+bool HandOnJpegRows(const TJpegSource& jpeg, const TImageMetadata& metadata,
+                    const TImageRowsReceiver& receiver) {
+  TJpegRowReader reader(reinterpret_cast<const uint8_t*>(jpeg.Bytes.data()), jpeg.Bytes.size());
+  if (!reader.Start() || reader.Width() != jpeg.DeclaredW || reader.Height() != jpeg.DeclaredH) return false;
+  const int w = int(jpeg.DeclaredW);
+  std::vector<TColor32> band;
+  try {
+    band.resize(size_t(w) * std::min(kBandRows, jpeg.DeclaredH));
+  } catch (const std::bad_alloc&) {
+    throw EImageLoad(TImageLoadError::OutOfMemory,
+                     WithFreeImageMessage("Not enough memory to open the file " + Quoted(jpeg.Path)),
+                     jpeg.DeclaredW, jpeg.DeclaredH);
+  }
+  receiver.Start(jpeg.DeclaredW, jpeg.DeclaredH, metadata);
+  const bool decoded = StreamJpegRows(reader, [&](unsigned first, unsigned count, const uint8_t* rows) {
+    for (unsigned i = 0; i < count; ++i) WidenBgrRow(rows + size_t(i) * w * 3, w, &band[size_t(i) * w]);
+    receiver.Rows(first, count, band.data());
+  });
+  if (!decoded) throw JpegDecodeFailed(jpeg);
+  return true;
+}
+
 // path names the file in messages; start holds it open, and nothing else is opened. A picture
 // whose declared width or height is above maxSide is refused as TooLarge.
 // A reduced picture keeps its full-size pixels as Photo (in MappedPixels) when they fit beside
 // what opening needs.
-TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
-                             const TBeforePixels& beforePixels = {}, uint32_t maxSide = UINT32_MAX) {
+// With rows, the picture at its stored size is handed on to it instead (JPEGs as they are
+// decoded, nothing returned; other pictures once decoded whole, and returned as well).
+std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
+                                            const TBeforePixels& beforePixels = {},
+                                            uint32_t maxSide = UINT32_MAX,
+                                            const TImageRowsReceiver* rows = nullptr) {
   // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
   // content or name claims them.
   // An int, not FREE_IMAGE_FORMAT: HEIF pictures have a code of their own beyond FreeImage's.
@@ -499,7 +632,10 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
                      "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".");
   if (IsPnm(fif)) CheckPnmHeader(path, start);
   // Bytes to decode instead of the file: a JPEG with its damaged EXIF blocks cut out.
-  const std::optional<std::string> cleaned = fif == FIF_JPEG ? CheckJpeg(path, start) : std::nullopt;
+  std::string jpegBytes;
+  const std::optional<std::string> cleaned =
+      fif == FIF_JPEG ? CheckJpeg(path, start, jpegBytes) : std::nullopt;
+  int jpegTurn = 0;  // FreeImageJpegTurn of a JPEG's header
 
   // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
   uint32_t declaredW = 0, declaredH = 0;
@@ -523,6 +659,7 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
       declaredH = FreeImage_GetHeight(header.get());
       declaredBpp = FreeImage_GetBPP(header.get());
       metadata = ReadImageMetadata(header.get());
+      if (fif == FIF_JPEG) jpegTurn = FreeImageJpegTurn(header.get());
     }
     // FreeImage keeps no EXIF of a WebP file; its orientation is applied below.
     if (fif == FIF_WEBP) metadata.Exif = WebpExifBlock(start.Fd, start.Size);
@@ -569,6 +706,18 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
 
   if (beforePixels) beforePixels(declaredW, declaredH);
   PrepareFreeImage();
+  // JPEGs that FreeImage would decode to 24 bits and not turn are decoded row by row.
+  if (jpegTurn == 1 && (rows || reduce)) {
+    const TJpegSource jpeg{path, cleaned ? *cleaned : jpegBytes, declaredW, declaredH};
+    if (rows) {
+      if (HandOnJpegRows(jpeg, metadata, *rows)) return std::nullopt;
+    } else if (std::optional<TLoadedImage> image = OpenReducedJpeg(jpeg)) {
+      image->Metadata = std::move(metadata);
+      return image;
+    }
+    PrepareFreeImage();
+  }
+  std::string().swap(jpegBytes);
   // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
   // a HEIF one; the sizes below are then the upright ones.
   TFreeImageBitmap dib;
@@ -637,6 +786,12 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
     } catch (const std::bad_alloc&) {
       throw outOfMemory();
     }
+    if (rows) {
+      const uint32_t w = uint32_t(image.Bitmap.Width()), h = uint32_t(image.Bitmap.Height());
+      rows->Start(w, h, image.Metadata);
+      for (uint32_t y = 0; y < h; y += kBandRows)
+        rows->Rows(y, std::min(kBandRows, h - y), image.Bitmap.ScanLine(int(y)));
+    }
     return image;
   }
 
@@ -672,24 +827,19 @@ TLoadedImage DecodeImageFile(const TFileStart& start, const std::string& path, b
 }  // namespace
 
 TLoadedImage LoadImageFile(const std::string& path) {
-  return DecodeImageFile(ReadFileStart(path), path, true);
+  return *DecodeImageFile(ReadFileStart(path), path, true);
 }
 
 TLoadedImage LoadImageFileAsStored(const std::string& path, uint32_t maxSide) {
-  return DecodeImageFile(ReadFileStart(path), path, false, {}, maxSide);
+  return *DecodeImageFile(ReadFileStart(path), path, false, {}, maxSide);
 }
 
 TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint32_t maxSide,
                              const TBeforePixels& beforePixels) {
-  return DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
+  return *DecodeImageFile(ReadFileStart(fd, TFd(), name), name, reduce, beforePixels, maxSide);
 }
 
 void ReadImageRowsFromFd(int fd, const std::string& name, const TImageRowsReceiver& receiver,
                          const TBeforePixels& beforePixels) {
-  const TLoadedImage image = LoadImageFromFd(fd, name, false, UINT32_MAX, beforePixels);
-  const uint32_t w = uint32_t(image.Bitmap.Width()), h = uint32_t(image.Bitmap.Height());
-  receiver.Start(w, h, image.Metadata);
-  constexpr uint32_t kBand = 64;
-  for (uint32_t y = 0; y < h; y += kBand)
-    receiver.Rows(y, std::min(kBand, h - y), image.Bitmap.ScanLine(int(y)));
+  DecodeImageFile(ReadFileStart(fd, TFd(), name), name, false, beforePixels, UINT32_MAX, &receiver);
 }

@@ -98,7 +98,9 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 
 // Decodes the file (JPEGs and WebP pictures turned upright by their EXIF orientation, HEIF pictures
 // by their container's transforms), reduces it with FreeImage's box filter when WorkingScale <= 1
-// and returns the pixels, with the full-size picture as Photo (see TLoadedImage). 16-bit pictures (and HEIF
+// and returns the pixels, with the full-size picture as Photo (see TLoadedImage). A JPEG of three
+// components that FreeImage does not turn is reduced row by row as libjpeg decodes it (the same
+// pixels, without the full-size picture in memory unless it is kept as Photo). 16-bit pictures (and HEIF
 // pictures of more than 8 bits) keep the high byte of every sample. Before any pixel is decoded the file must
 // pass, in this order (each refusal throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
@@ -146,9 +148,10 @@ TLoadedImage LoadImageFromFd(int fd, const std::string& name, bool reduce, uint3
 // rows instead of as one bitmap, for a caller that consumes it row by row (saving at full size).
 // Start comes once, with the upright width and height and the metadata, before the first band;
 // Rows then brings every row exactly once, in order, top first: the first row's number and count
-// rows of width pixels each, laid out one after the other (valid during the call only). The same
-// checks and refusals as LoadImageFromFd, thrown before Start; a picture that fails later throws
-// after some bands were handed on.
+// rows of width pixels each, laid out one after the other (valid during the call only). JPEGs of
+// three components that FreeImage does not turn are handed on as libjpeg decodes them, others
+// once decoded whole. The same checks and refusals as LoadImageFromFd, thrown before Start; a
+// picture that fails later throws after some bands were handed on.
 struct TImageRowsReceiver {
   std::function<void(uint32_t width, uint32_t height, const TImageMetadata& metadata)> Start;
   std::function<void(uint32_t firstRow, uint32_t count, const TColor32* rows)> Rows;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/FreeImageBitmap.h"
+#include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
 #include "support/ImageLoadReference.h"
@@ -997,3 +998,191 @@ TEST(LoadImageFile, PhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
   EXPECT_FALSE(image.Photo);
   EXPECT_EQ(1024, image.Bitmap.Width());
 }
+
+// ----- JPEGs decoded row by row ------------------------------------------------------------------
+
+namespace {
+
+struct TStreamCase {
+  const char* Name;
+  int W, H;
+  TJpegLayout Layout;
+  // The file made from the JPEG's bytes; the plain path decodes it, or plain when given (the file
+  // as the loader decodes it, for a damaged EXIF block that it cuts out).
+  std::function<std::string(const std::string& jpeg)> File = [](const std::string& jpeg) { return jpeg; };
+  std::function<std::string(const std::string& jpeg)> Plain = {};
+};
+
+void PrintTo(const TStreamCase& c, std::ostream* os) { *os << c.Name; }
+
+class JpegRowsTest : public ::testing::TestWithParam<TStreamCase> {};
+
+// The whole picture as ReadImageRowsFromFd hands it on, checking that every row comes once, in
+// order, after Start.
+TLoadedImage RowsOf(const std::string& path) {
+  TLoadedImage image;
+  uint32_t next = 0;
+  bool started = false;
+  TImageRowsReceiver receiver;
+  receiver.Start = [&](uint32_t w, uint32_t h, const TImageMetadata& metadata) {
+    EXPECT_FALSE(started);
+    started = true;
+    image.Bitmap.SetSize(int(w), int(h));
+    image.Metadata = metadata;
+  };
+  receiver.Rows = [&](uint32_t first, uint32_t count, const TColor32* rows) {
+    ASSERT_TRUE(started);
+    ASSERT_EQ(next, first);
+    ASSERT_LE(first + count, uint32_t(image.Bitmap.Height()));
+    std::memcpy(image.Bitmap.ScanLine(int(first)), rows, size_t(count) * image.Bitmap.Width() * 4);
+    next += count;
+  };
+  const TFd fd = OpenForReading(path);
+  ReadImageRowsFromFd(fd.Get(), path, receiver);
+  EXPECT_EQ(uint32_t(image.Bitmap.Height()), next);
+  return image;
+}
+
+// Every JPEG opens with the plain FreeImage path's pixels, whether the loader decodes it row by
+// row (three components, not turned) or whole; the kept Photo and the rows handed on are the
+// picture at its stored size.
+TEST_P(JpegRowsTest, SamePixelsAsThePlainFreeImagePath) {
+  const TStreamCase& c = GetParam();
+  TSandbox box;
+  const std::string jpeg = JpegBytes(SamplePhoto(c.W, c.H).get(), c.Layout);
+  const std::string path = box.Write("pic.jpg", c.File(jpeg));
+  const std::string plain = c.Plain ? box.Write("plain.jpg", c.Plain(jpeg)) : path;
+
+  const TLoadedImage expected = LoadImageFileReference(plain);
+  const TLoadedImage stored = LoadImageFileAsStored(plain);
+  TKeepPhoto keep;
+  const TLoadedImage actual = LoadImageFile(path);
+  EXPECT_EQ(expected.WidthOrig, actual.WidthOrig);
+  EXPECT_EQ(expected.HeightOrig, actual.HeightOrig);
+  EXPECT_EQ(expected.SpotScale, actual.SpotScale);
+  ExpectSameBitmap(expected.Bitmap, actual.Bitmap);
+  ASSERT_TRUE(actual.Photo);
+  ExpectSameBitmap(stored.Bitmap, *actual.Photo);
+  const TLoadedImage rows = RowsOf(path);
+  ExpectSameBitmap(stored.Bitmap, rows.Bitmap);
+  EXPECT_EQ(actual.Metadata.Exif, rows.Metadata.Exif);
+}
+
+TJpegLayout Sampled(int lumaH, int lumaV) {
+  TJpegLayout layout;
+  layout.LumaH = lumaH;
+  layout.LumaV = lumaV;
+  return layout;
+}
+
+TJpegLayout Progressive() {
+  TJpegLayout layout;
+  layout.Progressive = true;
+  return layout;
+}
+
+TJpegLayout Restarts(unsigned rows) {
+  TJpegLayout layout;
+  layout.RestartRows = rows;
+  return layout;
+}
+
+TJpegLayout StoredAsRgb() {
+  TJpegLayout layout;
+  layout.StoredAsRgb = true;
+  return layout;
+}
+
+TJpegLayout Components(int components) {
+  TJpegLayout layout;
+  layout.Components = components;
+  return layout;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jpegs, JpegRowsTest,
+    ::testing::Values(
+        TStreamCase{"OddSizes3001x1999", 3001, 1999, {}}, TStreamCase{"Portrait1201x1999", 1201, 1999, {}},
+        TStreamCase{"JustAbove1024Wide1025x683", 1025, 683, {}},
+        TStreamCase{"JustAbove1024Flat1027x9", 1027, 9, {}},
+        TStreamCase{"Sampled422", 2047, 1365, Sampled(2, 1)},
+        TStreamCase{"Sampled444", 1601, 1067, Sampled(1, 1)},
+        TStreamCase{"Sampled411", 2001, 1333, Sampled(4, 1)},
+        TStreamCase{"Progressive", 1993, 1329, Progressive()},
+        TStreamCase{"RestartEveryRow", 2049, 1537, Restarts(1)},
+        TStreamCase{"StoredAsRgb", 1499, 1001, StoredAsRgb()},
+        TStreamCase{"CutOffInItsData",
+                    2400,
+                    1600,
+                    {},
+                    [](const std::string& jpeg) { return jpeg.substr(0, jpeg.size() * 3 / 5); }},
+        TStreamCase{"DamagedExifBlockSayingTurned",
+                    1500,
+                    1000,
+                    {},
+                    [](const std::string& jpeg) {
+                      return WithExifBlock(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, 0, {}, 300));
+                    },
+                    [](const std::string& jpeg) { return jpeg; }},
+        TStreamCase{"SoundExifBlockUpright",
+                    1500,
+                    1000,
+                    {},
+                    [](const std::string& jpeg) { return WithOrientation(jpeg, 1); }},
+        // Decoded whole, as before.
+        TStreamCase{"Grey", 1500, 1001, Components(1)}, TStreamCase{"Cmyk", 1501, 1000, Components(4)},
+        TStreamCase{"TurnedByItsExif",
+                    1500,
+                    1000,
+                    {},
+                    [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
+    CaseName);
+
+// Decoded row by row, the full-size picture is kept by the same rule as when decoded whole.
+TEST(LoadImageFile, JpegKeepsItsPhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
+  TSandbox box;
+  TKeepPhoto keep;
+  const std::string path = box.Write("pic.jpg", JpegBytes(SamplePhoto(1500, 1000).get()));
+  const uint64_t bytes = 1500 * 1000 * 4;
+  {
+    TMemoryCeiling ceiling(2 * bytes);
+    EXPECT_TRUE(LoadImageFile(path).Photo);
+  }
+  TMemoryCeiling ceiling(2 * bytes - 1);
+  const TLoadedImage image = LoadImageFile(path);
+  EXPECT_FALSE(image.Photo);
+  ExpectSameBitmap(LoadImageFileReference(path).Bitmap, image.Bitmap);
+}
+
+// The bytes of a JPEG with a second frame header after its data: libjpeg fails after the rows.
+std::string WithSecondFrameHeader(const std::string& jpeg) {
+  const size_t sof = jpeg.find("\xFF\xC0");
+  const size_t length = (uint8_t(jpeg[sof + 2]) << 8 | uint8_t(jpeg[sof + 3])) + 2;
+  return jpeg.substr(0, jpeg.size() - 2) + jpeg.substr(sof, length) + "\xFF\xD9";
+}
+
+TEST(LoadImageFile, JpegFailingAfterItsRowsGivesThePlainPathsError) {
+  TSandbox box;
+  const std::string path =
+      box.Write("twice.jpg", WithSecondFrameHeader(JpegBytes(SamplePhoto(1500, 1000).get())));
+  const auto failure = [&](const std::function<void()>& load) -> std::pair<TImageLoadError, std::string> {
+    try {
+      load();
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(1500u, e.WidthOrig());
+      EXPECT_EQ(1000u, e.HeightOrig());
+      return {e.Kind(), e.what()};
+    }
+    return {TImageLoadError::None, ""};
+  };
+  const auto plain = failure([&] { LoadImageFileAsStored(path); });
+  EXPECT_EQ(TImageLoadError::DecodeFailed, plain.first);
+  EXPECT_NE(std::string::npos, plain.second.find("could not be decoded: ")) << plain.second;
+  EXPECT_EQ(plain, failure([&] { LoadImageFile(path); }));
+  TImageRowsReceiver receiver{[](uint32_t, uint32_t, const TImageMetadata&) {},
+                              [](uint32_t, uint32_t, const TColor32*) {}};
+  const TFd fd = OpenForReading(path);
+  EXPECT_EQ(plain, failure([&] { ReadImageRowsFromFd(fd.Get(), path, receiver); }));
+}
+
+}  // namespace

@@ -1,5 +1,12 @@
 #include "support/PictureFiles.h"
 
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -119,4 +126,62 @@ std::string PngChunk(const std::string& type, const std::string& data) {
 std::string PngStart(uint32_t w, uint32_t h) {
   // 8 bits per sample, colour type 2 (RGB), deflate, adaptive filters, no interlace.
   return "\x89PNG\r\n\x1A\n" + PngChunk("IHDR", Be32(w) + Be32(h) + std::string("\x08\x02\x00\x00\x00", 5));
+}
+
+std::string JpegBytes(FIBITMAP* dib, const TJpegLayout& layout) {
+  const unsigned w = FreeImage_GetWidth(dib), h = FreeImage_GetHeight(dib);
+  if (FreeImage_GetBPP(dib) != 24) throw std::runtime_error("JpegBytes wants a 24-bit bitmap");
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);  // the default handler ends the test program on an error
+  jpeg_create_compress(&info);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &bytes, &size);
+  info.image_width = w;
+  info.image_height = h;
+  info.input_components = layout.Components;
+  info.in_color_space = layout.Components == 1   ? JCS_GRAYSCALE
+                        : layout.Components == 4 ? JCS_CMYK
+                                                 : JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, layout.Quality, TRUE);
+  if (layout.StoredAsRgb) jpeg_set_colorspace(&info, JCS_RGB);
+  if (layout.Components == 3) {
+    info.comp_info[0].h_samp_factor = layout.LumaH;
+    info.comp_info[0].v_samp_factor = layout.LumaV;
+  }
+  info.restart_in_rows = int(layout.RestartRows);
+  if (layout.Progressive) jpeg_simple_progression(&info);
+  if (layout.Components == 4) info.write_Adobe_marker = TRUE;
+  jpeg_start_compress(&info, TRUE);
+  std::string row(size_t(w) * layout.Components, '\0');
+  while (info.next_scanline < h) {
+    const BYTE* src = FreeImage_GetScanLine(dib, h - 1 - info.next_scanline);
+    for (unsigned x = 0; x < w; ++x) {
+      const int b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
+      char* out = &row[size_t(x) * layout.Components];
+      if (layout.Components == 1) {
+        out[0] = char((r + g + b) / 3);
+      } else if (layout.Components == 4) {
+        const int k = 255 - std::max({r, g, b});
+        // Adobe's CMYK is stored inverted: 255 - C and so on, where C = 255 - R - K.
+        out[0] = char(r + k);
+        out[1] = char(g + k);
+        out[2] = char(b + k);
+        out[3] = char(255 - k);
+      } else {
+        out[0] = char(b);
+        out[1] = char(g);
+        out[2] = char(r);
+      }
+    }
+    JSAMPROW line = reinterpret_cast<JSAMPROW>(row.data());
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string result(reinterpret_cast<const char*>(bytes), size);
+  std::free(bytes);
+  return result;
 }

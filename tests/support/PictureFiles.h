@@ -27,6 +27,19 @@ TFreeImageBitmap Gradient(int w, int h);
 std::string SavePicture(FIBITMAP* dib, FREE_IMAGE_FORMAT fif, const std::string& path, int flags = 0);
 std::string FileBytes(const std::string& path);
 
+// How JpegBytes lays out a JPEG beyond what FreeImage's writer offers.
+struct TJpegLayout {
+  int Quality = 90;
+  bool Progressive = false;
+  unsigned RestartRows = 0;  // a restart marker after every this many rows of blocks; none when 0
+  int LumaH = 2, LumaV = 2;  // sampling factors of the luma (colour: 1 x 1); 2 x 2 is 4:2:0
+  // 3: YCbCr; 1: grey (the mean of the colours); 4: CMYK as Adobe writes it (inverted, K 255 - max).
+  int Components = 3;
+  bool StoredAsRgb = false;  // three components stored as red, green, blue rather than YCbCr
+};
+// A JPEG file's bytes made with libjpeg from a 24-bit dib.
+std::string JpegBytes(FIBITMAP* dib, const TJpegLayout& layout = {});
+
 // A 2 x 2 Targa of 15-bit pixels, top row red and white, bottom row green and blue. FreeImage
 // knows such a file only by its extension.
 std::string Targa15Bytes();
