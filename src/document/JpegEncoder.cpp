@@ -75,7 +75,15 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
     jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data() + at),
                       unsigned(std::min(kExifChunk, exif.size() - at)));
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.Row(info.next_scanline));
+    JSAMPROW row;
+    try {
+      row = const_cast<JSAMPROW>(picture.Row(info.next_scanline));
+    } catch (...) {
+      // A row that cannot be made ends the encoding; the exception goes on to the caller.
+      jpeg_destroy_compress(&info);
+      std::free(out.Bytes);
+      throw;
+    }
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
