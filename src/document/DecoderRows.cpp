@@ -36,9 +36,8 @@ TDecoderRows::TDecoderRows(const std::string& helper, const std::string& path, c
   FBandRows = uint32_t(std::clamp<size_t>(kBandBytes / (size_t(FWidth) * sizeof(TColor32)), 1, FHeight));
 }
 
-void TDecoderRows::ReadExactly(void* to, size_t bytes) {
-  char* at = static_cast<char*>(to);
-  while (bytes > 0) {
+size_t TDecoderRows::ReadSome(void* to, size_t bytes) {
+  for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FProcess.Deadline() -
                                                                             std::chrono::steady_clock::now())
                           .count();
@@ -50,30 +49,29 @@ void TDecoderRows::ReadExactly(void* to, size_t bytes) {
     const int ready = ::poll(&p, 1, int(left));
     if (ready < 0 && errno != EINTR) FProcess.Fail("the decoder's rows cannot be read");
     if (ready <= 0) continue;
-    const ssize_t n = ::read(FProcess.ReplyFd(), at, bytes);
+    const ssize_t n = ::read(FProcess.ReplyFd(), to, bytes);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) FProcess.Fail("the decoder's rows cannot be read");
+    return size_t(n);
+  }
+}
+
+void TDecoderRows::ReadExactly(void* to, size_t bytes) {
+  char* at = static_cast<char*>(to);
+  while (bytes > 0) {
+    const size_t n = ReadSome(at, bytes);
     if (n == 0) FProcess.Fail("the decoder's rows are incomplete");
     at += n;
-    bytes -= size_t(n);
+    bytes -= n;
   }
 }
 
 void TDecoderRows::ExpectEnd() {
   char extra;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(FProcess.Deadline() -
-                                                                          std::chrono::steady_clock::now())
-                        .count();
-  pollfd p{FProcess.ReplyFd(), POLLIN, 0};
-  ssize_t n = -1;
-  if (left > 0 && ::poll(&p, 1, int(left)) > 0) {
-    while ((n = ::read(FProcess.ReplyFd(), &extra, 1)) < 0 && errno == EINTR) {
-    }
-  }
-  if (n != 0) {
-    // More than was announced, or nothing more within the time: the helper goes.
-    FProcess.Kill(left > 0 ? TDecoderFailure::Crashed : TDecoderFailure::TooLong);
-    if (left > 0) throw FProcess.Crashed("the decoder handed on more than the picture");
+  if (ReadSome(&extra, 1) != 0) {
+    // More than was announced: the helper goes.
+    FProcess.Kill(TDecoderFailure::Crashed);
+    throw FProcess.Crashed("the decoder handed on more than the picture");
   }
   FProcess.WaitForCleanEnd();
 }

@@ -27,8 +27,10 @@ class TDecoderRows : public TPictureRows {
   pid_t Pid() const { return FProcess.Pid(); }
 
  private:
-  // Reads bytes into to from the reply channel, waiting up to the deadline; throws as above when
-  // the channel ends first.
+  // Reads up to bytes into to from the reply channel once something can be read, waiting up to
+  // the deadline (then the helper is ended and TooLong thrown); 0 when the channel has ended.
+  size_t ReadSome(void* to, size_t bytes);
+  // Reads bytes into to; throws as above when the channel ends first.
   void ReadExactly(void* to, size_t bytes);
   // After the last row: the channel must end and the helper with 0.
   void ExpectEnd();
