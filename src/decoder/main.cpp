@@ -144,7 +144,8 @@ std::string RefusalMessage(const EImageLoad& e) {
 // A job of Rows: the picture's header and then its rows written to the reply channel as
 // ReadImageRowsFromFd hands them on (see TDecoderRowsHeader). The exit code. Test actions, once
 // the rows have begun: "cut" ends with 0 after half the rows, "die" aborts there, "lie" states a
-// height one row more than the picture's, "extra" writes four bytes after the last row.
+// height one row more than the picture's, "garbage" a header without its mark, "extra" writes
+// four bytes after the last row.
 int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const std::string& testAction) {
   bool started = false;
   uint32_t width = 0, height = 0;
@@ -153,6 +154,7 @@ int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const std::st
     TDecoderRowsHeader header;
     header.Width = w;
     header.Height = testAction == "lie" ? h + 1 : h;
+    if (testAction == "garbage") header.Magic = ~kDecoderRowsMagic;
     if (!WriteAll(kDecoderReplyFd, &header, sizeof header)) ::_exit(kDecoderExitUsage);
     started = true;
     width = w;

@@ -70,7 +70,7 @@ class TDecoderProcess {
                   const std::string& testAction = {}, uint32_t maxSide = UINT32_MAX);
   // The same for a job of Rows (see TDecoderRowsHeader): the picture at its stored size is handed
   // on through ReplyFd while the helper decodes it (TDecoderRows reads it). testAction as above,
-  // and "cut", "die", "lie" and "extra" (see the decoder program).
+  // and "cut", "die", "lie", "garbage" and "extra" (see the decoder program).
   struct TRowsJob {};
   TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
                   const std::string& testAction = {});

@@ -18,11 +18,11 @@ TDecoderRows::TDecoderRows(const std::string& helper, const std::string& path, c
     : FProcess(helper, path, TDecoderProcess::TRowsJob{}, testAction) {
   TDecoderRowsHeader header;
   ReadExactly(&header, sizeof header);
-  if (header.Magic != kDecoderRowsMagic) FProcess.Fail("the decoder's rows do not hold");
+  if (header.Magic != kDecoderRowsMagic) Refuse("the decoder's rows do not hold");
   if (header.Error != uint32_t(TImageLoadError::None)) {
     if (header.Error > uint32_t(TImageLoadError::OutOfMemory) || header.MessageBytes == 0 ||
         header.MessageBytes > kDecoderMessageMax)
-      FProcess.Fail("the decoder's reply does not hold");
+      Refuse("the decoder's reply does not hold");
     std::string message(size_t(header.MessageBytes), '\0');
     ReadExactly(message.data(), message.size());
     ExpectEnd();
@@ -30,10 +30,16 @@ TDecoderRows::TDecoderRows(const std::string& helper, const std::string& path, c
   }
   if (header.Width == 0 || header.Height == 0 || header.MessageBytes != 0 ||
       uint64_t(header.Width) * header.Height > kMaxImagePixels)
-    FProcess.Fail("the decoder's rows do not hold");
+    Refuse("the decoder's rows do not hold");
   FWidth = header.Width;
   FHeight = header.Height;
   FBandRows = uint32_t(std::clamp<size_t>(kBandBytes / (size_t(FWidth) * sizeof(TColor32)), 1, FHeight));
+}
+
+void TDecoderRows::Refuse(const std::string& why) {
+  // It may be waiting to write more: it is not waited for.
+  FProcess.Kill(TDecoderFailure::Crashed);
+  throw FProcess.Crashed(why);
 }
 
 size_t TDecoderRows::ReadSome(void* to, size_t bytes) {
@@ -68,11 +74,7 @@ void TDecoderRows::ReadExactly(void* to, size_t bytes) {
 
 void TDecoderRows::ExpectEnd() {
   char extra;
-  if (ReadSome(&extra, 1) != 0) {
-    // More than was announced: the helper goes.
-    FProcess.Kill(TDecoderFailure::Crashed);
-    throw FProcess.Crashed("the decoder handed on more than the picture");
-  }
+  if (ReadSome(&extra, 1) != 0) Refuse("the decoder handed on more than the picture");
   FProcess.WaitForCleanEnd();
 }
 

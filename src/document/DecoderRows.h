@@ -32,6 +32,8 @@ class TDecoderRows : public TPictureRows {
   size_t ReadSome(void* to, size_t bytes);
   // Reads bytes into to; throws as above when the channel ends first.
   void ReadExactly(void* to, size_t bytes);
+  // Ends the helper and throws Crashed with why: what it sent does not hold.
+  [[noreturn]] void Refuse(const std::string& why);
   // After the last row: the channel must end and the helper with 0.
   void ExpectEnd();
 

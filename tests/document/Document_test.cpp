@@ -255,7 +255,7 @@ TEST_F(DocumentSaveTest, APhotographStreamedByTheDecoderSavesTheSameBytes) {
 // leaves an existing file as it was and says why; the working-size save is still there.
 TEST_F(DocumentSaveTest, ADecoderFailingMidStreamLeavesTheFileUntouched) {
   const std::string name = Folder.Write("saved.jpg", "the picture saved before");
-  for (const char* action : {"cut", "die", "lie", "extra"}) {
+  for (const char* action : {"cut", "die", "lie", "garbage", "extra"}) {
     SCOPED_TRACE(action);
     TRowsThroughTheDecoder decoder(action);
     Doc.isSaved = false;
