@@ -372,7 +372,6 @@ void TDecoderProcess::WaitForCleanEnd() {
 
 TLoadedImage TDecoderProcess::Result() {
   const std::string file = "The file " + Quoted(FPath);
-  const auto crashed = [&](const std::string& why) { return Crashed(why); };
   ThrowIfEndedBadly();
 
   // The helper has ended: what it left in the reply channel and the memory cannot change any more.
@@ -380,14 +379,14 @@ TLoadedImage TDecoderProcess::Result() {
   char extra;
   const ssize_t n = ::read(FReply.Get(), &reply, sizeof reply);
   if (n != ssize_t(sizeof reply) || ::read(FReply.Get(), &extra, 1) != 0)
-    throw crashed("the decoder's reply is incomplete");
+    throw Crashed("the decoder's reply is incomplete");
   struct stat st;
-  if (::fstat(FMemory.Get(), &st) != 0) throw crashed("the decoder's memory cannot be read");
+  if (::fstat(FMemory.Get(), &st) != 0) throw Crashed("the decoder's memory cannot be read");
   const uint64_t memoryBytes = uint64_t(st.st_size);
   void* mapped = nullptr;
   if (memoryBytes > 0) {
     mapped = ::mmap(nullptr, size_t(memoryBytes), PROT_READ, MAP_SHARED, FMemory.Get(), 0);
-    if (mapped == MAP_FAILED) throw crashed("the decoder's memory cannot be mapped");
+    if (mapped == MAP_FAILED) throw Crashed("the decoder's memory cannot be mapped");
   }
   // The pixels are taken over where they lie: each bitmap maps its part of the memory on its own
   // (the helper has ended, nothing else holds the memory), the working pixels brought in at once.
@@ -412,7 +411,7 @@ TLoadedImage TDecoderProcess::Result() {
     throw;
   }
   if (mapped) ::munmap(mapped, size_t(memoryBytes));
-  if (!decoded) throw crashed("the decoder's reply does not hold");
+  if (!decoded) throw Crashed("the decoder's reply does not hold");
   if (decoded->Refusal) throw *decoded->Refusal;
   return std::move(*decoded->Image);
 }
