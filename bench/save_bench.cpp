@@ -4,9 +4,10 @@
 // 32 bits, FreeImage_ConvertTo24Bits, FreeImage_Rescale with the box filter, FreeImage_Save)
 // against SaveImageFile, which must write the same bytes in at most 0.8 of the plain time
 // (BM_SaveFastToPlainRatio). With the photograph at full size: SaveImageFile at full detail, which
-// may take at most the plain path's time (BM_FullDetailToPlainRatio). The ratios run both paths
-// in turn. "--peak-memory" instead saves once by each path, each in a process of its own, and
-// prints what the save added to the process's peak resident memory.
+// may take at most the plain path's time (BM_FullDetailToPlainRatio), with the photograph kept,
+// streamed from the decoder program as the program reads it again, or read again in this process.
+// The ratios run both paths in turn. "--peak-memory" instead saves once by each path, each in a
+// process of its own, and prints what the save added to the process's peak resident memory.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -17,12 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "document/DecoderRows.h"
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoader.h"
 #include "document/ImageSaver.h"
+#include "document/InProcessRows.h"
 #include "support/ImageSaveReference.h"
 
 namespace {
@@ -95,6 +99,35 @@ const TSaveCase& Case() {
   return c;
 }
 
+// How the full-detail save comes by the photograph.
+enum class TPhotoSource {
+  Kept,           // held whole since the opening
+  DecoderStream,  // read again by the decoder program, its rows streamed (the program's path)
+  InProcess,      // read again in this process, row by row
+};
+
+const std::string& Helper() {
+  static const std::string helper = DecoderProgramBeside();
+  return helper;
+}
+
+// The full-detail save with the photograph from source.
+void SaveFullDetail(const TSaveCase& c, TPhotoSource source) {
+  TSaveRequest request = c.FullDetailRequest();
+  if (source == TPhotoSource::Kept) {
+    SaveImageFile(c.Full(), request);
+    return;
+  }
+  request.Photo = nullptr;
+  std::unique_ptr<TPictureRows> rows;
+  if (source == TPhotoSource::DecoderStream)
+    rows = std::make_unique<TDecoderRows>(Helper(), c.Camera());
+  else
+    rows = std::make_unique<TInProcessRows>(c.Camera());
+  request.PhotoRows = rows.get();
+  SaveImageFile(c.Full(), request);
+}
+
 void BM_PlainFreeImageSave(benchmark::State& state) {
   const TSaveCase& c = Case();
   for (auto _ : state) SaveImageFileReference(c.Plain(), c.Request());
@@ -139,26 +172,20 @@ void BM_SaveFullDetail(benchmark::State& state) {
 BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The plain path and SaveImageFile at full detail in turn on every iteration; reports each one's
-// mean time, the ratio full detail / plain and the files' sizes. read_again 1: the full-detail
-// save first reads the photograph again (LoadImageFileAsStored), as the program does when it did
-// not keep it at opening.
+// mean time, the ratio full detail / plain and the files' sizes. read_again 0: the photograph was
+// kept at opening; 1: it is read again by the decoder program, as the program does, its rows
+// streamed into the save; 2: read again in this process.
 void BM_FullDetailToPlainRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const TSaveCase& c = Case();
-  const bool readAgain = state.range(0) != 0;
+  const auto source = TPhotoSource(state.range(0));
+  if (source == TPhotoSource::DecoderStream) StartDecoderAhead(Helper());
   TClock::duration plain{}, full{};
   for (auto _ : state) {
     const auto t0 = TClock::now();
     SaveImageFileReference(c.Plain(), c.Request());
     const auto t1 = TClock::now();
-    if (readAgain) {
-      const TLoadedImage photo = LoadImageFileAsStored(c.Camera());
-      TSaveRequest request = c.FullDetailRequest();
-      request.Photo = &photo.Bitmap;
-      SaveImageFile(c.Full(), request);
-    } else {
-      SaveImageFile(c.Full(), c.FullDetailRequest());
-    }
+    SaveFullDetail(c, source);
     const auto t2 = TClock::now();
     plain += t1 - t0;
     full += t2 - t1;
@@ -174,6 +201,7 @@ BENCHMARK(BM_FullDetailToPlainRatio)
     ->ArgName("read_again")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(6.0);
 
@@ -215,12 +243,17 @@ int main(int argc, char** argv) {
     const TSaveCase& c = Case();
     const long plain = ExtraPeakKB([&] { SaveImageFileReference(c.Plain(), c.Request()); });
     const long fast = ExtraPeakKB([&] { SaveImageFile(c.Fast(), c.Request()); });
-    const long full = ExtraPeakKB([&] { SaveImageFile(c.Full(), c.FullDetailRequest()); });
+    const long full = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::Kept); });
+    StartDecoderAhead(Helper());
+    const long streamed = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::DecoderStream); });
+    const long inProcess = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::InProcess); });
     std::printf(
         "peak resident memory a 6000 x 4000 JPEG save adds: plain path %.1f MB, SaveImageFile from the "
-        "working picture %.1f MB, SaveImageFile at full detail %.1f MB (the full-size photograph it reads, "
-        "%.1f MB, is held by the document before and after)\n",
-        plain / 1024.0, fast / 1024.0, full / 1024.0, 6000.0 * 4000 * 4 / 1048576.0);
+        "working picture %.1f MB, SaveImageFile at full detail %.1f MB with the photograph kept (the "
+        "full-size photograph, %.1f MB, is held by the document before and after), %.1f MB read again "
+        "by the decoder program (the program's path), %.1f MB read again in this process\n",
+        plain / 1024.0, fast / 1024.0, full / 1024.0, 6000.0 * 4000 * 4 / 1048576.0, streamed / 1024.0,
+        inProcess / 1024.0);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

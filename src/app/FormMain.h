@@ -288,6 +288,9 @@ class TFormMain : public QMainWindow {
   void UseDecoderProcess(const std::string& helper, const std::string& testAction = {});
   // The message for a decoding that failed outside this process, or nothing (cancelled).
   std::optional<std::string> DecoderFailureText(const EDecoderProcess& e, const std::string& FileName) const;
+  // The message of a save whose photograph could not be read again: the sentence saying so, then
+  // the reason (failure: TDocument::PhotographFailure).
+  std::string PhotographFailureText(std::exception_ptr failure) const;
   // The wait of the decoding under way, else null; closing the window cancels it.
   TDecoderWait* DecoderWaiting = nullptr;
   std::string sDecoderProgram;
@@ -439,7 +442,7 @@ class TFormMain : public QMainWindow {
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held
-  bool FDecoderInstalled = false;  // PictureDecoder() is this window's
+  bool FDecoderInstalled = false;  // PictureDecoder() and PictureRowsDecoder() are this window's
   TPenPressure FPenPressureMode = TPenPressure::Intensity;
   std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
   bool FPenErasing = false;            // the eraser end's tip is down

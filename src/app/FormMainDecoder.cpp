@@ -4,6 +4,7 @@
 #include "app/DecoderWait.h"
 #include "app/FormMain.h"
 #include "document/DecoderProcess.h"
+#include "document/DecoderRows.h"
 #include "document/PictureDecoder.h"
 
 void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& testAction) {
@@ -19,6 +20,11 @@ void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& 
     wait.Run();
     DecoderWaiting = nullptr;
     return process.Result();
+  };
+  // Saving at full detail reads the photograph again as rows while it writes the picture; it
+  // waits without the progress dialog, within the same limits.
+  PictureRowsDecoder() = [helper, testAction](const std::string& path) -> std::unique_ptr<TPictureRows> {
+    return std::make_unique<TDecoderRows>(helper, path, testAction);
   };
 }
 

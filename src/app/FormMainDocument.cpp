@@ -173,11 +173,14 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
   const uint8_t opacity = SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha);
   try {
     TDocument::TSaveOutcome outcome = Document.Save(FileName, opacity);
-    if (outcome == TDocument::TSaveOutcome::PhotographChanged) {
+    if (outcome == TDocument::TSaveOutcome::PhotographChanged ||
+        outcome == TDocument::TSaveOutcome::PhotographUnreadable) {
       // The work is never lost for it: the working picture can still be saved.
       const std::string text =
-          FileMessage("PhotoChanged",
-                      "The photograph has changed or is gone since it was opened:", Document.sImageFileName) +
+          (outcome == TDocument::TSaveOutcome::PhotographChanged
+               ? FileMessage("PhotoChanged", "The photograph has changed or is gone since it was opened:",
+                             Document.sImageFileName)
+               : PhotographFailureText(Document.PhotographFailure())) +
           "\r\n" +
           MessageText("PhotoChangedSaveWorking",
                       "Save the retouched picture at the opened size from the working picture, without the "
@@ -195,6 +198,23 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
   }
   UpdateControls(true);
   return true;
+}
+
+std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
+  std::string text =
+      MessageText("PhotoUnreadable",
+                  "The photograph could not be read again to save it at full detail; nothing was "
+                  "written.");
+  const std::string& file = Document.sImageFileName;
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const EDecoderProcess& e) {
+    if (const std::optional<std::string> reason = DecoderFailureText(e, file)) text += "\r\n" + *reason;
+  } catch (const EImageLoad& e) {
+    text += "\r\n" + ImageLoadMessage(e, file);
+  } catch (...) {
+  }
+  return text;
 }
 
 void TFormMain::ActionSaveSpotExecute() {

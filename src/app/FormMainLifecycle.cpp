@@ -47,7 +47,10 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
 }
 
 TFormMain::~TFormMain() {
-  if (FDecoderInstalled) PictureDecoder() = nullptr;
+  if (FDecoderInstalled) {
+    PictureDecoder() = nullptr;
+    PictureRowsDecoder() = nullptr;
+  }
   // The divider watches the view's viewport; it must not see the events of the view's teardown.
   delete ViewDivider;
   ViewDivider = nullptr;

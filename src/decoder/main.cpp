@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -77,7 +78,8 @@ std::optional<TJob> ReceiveJob() {
   if (size_t(n) < sizeof(TDecoderJob)) return std::nullopt;
   std::memcpy(&job.Fields, buffer.data(), sizeof(TDecoderJob));
   const TDecoderJob& f = job.Fields;
-  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.KeepPhoto > 1 || f.CpuSeconds == 0 ||
+  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.KeepPhoto > 1 || f.Rows > 1 ||
+      (f.Rows == 1 && (f.Reduce != 0 || f.KeepPhoto != 0 || f.MaxSide != UINT32_MAX)) || f.CpuSeconds == 0 ||
       f.CpuSeconds > 3600 || f.MaxSide == 0 || f.NameBytes > kDecoderNameMax ||
       size_t(n) != sizeof(TDecoderJob) + f.NameBytes || f.TestAction[kDecoderTestActionMax - 1] != '\0')
     return std::nullopt;
@@ -92,18 +94,7 @@ unsigned CpuSecondsUsed() {
   return unsigned(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
 }
 
-bool WriteReply(const TDecoderReply& reply) {
-  const char* p = reinterpret_cast<const char*>(&reply);
-  size_t left = sizeof reply;
-  while (left > 0) {
-    const ssize_t n = ::write(kDecoderReplyFd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= size_t(n);
-  }
-  return true;
-}
+bool WriteReply(const TDecoderReply& reply) { return WriteAll(kDecoderReplyFd, &reply, sizeof reply); }
 
 // Sizes the shared memory to hold the pieces one after the other from at, and copies them in.
 bool FillMemory(uint64_t at, std::initializer_list<std::pair<const void*, uint64_t>> pieces) {
@@ -141,6 +132,64 @@ bool WritePhoto(const TBitmap32& photo) {
 }
 
 [[noreturn]] void OutOfMemory() { ::_exit(kDecoderExitOutOfMemory); }
+
+// The text of a refusal as it goes back: never empty, at most kDecoderMessageMax bytes.
+std::string RefusalMessage(const EImageLoad& e) {
+  std::string message = e.what();
+  if (message.empty()) message = "The file could not be decoded.";
+  message.resize(std::min<size_t>(message.size(), kDecoderMessageMax));
+  return message;
+}
+
+// A job of Rows: the picture's header and then its rows written to the reply channel as
+// ReadImageRowsFromFd hands them on (see TDecoderRowsHeader). The exit code. Test actions, once
+// the rows have begun: "cut" ends with 0 after half the rows, "die" aborts there, "lie" states a
+// height one row more than the picture's, "garbage" a header without its mark, "extra" writes
+// four bytes after the last row.
+int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const std::string& testAction) {
+  bool started = false;
+  uint32_t width = 0, height = 0;
+  TImageRowsReceiver receiver;
+  receiver.Start = [&](uint32_t w, uint32_t h, const TImageMetadata&) {
+    TDecoderRowsHeader header;
+    header.Width = w;
+    header.Height = testAction == "lie" ? h + 1 : h;
+    if (testAction == "garbage") header.Magic = ~kDecoderRowsMagic;
+    if (!WriteAll(kDecoderReplyFd, &header, sizeof header)) ::_exit(kDecoderExitUsage);
+    started = true;
+    width = w;
+    height = h;
+  };
+  receiver.Rows = [&](uint32_t first, uint32_t count, const TColor32* rows) {
+    const uint32_t half = height / 2;
+    const bool stopHere = (testAction == "cut" || testAction == "die") && first + count > half;
+    if (stopHere) count = first < half ? half - first : 0;
+    if (!WriteAll(kDecoderReplyFd, rows, size_t(count) * width * sizeof(TColor32)))
+      ::_exit(kDecoderExitUsage);
+    if (stopHere) {
+      if (testAction == "die") std::abort();
+      ::_exit(0);
+    }
+  };
+  try {
+    ReadImageRowsFromFd(kDecoderPictureFd, job.Name, receiver, beforePixels);
+  } catch (const EImageLoad& e) {
+    if (started) return kDecoderExitRowsBroken;
+    const std::string message = RefusalMessage(e);
+    TDecoderRowsHeader header;
+    header.Error = uint32_t(e.Kind());
+    header.Width = e.WidthOrig();
+    header.Height = e.HeightOrig();
+    header.MessageBytes = message.size();
+    const bool written = WriteAll(kDecoderReplyFd, &header, sizeof header) &&
+                         WriteAll(kDecoderReplyFd, message.data(), message.size());
+    return written ? 0 : kDecoderExitUsage;
+  } catch (const std::bad_alloc&) {
+    OutOfMemory();
+  }
+  if (testAction == "extra" && !WriteAll(kDecoderReplyFd, "more", 4)) return kDecoderExitUsage;
+  return 0;
+}
 
 // What a test asks the decoder to do wrong, once it is confined.
 void RunTestAction(const std::string& action, uint64_t margin) {
@@ -186,12 +235,16 @@ int main(int argc, char** argv) {
   if (!InstallSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd)) return kDecoderExitUsage;
   if (!testAction.empty()) RunTestAction(testAction, margin);
 
+  const TBeforePixels beforePixels = [&](uint32_t w, uint32_t h) {
+    LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
+  };
+  // Straight out: nothing of the C++ run time's clean-up needs to run.
+  if (f.Rows == 1) ::_exit(StreamRows(*job, beforePixels, testAction));
+
   TDecoderReply reply;
   try {
     const TLoadedImage image =
-        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide, [&](uint32_t w, uint32_t h) {
-          LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
-        });
+        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide, beforePixels);
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
@@ -210,9 +263,7 @@ int main(int argc, char** argv) {
     reply.Error = uint32_t(e.Kind());
     reply.WidthOrig = e.WidthOrig();
     reply.HeightOrig = e.HeightOrig();
-    std::string message = e.what();
-    if (message.empty()) message = "The file could not be decoded.";
-    message.resize(std::min<size_t>(message.size(), kDecoderMessageMax));
+    const std::string message = RefusalMessage(e);
     reply.MessageBytes = message.size();
     // A full-size picture laid out before the refusal is no part of it.
     if (::ftruncate(kDecoderMemoryFd, 0) != 0 || !FillMemory(0, {{message.data(), reply.MessageBytes}}))
@@ -220,6 +271,5 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
-  // Straight out: nothing of the C++ run time's clean-up needs to run.
   ::_exit(WriteReply(reply) ? 0 : kDecoderExitUsage);
 }

@@ -219,6 +219,24 @@ std::string DecoderProgramBeside() {
 TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
                                  const std::string& testAction, uint32_t maxSide)
     : FPath(path), FReduce(reduce) {
+  TDecoderJob job;
+  job.Reduce = reduce ? 1 : 0;
+  job.MaxSide = reduce ? UINT32_MAX : maxSide;
+  job.KeepPhoto = KeepFullSizePhoto() ? 1 : 0;
+  Start(helper, job, testAction);
+}
+
+TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
+                                 const std::string& testAction)
+    : FPath(path), FReduce(false) {
+  TDecoderJob job;
+  job.Reduce = 0;
+  job.Rows = 1;
+  Start(helper, job, testAction);
+}
+
+void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const std::string& testAction) {
+  const std::string& path = FPath;
   const auto missing = [&](const std::string& reason) {
     return EDecoderProcess(TDecoderFailure::Missing,
                            "The picture decoder " + Quoted(helper) + " cannot be started: " + reason + ".");
@@ -239,18 +257,17 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
                      error);
   }
   FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC));
-  int pipeFds[2];
-  if (!FMemory.Valid() || ::pipe2(pipeFds, O_CLOEXEC) != 0) throw missing(std::strerror(errno));
-  FReply = TFd(pipeFds[0]);
-  const TFd replyWrite(pipeFds[1]);
+  // The reply channel: a stream socket, which carries rows faster than a pipe.
+  int replyFds[2];
+  if (!FMemory.Valid() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, replyFds) != 0)
+    throw missing(std::strerror(errno));
+  FReply = TFd(replyFds[0]);
+  const TFd replyWrite(replyFds[1]);
+  ::shutdown(FReply.Get(), SHUT_WR);
 
   const TDecoderLimits& limits = DecoderLimits();
-  TDecoderJob job;
-  job.Reduce = reduce ? 1 : 0;
   job.CpuSeconds = limits.CpuSeconds;
-  job.MaxSide = reduce ? UINT32_MAX : maxSide;
   job.MemoryCeiling = ImageMemoryCeiling();
-  job.KeepPhoto = KeepFullSizePhoto() ? 1 : 0;
   job.MarginBytes = limits.MarginBytes;
   std::strncpy(job.TestAction, testAction.c_str(), kDecoderTestActionMax - 1);
   const std::string name = path.substr(0, kDecoderNameMax);
@@ -270,6 +287,7 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   }
   FPid = std::exchange(taken.Pid, -1);
   FPidFd = std::move(taken.PidFd);
+  FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.WallMilliseconds);
   StartDecoderAhead(helper);
 }
 
@@ -297,7 +315,7 @@ void TDecoderProcess::Kill(TDecoderFailure failure) {
 bool TDecoderProcess::Finish() {
   if (FReaped) return true;
   if (!FPidFd.Valid()) {
-    // Without a pidfd, the reply or the pipe's end tells that the helper is ending: then it is
+    // Without a pidfd, the reply or the channel's end tells that the helper is ending: then it is
     // waited for.
     pollfd p{FReply.Get(), POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || p.revents == 0) return false;
@@ -316,11 +334,13 @@ bool TDecoderProcess::Finish() {
   return true;
 }
 
-TLoadedImage TDecoderProcess::Result() {
+EDecoderProcess TDecoderProcess::Crashed(const std::string& why) const {
+  return EDecoderProcess(TDecoderFailure::Crashed,
+                         "The file " + Quoted(FPath) + " could not be decoded: " + why + ".");
+}
+
+void TDecoderProcess::ThrowIfEndedBadly() {
   const std::string file = "The file " + Quoted(FPath);
-  const auto crashed = [&](const std::string& why) {
-    return EDecoderProcess(TDecoderFailure::Crashed, file + " could not be decoded: " + why + ".");
-  };
   if (FKilledFor == TDecoderFailure::Cancelled)
     throw EDecoderProcess(TDecoderFailure::Cancelled,
                           "Opening the file " + Quoted(FPath) + " was cancelled.");
@@ -330,27 +350,43 @@ TLoadedImage TDecoderProcess::Result() {
     const int sig = WTERMSIG(FStatus);
     if (sig == SIGXCPU || (sig == SIGKILL && FCpuSeconds >= DecoderLimits().CpuSeconds))
       throw EDecoderProcess(TDecoderFailure::TooLong, file + " took too long to decode.");
-    throw crashed(std::string("the decoder ended with the signal ") + strsignal(sig));
+    throw Crashed(std::string("the decoder ended with the signal ") + strsignal(sig));
   }
-  if (!WIFEXITED(FStatus)) throw crashed("the decoder ended without a picture");
+  if (!WIFEXITED(FStatus)) throw Crashed("the decoder ended without a picture");
   if (WEXITSTATUS(FStatus) == kDecoderExitOutOfMemory)
     throw EDecoderProcess(TDecoderFailure::OutOfMemory, file + " takes more memory than allowed to decode.");
   if (WEXITSTATUS(FStatus) != 0)
-    throw crashed("the decoder ended with the code " + std::to_string(WEXITSTATUS(FStatus)));
+    throw Crashed("the decoder ended with the code " + std::to_string(WEXITSTATUS(FStatus)));
+}
 
-  // The helper has ended: what it left in the pipe and the memory cannot change any more.
+void TDecoderProcess::Fail(const std::string& why) {
+  WaitForEnd();
+  ThrowIfEndedBadly();
+  throw Crashed(why);
+}
+
+void TDecoderProcess::WaitForCleanEnd() {
+  WaitForEnd();
+  ThrowIfEndedBadly();
+}
+
+TLoadedImage TDecoderProcess::Result() {
+  const std::string file = "The file " + Quoted(FPath);
+  ThrowIfEndedBadly();
+
+  // The helper has ended: what it left in the reply channel and the memory cannot change any more.
   TDecoderReply reply;
   char extra;
   const ssize_t n = ::read(FReply.Get(), &reply, sizeof reply);
   if (n != ssize_t(sizeof reply) || ::read(FReply.Get(), &extra, 1) != 0)
-    throw crashed("the decoder's reply is incomplete");
+    throw Crashed("the decoder's reply is incomplete");
   struct stat st;
-  if (::fstat(FMemory.Get(), &st) != 0) throw crashed("the decoder's memory cannot be read");
+  if (::fstat(FMemory.Get(), &st) != 0) throw Crashed("the decoder's memory cannot be read");
   const uint64_t memoryBytes = uint64_t(st.st_size);
   void* mapped = nullptr;
   if (memoryBytes > 0) {
     mapped = ::mmap(nullptr, size_t(memoryBytes), PROT_READ, MAP_SHARED, FMemory.Get(), 0);
-    if (mapped == MAP_FAILED) throw crashed("the decoder's memory cannot be mapped");
+    if (mapped == MAP_FAILED) throw Crashed("the decoder's memory cannot be mapped");
   }
   // The pixels are taken over where they lie: each bitmap maps its part of the memory on its own
   // (the helper has ended, nothing else holds the memory), the working pixels brought in at once.
@@ -375,16 +411,16 @@ TLoadedImage TDecoderProcess::Result() {
     throw;
   }
   if (mapped) ::munmap(mapped, size_t(memoryBytes));
-  if (!decoded) throw crashed("the decoder's reply does not hold");
+  if (!decoded) throw Crashed("the decoder's reply does not hold");
   if (decoded->Refusal) throw *decoded->Refusal;
   return std::move(*decoded->Image);
 }
 
-TLoadedImage TDecoderProcess::Wait() {
-  using TClock = std::chrono::steady_clock;
-  const auto deadline = TClock::now() + std::chrono::milliseconds(DecoderLimits().WallMilliseconds);
+void TDecoderProcess::WaitForEnd() {
   while (!Finish()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) {
       Kill(TDecoderFailure::TooLong);
       break;
@@ -392,5 +428,9 @@ TLoadedImage TDecoderProcess::Wait() {
     pollfd p{ReadyFd(), POLLIN, 0};
     ::poll(&p, 1, int(left));
   }
+}
+
+TLoadedImage TDecoderProcess::Wait() {
+  WaitForEnd();
   return Result();
 }

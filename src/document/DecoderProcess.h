@@ -1,17 +1,20 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "document/DecoderReply.h"
 #include "document/ImageLoader.h"
 #include "platform/core/Files.h"
 
 // A picture decoded by the decoder program (kosmara-decode) in a process of its own: the program
 // opens the file and hands the helper only its descriptor; the helper decodes it as LoadImageFile
 // does, under a system-call filter and limits of memory and processor time, and returns the
-// pixels through shared memory. Whatever the helper does, this process gets a picture, the
+// pixels through shared memory (or hands them on as rows through its reply channel, see
+// TDecoderRows). Whatever the helper does, this process gets a picture, the
 // helper's refusal, or an EDecoderProcess; nothing else changes.
 
 enum class TDecoderFailure {
@@ -65,6 +68,12 @@ class TDecoderProcess {
   // is no executable file or cannot be started.
   TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
                   const std::string& testAction = {}, uint32_t maxSide = UINT32_MAX);
+  // The same for a job of Rows (see TDecoderRowsHeader): the picture at its stored size is handed
+  // on through ReplyFd while the helper decodes it (TDecoderRows reads it). testAction as above,
+  // and "cut", "die", "lie", "garbage" and "extra" (see the decoder program).
+  struct TRowsJob {};
+  TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
+                  const std::string& testAction = {});
   // Ends (SIGKILL) and reaps a helper still running.
   ~TDecoderProcess();
   TDecoderProcess(const TDecoderProcess&) = delete;
@@ -83,7 +92,26 @@ class TDecoderProcess {
   // Waits (blocking, up to the wall-clock limit; then Kill(TooLong)) and returns Result.
   TLoadedImage Wait();
 
+  // The reading end of the reply channel, for a job of Rows.
+  int ReplyFd() const { return FReply.Get(); }
+  // When the wall-clock limit runs out, counted from the job's start.
+  std::chrono::steady_clock::time_point Deadline() const { return FDeadline; }
+  // Waits for the helper's end as Wait does and throws the EDecoderProcess of that end: the
+  // failure Result would throw, or Crashed with why when the helper ended with 0 all the same.
+  [[noreturn]] void Fail(const std::string& why);
+  // Waits for the helper's end as Wait does; nothing when it ended with 0, otherwise throws as
+  // Fail does.
+  void WaitForCleanEnd();
+  // The failure of a helper that handed back something that does not hold, why it does not.
+  EDecoderProcess Crashed(const std::string& why) const;
+
  private:
+  void Start(const std::string& helper, TDecoderJob job, const std::string& testAction);
+  // Waits up to the deadline for the helper's end (then Kill(TooLong)).
+  void WaitForEnd();
+  // Throws the failure of an helper that was killed or did not end with 0.
+  void ThrowIfEndedBadly();
+
   std::string FPath;
   bool FReduce;
   pid_t FPid = -1;
@@ -92,4 +120,5 @@ class TDecoderProcess {
   double FCpuSeconds = 0;
   bool FReaped = false;
   std::optional<TDecoderFailure> FKilledFor;
+  std::chrono::steady_clock::time_point FDeadline;
 };

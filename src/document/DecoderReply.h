@@ -8,7 +8,7 @@
 #include "document/ImageLoader.h"
 
 // What the picture decoder program (kosmara-decode) hands back. When it is done it writes one
-// TDecoderReply to its pipe and exits with 0. The bytes the reply counts lie in the shared memory
+// TDecoderReply to its reply channel and exits with 0. The bytes the reply counts lie in the shared memory
 // it was given, from offset 0: the full-size picture (PhotoBytes: WidthOrig x HeightOrig
 // TColor32, rows top first), then from the next multiple of kDecoderMemoryAlign on one after the
 // other the working pixels (Width x Height TColor32), the EXIF block, the colour profile, the
@@ -27,7 +27,7 @@ constexpr uint64_t DecoderMemoryAligned(uint64_t bytes) {
 // The decoder program is started ahead of its job (kosmara-decode --wait) with a socket as
 // descriptor kDecoderJobFd, on which one TDecoderJob comes as one message: the struct, then
 // NameBytes of the file's name (for messages only), and three descriptors (SCM_RIGHTS): the
-// picture file, the shared memory, the pipe. It puts them at the numbers below and closes the
+// picture file, the shared memory, the reply channel. It puts them at the numbers below and closes the
 // socket before it reads the picture.
 constexpr int kDecoderJobFd = 6;
 constexpr uint32_t kDecoderNameMax = 4096;
@@ -43,16 +43,20 @@ struct TDecoderJob {
   char TestAction[kDecoderTestActionMax] = {};  // tests only; 0-terminated
   uint32_t NameBytes = 0;
   uint32_t KeepPhoto = 0;  // KeepFullSizePhoto of the program: 1 or 0
+  // 1: the picture at its stored size is handed on as rows through the reply channel while it is
+  // decoded (see TDecoderRowsHeader); Reduce is then 0, MaxSide UINT32_MAX, KeepPhoto 0.
+  uint32_t Rows = 0;
 };
 
 // Descriptors of the job, where the decoder program puts them.
 constexpr int kDecoderPictureFd = 3;  // the picture file, read only
 constexpr int kDecoderMemoryFd = 4;   // the shared memory, empty
-constexpr int kDecoderReplyFd = 5;    // the pipe's writing end
+constexpr int kDecoderReplyFd = 5;    // the reply channel's writing end (a stream socket)
 
 // Exit codes of the decoder program besides 0.
 constexpr int kDecoderExitUsage = 2;        // wrong arguments or descriptors
 constexpr int kDecoderExitOutOfMemory = 3;  // an allocation failed at its memory limit
+constexpr int kDecoderExitRowsBroken = 4;   // a picture whose rows had begun failed to decode further
 
 // The longest message of a refusal that is taken from the decoder.
 constexpr uint64_t kDecoderMessageMax = 4096;
@@ -84,3 +88,17 @@ struct TDecodedReply {
 std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const uint8_t* memory,
                                               uint64_t memoryBytes, bool reduce,
                                               const TReplyPixels& adopt = {});
+
+// A job of Rows: the decoder writes one TDecoderRowsHeader to its reply channel as soon as the
+// picture has passed the loader's checks, then for a picture (Error None) its rows as they are
+// decoded: Width x Height TColor32, top first, and nothing after them; for a refusal MessageBytes
+// of its message. Then it exits with 0; a picture that fails after its header ends it with
+// kDecoderExitRowsBroken. The shared memory stays empty.
+constexpr uint32_t kDecoderRowsMagic = 0x4B52'4F57;  // "KROW"
+
+struct TDecoderRowsHeader {
+  uint32_t Magic = kDecoderRowsMagic;
+  uint32_t Error = 0;              // TImageLoadError; None: the rows follow
+  uint32_t Width = 0, Height = 0;  // of the picture; of a refusal the declared size or 0 x 0
+  uint64_t MessageBytes = 0;       // of a refusal, at most kDecoderMessageMax
+};

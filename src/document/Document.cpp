@@ -118,39 +118,10 @@ bool TDocument::Redo() {
   return true;
 }
 
-namespace {
-
-// The photograph read again for saving, when the file is still the one that was opened.
-std::optional<TLoadedImage> ReadPhotographAgain(const std::string& path,
-                                                const std::optional<TFileIdentity>& opened, uint32_t width,
-                                                uint32_t height) {
-  if (!opened || ReadFileIdentity(path) != opened) return std::nullopt;
-  try {
-    TLoadedImage image = DecodePicture(path, false);
-    if (uint32_t(image.Bitmap.Width()) != width || uint32_t(image.Bitmap.Height()) != height)
-      return std::nullopt;
-    return image;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
 TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
+  FPhotographFailure = nullptr;
   if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
   const bool reduced = uint32_t(Drawing.Width()) != iWidthOrig || uint32_t(Drawing.Height()) != iHeightOrig;
-  const TBitmap32* photo = nullptr;
-  std::optional<TLoadedImage> readAgain;
-  if (reduced && detail == TSaveDetail::Full) {
-    if (Photo) {
-      photo = Photo.get();
-    } else {
-      readAgain = ReadPhotographAgain(sImageFileName, FileIdentity, iWidthOrig, iHeightOrig);
-      if (!readAgain) return TSaveOutcome::PhotographChanged;
-      photo = &readAgain->Bitmap;
-    }
-  }
   // The drawing picture keeps the opacity it is shown at; a copy takes another one.
   const TBitmap32* layer = &Drawing;
   TBitmap32 otherOpacity;
@@ -159,8 +130,29 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
     otherOpacity.MasterAlpha = opacity;
     layer = &otherOpacity;
   }
-  const TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata, photo};
-  if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+  TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata};
+  std::unique_ptr<TPictureRows> readAgain;
+  try {
+    if (reduced && detail == TSaveDetail::Full) {
+      if (Photo) {
+        request.Photo = Photo.get();
+      } else {
+        // Read again only while it is the file that was opened; its rows come as the picture is
+        // written, so the photograph never lies here whole.
+        if (!FileIdentity || ReadFileIdentity(sImageFileName) != FileIdentity)
+          return TSaveOutcome::PhotographChanged;
+        readAgain = DecodePictureRows(sImageFileName);
+        if (readAgain->Width() != iWidthOrig || readAgain->Height() != iHeightOrig)
+          throw EImageLoad(TImageLoadError::DecodeFailed,
+                           "The file \"" + sImageFileName + "\" was read again at another size.");
+        request.PhotoRows = readAgain.get();
+      }
+    }
+    if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+  } catch (const EImageLoad&) {
+    FPhotographFailure = std::current_exception();
+    return TSaveOutcome::PhotographUnreadable;
+  }
   isSaved = true;
   return TSaveOutcome::Saved;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -114,14 +115,22 @@ class TDocument {
     Saved,
     NothingToSave,      // no picture: nothing written
     PhotographChanged,  // the file read again is gone, changed or unreadable: nothing written
+    // The file is the one opened, but reading it again failed before the whole photograph was
+    // read (its decoder refused, failed or handed on another size): nothing written, an existing
+    // file at fileName untouched; PhotographFailure tells why.
+    PhotographUnreadable,
   };
   // Writes the retouched picture as fileName at the opened size, the work over the photograph at
   // opacity (0..255). A picture that was reduced starts from the full-size photograph (Full):
-  // Photo when kept, otherwise the file read again through DecodePicture, only when its identity
-  // is still FileIdentity and it decodes to iWidthOrig x iHeightOrig. A picture that was not
-  // reduced saves the same way with either detail. isSaved becomes true when it was written.
-  // Throws ESaveImage when the file cannot be written.
+  // Photo when kept, otherwise the file read again row by row through DecodePictureRows while the
+  // picture is written, only when its identity is still FileIdentity; its rows must be
+  // iWidthOrig x iHeightOrig. A picture that was not reduced saves the same way with either
+  // detail. isSaved becomes true when it was written. Throws ESaveImage when the file cannot be
+  // written.
   TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
+  // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
+  // photograph's reading; null after any other outcome.
+  std::exception_ptr PhotographFailure() const { return FPhotographFailure; }
 
  private:
   THistoryState HistoryState();
@@ -129,4 +138,5 @@ class TDocument {
   std::string FHistoryFolder;
   THistory FHistory;  // keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;
+  std::exception_ptr FPhotographFailure;
 };

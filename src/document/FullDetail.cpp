@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "document/BitmapRows.h"
+
 namespace {
 
 uint8_t Clamped(int v) { return uint8_t(std::clamp(v, 0, 255)); }
@@ -26,7 +28,19 @@ TFullDetail::TPlace TFullDetail::PlaceOf(int n, int fullSize, int workingSize) {
 }
 
 TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, const TBitmap32& photo)
+    : FHeld(std::make_unique<TBitmapRows>(photo)),
+      FPhoto(*FHeld),
+      FWorkW(base.Width()),
+      FWorkH(base.Height()) {
+  Prepare(base, composed);
+}
+
+TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPictureRows& photo)
     : FPhoto(photo), FWorkW(base.Width()), FWorkH(base.Height()) {
+  Prepare(base, composed);
+}
+
+void TFullDetail::Prepare(const TBitmap32& base, const TBitmap32& composed) {
   if (composed.Width() != FWorkW || composed.Height() != FWorkH)
     throw std::invalid_argument("the composed picture differs in size from the working photograph");
   FDelta.assign(size_t(FWorkW) * FWorkH * 3, 0);
@@ -62,7 +76,7 @@ TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, const
 }
 
 const TColor32* TFullDetail::Row(int y) {
-  const TColor32* photo = FPhoto.ScanLine(y);
+  const TColor32* photo = FPhoto.Row(uint32_t(y));
   if (FWorkW == 0 || FWorkH == 0) return photo;
   const TPlace r = PlaceOf(y, Height(), FWorkH);
   int first = FFirst[r.Low], last = FLast[r.Low];

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "document/PictureRows.h"
 #include "platform/core/Bitmap32.h"
 
 // The retouched picture at the size of the full photograph, made one row at a time from the
@@ -16,14 +18,18 @@
 class TFullDetail {
  public:
   // base: the photograph at working size; composed: the picture as saved at working size, of
-  // base's size (std::invalid_argument otherwise); photo: the photograph at full size. Only photo
-  // is referenced afterwards: it must outlive this object.
+  // base's size (std::invalid_argument otherwise); photo: the photograph at full size, its rows
+  // taken in order as this object's rows are asked for. Only photo is referenced afterwards: it
+  // must outlive this object.
+  TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPictureRows& photo);
+  // The same with the photograph held whole.
   TFullDetail(const TBitmap32& base, const TBitmap32& composed, const TBitmap32& photo);
 
-  int Width() const { return FPhoto.Width(); }
-  int Height() const { return FPhoto.Height(); }
+  int Width() const { return int(FPhoto.Width()); }
+  int Height() const { return int(FPhoto.Height()); }
   // Row y (0 is the top), Width() pixels: the photograph's own row when no working pixel it draws
-  // on changed, otherwise a row of this object's; valid until the next call.
+  // on changed, otherwise a row of this object's; valid until the next call. Rows are asked for in
+  // order (see TPictureRows::Row), and throw as the photograph's rows do.
   const TColor32* Row(int y);
 
  private:
@@ -33,8 +39,10 @@ class TFullDetail {
     int Low, High, Weight;
   };
   static TPlace PlaceOf(int n, int fullSize, int workingSize);
+  void Prepare(const TBitmap32& base, const TBitmap32& composed);
 
-  const TBitmap32& FPhoto;
+  std::unique_ptr<TPictureRows> FHeld;  // the rows of a photograph held whole
+  TPictureRows& FPhoto;
   int FWorkW, FWorkH;
   std::vector<int16_t> FDelta;       // blue, green, red per working pixel
   std::vector<int> FFirst, FLast;    // changed columns of each working row, [first, last)

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "document/BitmapRows.h"
 #include "document/FreeImageMessages.h"
 #include "document/FullDetail.h"
 #include "document/JpegEncoder.h"
@@ -154,11 +156,9 @@ TFreeImageBitmap FullDetailBitmap(TFullDetail& detail) {
 
 // Whether the picture is made at full size from the photograph: a photograph of the opened size,
 // a working picture of another size.
-bool AtFullDetail(const TSaveRequest& request) {
-  const TBitmap32* photo = request.Photo;
-  return photo && uint32_t(photo->Width()) == request.WidthOrig &&
-         uint32_t(photo->Height()) == request.HeightOrig && request.Base.Width() == request.Layer.Width() &&
-         request.Base.Height() == request.Layer.Height() &&
+bool AtFullDetail(const TSaveRequest& request, const TPictureRows* photo) {
+  return photo && photo->Width() == request.WidthOrig && photo->Height() == request.HeightOrig &&
+         request.Base.Width() == request.Layer.Width() && request.Base.Height() == request.Layer.Height() &&
          (uint32_t(request.Layer.Width()) != request.WidthOrig ||
           uint32_t(request.Layer.Height()) != request.HeightOrig);
 }
@@ -271,8 +271,11 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   const bool jpeg = format.Format == FIF_JPEG;
   std::string bytes, reason;
   TFreeImageBitmap picture;
-  if (AtFullDetail(request)) {
-    TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *request.Photo);
+  std::optional<TBitmapRows> held;
+  TPictureRows* photo = request.PhotoRows;
+  if (!photo && request.Photo) photo = &held.emplace(*request.Photo);
+  if (AtFullDetail(request, photo)) {
+    TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *photo);
     if (jpeg)
       bytes = EncodeJpegFullDetail(detail, request.Metadata, reason);
     else

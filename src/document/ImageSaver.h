@@ -6,6 +6,7 @@
 
 #include "document/FreeImageBitmap.h"
 #include "document/ImageMetadata.h"
+#include "document/PictureRows.h"
 #include "platform/core/Bitmap32.h"
 
 // Saving the retouched picture through FreeImage at the size of the opened file. Nothing here
@@ -63,6 +64,10 @@ struct TSaveRequest {
   // then made at full size from it (TFullDetail). Ignored when it is absent, of another size, or
   // Base and Layer differ in size: the working picture is enlarged as without it.
   const TBitmap32* Photo = nullptr;
+  // The same photograph handed on row by row (the file read again as the picture is written), in
+  // place of Photo. Its rows are taken in order while the file's bytes are made; when they fail
+  // (EImageLoad), the save ends with that exception and writes nothing.
+  TPictureRows* PhotoRows = nullptr;
 };
 
 enum class TSaveResult { Saved, NothingToSave };
@@ -77,5 +82,5 @@ enum class TSaveResult { Saved, NothingToSave };
 // below 128. The file is replaced only when the whole picture could
 // be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
 // layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
-// cannot be written.
+// cannot be written, EImageLoad when the photograph's rows fail (nothing is written).
 TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request);

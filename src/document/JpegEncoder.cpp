@@ -3,13 +3,16 @@
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -29,6 +32,41 @@ struct TErrorManager {
   std::longjmp(errors->Jump, 1);
 }
 
+// libjpeg's output appended to a string a buffer at a time (libjpeg's own memory destination
+// cannot be freed safely once encoding stops halfway).
+struct TStringDestination {
+  jpeg_destination_mgr Manager;
+  std::string Bytes;
+  JOCTET Buffer[65536];
+
+  TStringDestination() {
+    Manager.init_destination = [](j_compress_ptr info) { Reset(info); };
+    Manager.empty_output_buffer = [](j_compress_ptr info) -> boolean {
+      Append(info, sizeof Buffer);
+      Reset(info);
+      return TRUE;
+    };
+    Manager.term_destination = [](j_compress_ptr info) {
+      Append(info, sizeof Buffer - info->dest->free_in_buffer);
+    };
+  }
+  static TStringDestination* Of(j_compress_ptr info) {
+    return reinterpret_cast<TStringDestination*>(info->dest);
+  }
+  static void Reset(j_compress_ptr info) {
+    info->dest->next_output_byte = Of(info)->Buffer;
+    info->dest->free_in_buffer = sizeof Buffer;
+  }
+  // No exception may cross libjpeg: a failed allocation ends the encoding as libjpeg's own do.
+  static void Append(j_compress_ptr info, size_t count) {
+    try {
+      Of(info)->Bytes.append(reinterpret_cast<const char*>(Of(info)->Buffer), count);
+    } catch (const std::bad_alloc&) {
+      ERREXIT(info, JERR_OUT_OF_MEMORY);
+    }
+  }
+};
+
 // The EXIF block as FreeImage writes it (only a block with the EXIF signature), made to describe
 // the picture.
 std::string ExifToWrite(const TImageMetadata& metadata, const TJpegPicture& picture) {
@@ -44,20 +82,16 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   TErrorManager errors;
   info.err = jpeg_std_error(&errors.Manager);
   errors.Manager.error_exit = Fail;
-  struct {
-    unsigned char* Bytes = nullptr;
-    unsigned long Size = 0;
-  } out;
+  TStringDestination out;
   // A failure jumps back here from inside libjpeg; nothing after this point needs a destructor
   // until the encoder is finished.
   if (setjmp(errors.Jump)) {
     jpeg_destroy_compress(&info);
-    std::free(out.Bytes);
     if (error) *error = errors.Message;
     return {};
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &out.Bytes, &out.Size);
+  info.dest = &out.Manager;
   info.image_width = picture.Width;
   info.image_height = picture.Height;
   info.input_components = int(picture.BytesPerPixel);
@@ -75,12 +109,17 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
     jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data() + at),
                       unsigned(std::min(kExifChunk, exif.size() - at)));
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(picture.Row(info.next_scanline));
+    JSAMPROW row;
+    try {
+      row = const_cast<JSAMPROW>(picture.Row(info.next_scanline));
+    } catch (...) {
+      // A row that cannot be made ends the encoding; the exception goes on to the caller.
+      jpeg_destroy_compress(&info);
+      throw;
+    }
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(out.Bytes), out.Size);
-  std::free(out.Bytes);
-  return bytes;
+  return std::move(out.Bytes);
 }

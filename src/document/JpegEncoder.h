@@ -18,7 +18,7 @@ struct TJpegPicture {
   // 3: a pixel is blue, green, red; 4: blue, green, red and a byte that is not used (TColor32).
   unsigned BytesPerPixel = 3;
   // Row y (0 is the top): Width pixels of BytesPerPixel bytes. The pointer must stay valid until
-  // the next call.
+  // the next call. An exception it throws ends the encoding and goes on to EncodeJpeg's caller.
   std::function<const uint8_t*(unsigned y)> Row;
 };
 

@@ -1,5 +1,7 @@
 #include "document/PictureDecoder.h"
 
+#include "document/InProcessRows.h"
+
 TPictureDecoder& PictureDecoder() {
   static TPictureDecoder decoder;
   return decoder;
@@ -8,4 +10,14 @@ TPictureDecoder& PictureDecoder() {
 TLoadedImage DecodePicture(const std::string& path, bool reduce, uint32_t maxSide) {
   if (const TPictureDecoder& decoder = PictureDecoder()) return decoder(path, reduce, maxSide);
   return reduce ? LoadImageFile(path) : LoadImageFileAsStored(path, maxSide);
+}
+
+TPictureRowsDecoder& PictureRowsDecoder() {
+  static TPictureRowsDecoder decoder;
+  return decoder;
+}
+
+std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path) {
+  if (const TPictureRowsDecoder& decoder = PictureRowsDecoder()) return decoder(path);
+  return std::make_unique<TInProcessRows>(path);
 }

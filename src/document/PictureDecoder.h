@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "document/ImageLoader.h"
+#include "document/PictureRows.h"
 
 // How a picture from outside (an opened photograph, a product picture) becomes pixels: a function
 // of the file's path, whether it is reduced to the working size (LoadImageFile) or kept at its
@@ -16,3 +18,15 @@ TPictureDecoder& PictureDecoder();
 
 // Decodes through PictureDecoder(), or in this process when it is empty.
 TLoadedImage DecodePicture(const std::string& path, bool reduce, uint32_t maxSide = UINT32_MAX);
+
+// How the photograph is read again at its stored size for saving at full detail: a function of
+// the file's path giving the picture row by row (TPictureRows), which throws as LoadImageFileAsStored
+// does. By default in this process (TInProcessRows); the program replaces it by the decoder process
+// (TDecoderRows) together with PictureDecoder.
+using TPictureRowsDecoder = std::function<std::unique_ptr<TPictureRows>(const std::string& path)>;
+
+// The one in use; assign to replace it, an empty function restores the default.
+TPictureRowsDecoder& PictureRowsDecoder();
+
+// The rows of path through PictureRowsDecoder(), or in this process when it is empty.
+std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path);

@@ -14,6 +14,9 @@
 #include "app/KosmaraWindows.h"
 #include "document/DecoderProcess.h"
 #include "document/ImageLoader.h"
+#include "document/PictureDecoder.h"
+#include "platform/core/Files.h"
+#include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
@@ -171,6 +174,37 @@ class TestDecoder : public QObject, TWindowFixture {
     Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
     VerifyOneMessageWith("could not be decoded.");
     QCOMPARE(Form()->ImageProduct->pixmap().cacheKey(), shown);
+  }
+
+  // Saving at full detail streams the photograph from the helper and writes what the save in this
+  // process writes; a helper that dies while the file is being written leaves the file there as
+  // it was, says why, and offers the working-size save.
+  void savingStreamsThePhotographAndAHelperDyingWritesNothing() {
+    const std::string photo = Picture("large.bmp", 1600, 1200);
+    QVERIFY(Form()->OpenImage(photo));
+    QVERIFY(!Form()->Document.Photo);
+    Form()->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    Form()->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
+    const std::string streamed = folder->File("streamed.jpg"), here = folder->File("here.jpg");
+    QVERIFY(Form()->SaveImageAs(streamed));
+    PictureRowsDecoder() = nullptr;
+    QCOMPARE(Form()->Document.Save(here, 255), TDocument::TSaveOutcome::Saved);
+    QVERIFY(FileBytes(streamed) == FileBytes(here));
+    QVERIFY(services->Messages.empty());
+
+    Form()->UseDecoderProcess(kHelper, "die");
+    const std::string before = FileBytes(streamed);
+    for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
+      services->Messages.clear();
+      services->Answers = {answer};
+      QCOMPARE(Form()->SaveImageAs(streamed), answer == TModalResult::mrYes);
+      VerifyOneMessageWith(
+          "The photograph could not be read again to save it at full detail; nothing was written.");
+      VerifyOneMessageWith("could not be decoded.");
+      QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QCOMPARE(FileBytes(streamed) == before, answer == TModalResult::mrNo);
+    }
   }
 
   void missingHelperIsAMessageNotADecodeInHere() {

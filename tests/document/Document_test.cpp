@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "document/DecoderRows.h"
 #include "document/ImageLoader.h"
+#include "document/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
@@ -212,6 +214,63 @@ TEST_F(DocumentSaveTest, AChangedOrMissingPhotographWritesNothingUntilTheWorking
   SaveImageFile(plain, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata});
   EXPECT_EQ(FileBytes(name), FileBytes(plain));
   EXPECT_TRUE(Doc.isSaved);
+}
+
+// While it lives, the photograph is read again through the decoder program, as the program
+// reads it (with testAction, see TDecoderProcess).
+struct TRowsThroughTheDecoder {
+  explicit TRowsThroughTheDecoder(const std::string& testAction = {}) {
+    PictureRowsDecoder() = [testAction](const std::string& path) -> std::unique_ptr<TPictureRows> {
+      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction);
+    };
+  }
+  ~TRowsThroughTheDecoder() { PictureRowsDecoder() = nullptr; }
+};
+
+// The photograph streamed from the decoder process while the file is written gives the bytes of
+// the save in this process and of the save from the kept photograph, as JPEG (written row by
+// row) and as PNG (rendered into a bitmap first), at the comparison's opacity too.
+TEST_F(DocumentSaveTest, APhotographStreamedByTheDecoderSavesTheSameBytes) {
+  for (const char* ext : {".jpg", ".png"}) {
+    for (const uint8_t opacity : {255, 128}) {
+      SCOPED_TRACE(std::string(ext) + " at opacity " + std::to_string(opacity));
+      const std::string inProcess = Folder.File(std::string("here") + ext);
+      ASSERT_EQ(Doc.Save(inProcess, opacity), TDocument::TSaveOutcome::Saved);
+      const std::string streamed = Folder.File(std::string("streamed") + ext);
+      {
+        TRowsThroughTheDecoder decoder;
+        ASSERT_EQ(Doc.Save(streamed, opacity), TDocument::TSaveOutcome::Saved);
+      }
+      Doc.Photo = std::make_shared<TBitmap32>(LoadImageFileAsStored(PhotoFile).Bitmap);
+      const std::string kept = Folder.File(std::string("kept") + ext);
+      ASSERT_EQ(Doc.Save(kept, opacity), TDocument::TSaveOutcome::Saved);
+      Doc.Photo.reset();
+      EXPECT_EQ(FileBytes(inProcess), FileBytes(streamed));
+      EXPECT_EQ(FileBytes(kept), FileBytes(streamed));
+    }
+  }
+}
+
+// A decoder that breaks off, dies or lies about the picture while the file is being written
+// leaves an existing file as it was and says why; the working-size save is still there.
+TEST_F(DocumentSaveTest, ADecoderFailingMidStreamLeavesTheFileUntouched) {
+  const std::string name = Folder.Write("saved.jpg", "the picture saved before");
+  for (const char* action : {"cut", "die", "lie", "garbage", "extra"}) {
+    SCOPED_TRACE(action);
+    TRowsThroughTheDecoder decoder(action);
+    Doc.isSaved = false;
+    EXPECT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::PhotographUnreadable);
+    EXPECT_EQ(FileBytes(name), "the picture saved before");
+    EXPECT_FALSE(Doc.isSaved);
+    EXPECT_EQ(FindFiles(Folder.Path(), "*").size(), 2u);  // no temporary file left behind
+    try {
+      std::rethrow_exception(Doc.PhotographFailure());
+    } catch (const EImageLoad& e) {
+      EXPECT_EQ(e.Kind(), TImageLoadError::DecodeFailed) << e.what();
+    }
+  }
+  EXPECT_EQ(Doc.Save(name, 255, TDocument::TSaveDetail::WorkingSize), TDocument::TSaveOutcome::Saved);
+  EXPECT_FALSE(Doc.PhotographFailure());
 }
 
 TEST_F(DocumentSaveTest, AKeptPhotographIsUsedAndTheOpacityApplies) {
