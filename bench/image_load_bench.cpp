@@ -115,7 +115,6 @@ TLoadedImage ThroughHelper(const std::string& path) {
 
 void BM_ThroughHelper(benchmark::State& state) {
   const std::string& path = CameraJpeg();
-  SetKeepFullSizePhoto(state.range(0) != 0);
   StartDecoderAhead(Helper());
   for (auto _ : state) benchmark::DoNotOptimize(ThroughHelper(path));
 }

@@ -4,7 +4,6 @@
 // started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,39 +95,39 @@ unsigned CpuSecondsUsed() {
 
 bool WriteReply(const TDecoderReply& reply) { return WriteAll(kDecoderReplyFd, &reply, sizeof reply); }
 
-// Sizes the shared memory to hold the pieces one after the other from at, and copies them in.
-bool FillMemory(uint64_t at, std::initializer_list<std::pair<const void*, uint64_t>> pieces) {
-  uint64_t total = 0;
-  for (const auto& piece : pieces) total += piece.second;
-  if (total == 0) return true;
-  if (::ftruncate(kDecoderMemoryFd, off_t(at + total)) != 0) return false;
-  void* mapped =
-      ::mmap(nullptr, size_t(total), PROT_READ | PROT_WRITE, MAP_SHARED, kDecoderMemoryFd, off_t(at));
-  if (mapped == MAP_FAILED) return false;
-  uint8_t* to = static_cast<uint8_t*>(mapped);
-  for (const auto& piece : pieces) {
-    if (piece.second) std::memcpy(to, piece.first, size_t(piece.second));
-    to += piece.second;
-  }
-  ::munmap(mapped, size_t(total));
-  return true;
-}
-
-// The full-size picture's pixels into the shared memory from offset 0. Written rather than
-// mapped: the kernel fills the memory's pages without a page fault for each 4 KB of them, which
-// shared memory without huge pages would otherwise take.
-bool WritePhoto(const TBitmap32& photo) {
-  const uint64_t bytes = uint64_t(photo.Width()) * photo.Height() * 4;
-  if (::ftruncate(kDecoderMemoryFd, off_t(DecoderMemoryAligned(bytes))) != 0) return false;
-  const char* p = reinterpret_cast<const char*>(photo.Bits());
+// bytes at offset of the shared memory. Written rather than mapped: the kernel fills the memory's
+// pages without a page fault for each 4 KB of them, which shared memory without huge pages would
+// otherwise take (about three times as long).
+bool WriteMemory(uint64_t offset, const void* data, uint64_t bytes) {
+  const char* p = static_cast<const char*>(data);
   for (uint64_t done = 0; done < bytes;) {
-    const ssize_t n =
-        ::pwrite(kDecoderMemoryFd, p + done, size_t(std::min<uint64_t>(bytes - done, 1 << 30)), off_t(done));
+    const ssize_t n = ::pwrite(kDecoderMemoryFd, p + done, size_t(std::min<uint64_t>(bytes - done, 1 << 30)),
+                               off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += uint64_t(n);
   }
   return true;
+}
+
+// Sizes the shared memory to hold the pieces one after the other from at, and writes them in.
+bool FillMemory(uint64_t at, std::initializer_list<std::pair<const void*, uint64_t>> pieces) {
+  uint64_t total = 0;
+  for (const auto& piece : pieces) total += piece.second;
+  if (total == 0) return true;
+  if (::ftruncate(kDecoderMemoryFd, off_t(at + total)) != 0) return false;
+  for (const auto& piece : pieces) {
+    if (!WriteMemory(at, piece.first, piece.second)) return false;
+    at += piece.second;
+  }
+  return true;
+}
+
+// The full-size picture's pixels into the shared memory from offset 0.
+bool WritePhoto(const TBitmap32& photo) {
+  const uint64_t bytes = uint64_t(photo.Width()) * photo.Height() * 4;
+  if (::ftruncate(kDecoderMemoryFd, off_t(DecoderMemoryAligned(bytes))) != 0) return false;
+  return WriteMemory(0, photo.Bits(), bytes);
 }
 
 [[noreturn]] void OutOfMemory() { ::_exit(kDecoderExitOutOfMemory); }
