@@ -20,6 +20,7 @@
 #include <string>
 
 #include "decoder/Sandbox.h"
+#include "decoder/WarmUp.h"
 #include "document/DecoderReply.h"
 #include "document/FreeImageMessages.h"
 #include "document/HeifReader.h"
@@ -217,9 +218,11 @@ void RunTestAction(const std::string& action, uint64_t margin) {
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
   if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
-  // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders initialised.
+  // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders
+  // initialised, the memory and the JPEG decoder readied.
   PrepareFreeImage();
   PrepareHeifReader();
+  WarmUpDecoder();
   const std::optional<TJob> job = ReceiveJob();
   if (!job) return kDecoderExitUsage;
   const TDecoderJob& f = job->Fields;

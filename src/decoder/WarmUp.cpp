@@ -1,0 +1,59 @@
+#include "decoder/WarmUp.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "document/ImageLoader.h"
+#include "document/JpegEncoder.h"
+#include "platform/core/Files.h"
+
+namespace {
+
+constexpr int kLargestHeapAllocation = 32 << 20;
+constexpr size_t kWarmHeapBytes = size_t(24) << 20;
+
+void WarmHeap() {
+  if (::mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation) != 1) return;
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  void* block = std::malloc(kWarmHeapBytes);
+  if (!block) return;
+  std::memset(block, 0, kWarmHeapBytes);
+  // The stores must be made although the block is freed unread.
+  asm volatile("" : : "r"(block) : "memory");
+  std::free(block);
+}
+
+void DecodeSmallJpeg() {
+  TJpegPicture picture;
+  picture.Width = 1100;
+  picture.Height = 48;
+  std::vector<uint8_t> row(size_t(picture.Width) * 3);
+  picture.Row = [&](unsigned y) {
+    for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 7 + y * 13);
+    return row.data();
+  };
+  const std::string bytes = EncodeJpeg(picture, TImageMetadata{});
+  const TFd memory(::memfd_create("kosmara-warm-up", MFD_CLOEXEC));
+  if (bytes.empty() || !memory.Valid() ||
+      ::write(memory.Get(), bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+    return;
+  try {
+    LoadImageFromFd(memory.Get(), "warm-up.jpg", true);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+void WarmUpDecoder() {
+  WarmHeap();
+  DecodeSmallJpeg();
+}
