@@ -246,16 +246,7 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
     throw missing("it is missing or not a program");
 
   // The file is opened here, as LoadImageFile opens it; the helper gets the descriptor only.
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
-  TFd picture = OpenForReading(path);
-  if (!picture.Valid()) {
-    const int error = errno;
-    throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
-                     error);
-  }
+  TFd picture = OpenPictureFile(path);
   FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC));
   // The reply channel: a stream socket, which carries rows faster than a pipe.
   int replyFds[2];

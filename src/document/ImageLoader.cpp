@@ -118,19 +118,7 @@ TFileStart ReadFileStart(int fd, TFd owned, const std::string& path) {
 }
 
 TFileStart ReadFileStart(const std::string& path) {
-  const auto refusedBySystem = [&](int error) {
-    return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
-                      error);
-  };
-  // Checked before opening: opening a pipe would wait for a writer.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
-  if (!S_ISREG(st.st_mode))
-    throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
-  TFd fd = OpenForReading(path);
-  if (!fd.Valid()) throw refusedBySystem(errno);
+  TFd fd = OpenPictureFile(path);
   const int raw = fd.Get();
   return ReadFileStart(raw, std::move(fd), path);
 }
@@ -825,6 +813,23 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
 }
 
 }  // namespace
+
+TFd OpenPictureFile(const std::string& path) {
+  const auto refusedBySystem = [&](int error) {
+    return EImageLoad(TImageLoadError::Unreadable,
+                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
+                      error);
+  };
+  // Checked before opening: opening a pipe would wait for a writer.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
+  if (!S_ISREG(st.st_mode))
+    throw EImageLoad(TImageLoadError::Unreadable,
+                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
+  TFd fd = OpenForReading(path);
+  if (!fd.Valid()) throw refusedBySystem(errno);
+  return fd;
+}
 
 TLoadedImage LoadImageFile(const std::string& path) {
   return *DecodeImageFile(ReadFileStart(path), path, true);

@@ -8,6 +8,7 @@
 
 #include "document/ImageMetadata.h"
 #include "platform/core/Bitmap32.h"
+#include "platform/core/Files.h"
 
 // Image files decoded through FreeImage into a working-size TBitmap32. Nothing here touches window
 // state: a caller decodes first and replaces its own state only when the load succeeded.
@@ -131,6 +132,10 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // shown (Truncated when a HEIF picture's data ends early), OutOfMemory when a bitmap cannot be
 // allocated.
 TLoadedImage LoadImageFile(const std::string& path);
+// The file at path opened for reading as LoadImageFile opens it; throws EImageLoad (Unreadable,
+// with the system's errno) when it is missing, not a regular file (told before opening: opening a
+// pipe would wait for a writer) or cannot be opened.
+TFd OpenPictureFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
 // they are (product pictures). A picture whose declared width or height is above maxSide is
 // refused as TooLarge before any pixel is decoded.

@@ -1,7 +1,5 @@
 #include "document/InProcessRows.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,19 +22,7 @@ EImageLoad Broken(const std::string& path, const std::string& why) {
 }  // namespace
 
 TInProcessRows::TInProcessRows(const std::string& path) : FPath(path) {
-  // Opened as LoadImageFile opens a file: a pipe or folder is refused before it is opened.
-  struct stat st;
-  const auto unreadable = [&](int error) {
-    return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
-                      error);
-  };
-  if (::stat(path.c_str(), &st) != 0) throw unreadable(errno);
-  if (!S_ISREG(st.st_mode))
-    throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
-  FFile = OpenForReading(path);
-  if (!FFile.Valid()) throw unreadable(errno);
+  FFile = OpenPictureFile(path);
   FThread = std::thread([this] { Decode(); });
   std::unique_lock lock(FLock);
   FChanged.wait(lock, [&] { return FStarted || FEnded; });
