@@ -1,5 +1,7 @@
 #include "help/ChmHeaders.h"
 
+#include <cctype>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,28 @@ std::optional<uint64_t> EncodedInt(std::string_view b, size_t& at, size_t end) {
   return std::nullopt;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Whether CHMLIB takes the LZX control data as stored: at least 0x18 bytes, "LZXC", a window and
+// a reset interval that are not 0 in its 32-bit arithmetic (version 2 counts both in units of
+// 0x8000 bytes), a window above 1 byte and an interval that is a whole number of half windows.
+// While opening CHMLIB divides by half the window whether it took the data or not.
+bool ControlDataTaken(std::string_view data) {
+  if (data.size() < 0x18 || data.substr(4, 4) != "LZXC") return false;
+  const uint32_t version = uint32_t(Le(data, 8, 4)), unit = version == 2 ? 0x8000 : 1;
+  const uint32_t resetInterval = uint32_t(Le(data, 12, 4)) * unit, window = uint32_t(Le(data, 16, 4)) * unit;
+  return window > 1 && resetInterval != 0 && resetInterval % (window / 2) == 0;
+}
+
+constexpr std::string_view kControlData = "::DataSpace/Storage/MSCompressed/ControlData";
+constexpr uint64_t kControlDataMax = 256;  // what CHMLIB reads of it at most
+
 // The directory's chunks as CHMLIB walks them: listing chunks ("PMGL") in the chain from the
 // first one, index chunks ("PMGI") from the root down. Each must parse within its used bytes and
 // name only chunks of the directory, and no walk may come back to a chunk it passed.
@@ -34,6 +58,35 @@ class TChmDirectory {
  public:
   TChmDirectory(std::string_view chunks, uint64_t chunkBytes)
       : FChunks(chunks), FChunkBytes(chunkBytes), FCount(chunks.size() / chunkBytes) {}
+
+  // Where an object lies: its section (0 uncompressed), offset in it and length.
+  struct TEntry {
+    uint64_t Space, Start, Length;
+  };
+
+  // Every entry named name (letter case ignored, as CHMLIB compares) in any listing chunk of the
+  // directory, up to where a chunk stops parsing.
+  std::vector<TEntry> Entries(std::string_view name) const {
+    std::vector<TEntry> found;
+    for (uint64_t n = 0; n < FCount; ++n) {
+      const std::string_view c = Chunk(n);
+      if (c.substr(0, 4) != "PMGL") continue;
+      const uint64_t free = Le(c, 4, 4);
+      if (free > FChunkBytes - kPmglBytes) continue;
+      const size_t end = size_t(FChunkBytes - free);
+      for (size_t at = kPmglBytes; at < end;) {
+        const auto length = EncodedInt(c, at, end);
+        if (!length || *length > end - at) break;
+        const std::string_view entry = c.substr(at, size_t(*length));
+        at += size_t(*length);
+        const auto space = EncodedInt(c, at, end), start = EncodedInt(c, at, end),
+                   bytes = EncodedInt(c, at, end);
+        if (!space || !start || !bytes) break;
+        if (SameLetters(entry, name)) found.push_back({*space, *start, *bytes});
+      }
+    }
+    return found;
+  }
 
   std::optional<std::string> Fault(int32_t root, int32_t head) const {
     std::vector<bool> seen(FCount);
@@ -128,7 +181,17 @@ std::optional<std::string> ChmHeaderFault(const TChmReader& read, uint64_t fileS
     return "its directory takes " + std::to_string(directoryBytes) + " bytes";
   const std::string directory = read(directoryAt + kItspBytes, size_t(chunks * chunkBytes));
   if (directory.size() != chunks * chunkBytes) return "its directory cannot be read";
-  return TChmDirectory(directory, chunkBytes).Fault(root, head);
+  const TChmDirectory chunksRead(directory, chunkBytes);
+  if (std::optional<std::string> fault = chunksRead.Fault(root, head)) return fault;
+  // Control data stored uncompressed is read while opening, and half its window divided by.
+  for (const TChmDirectory::TEntry& entry : chunksRead.Entries(kControlData)) {
+    if (entry.Space != 0 || entry.Length > kControlDataMax) continue;
+    const std::string data =
+        entry.Start <= fileSize - contentAt ? read(contentAt + entry.Start, size_t(entry.Length)) : "";
+    if (data.size() != entry.Length || !ControlDataTaken(data))
+      return "its compression control data is damaged";
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> ChmCompressionFault(std::string_view controlData, std::string_view resetTable) {

@@ -18,7 +18,9 @@ using TChmReader = std::function<std::string(uint64_t at, size_t count)>;
 // the first listing chunk) lies beyond the directory; the directory is above 16 MB; a chunk CHMLIB
 // walks (the chain of listing chunks, the index chunks from the root down) does not parse within
 // its used bytes, names a chunk beyond the directory, or leads back to one already on the way
-// (CHMLIB would walk it for ever). Nothing when it may.
+// (CHMLIB would walk it for ever); LZX control data stored uncompressed that CHMLIB would not take
+// (it divides by half its window while opening all the same, see ChmCompressionFault). Nothing
+// when it may.
 std::optional<std::string> ChmHeaderFault(const TChmReader& read, uint64_t fileSize);
 
 // Why CHMLIB must not decompress with this LZX control data ("::DataSpace/Storage/MSCompressed/

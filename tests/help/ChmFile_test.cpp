@@ -257,6 +257,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Version 2 control data counts reset interval and window in units of 0x8000 bytes.
         TDamagedHelp{"CompressionWindowOf8MB",
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0x100); }},
+        // CHMLIB divides by half the window while opening, even after refusing the control data.
+        TDamagedHelp{"CompressionWindowOfNoBytes",
+                     [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0); }},
+        TDamagedHelp{"CompressionWindowThatWrapsToNoBytes",
+                     [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0x20000); }},
+        TDamagedHelp{"CompressionControlDataWithoutItsSignature",
+                     [](std::string& b) { b.replace(StoredAt(kControlData) + 4, 4, "XXXX"); }},
         TDamagedHelp{"CompressionWithoutWindowsPerReset",
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 20, 0); }},
         TDamagedHelp{"CompressedBlocksOf2GB",
