@@ -98,6 +98,9 @@ class TChmDirectory {
       if (!next) return "its file list is damaged";
       at = *next;
     }
+    // Listing chunks outside the chain are found through the index.
+    for (uint64_t n = 0; n < FCount; ++n)
+      if (Chunk(n).substr(0, 4) == "PMGL" && !Listing(n)) return "its file list is damaged";
     std::vector<bool> onPath(FCount), sound(FCount);
     if (root >= 0 && !IndexSound(uint64_t(root), onPath, sound, 0)) return "its file index is damaged";
     return std::nullopt;
@@ -119,8 +122,12 @@ class TChmDirectory {
       const auto name = EncodedInt(c, at, end);
       if (!name || *name > kMaxPathBytes || *name > end - at) return std::nullopt;
       at += size_t(*name);
-      for (int i = 0; i < 3; ++i)  // content section, offset, length
-        if (!EncodedInt(c, at, end)) return std::nullopt;
+      for (int i = 0; i < 3; ++i) {  // content section, offset, length
+        const auto value = EncodedInt(c, at, end);
+        // A help file has two sections; CHMLIB takes any other as compressed and decompresses
+        // with tables it has not read yet.
+        if (!value || (i == 0 && *value > 1)) return std::nullopt;
+      }
     }
     return int64_t(int32_t(Le(c, 16, 4)));
   }

@@ -264,6 +264,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 16, 0x20000); }},
         TDamagedHelp{"CompressionControlDataWithoutItsSignature",
                      [](std::string& b) { b.replace(StoredAt(kControlData) + 4, 4, "XXXX"); }},
+        TDamagedHelp{"ResetTableInAThirdSection",
+                     [](std::string& b) {
+                       // The section number follows the name in the directory entry.
+                       const size_t name = b.find(kResetTable);
+                       b[name + std::strlen(kResetTable)] = 2;
+                     }},
         TDamagedHelp{"CompressionWithoutWindowsPerReset",
                      [](std::string& b) { Put32(b, StoredAt(kControlData) + 20, 0); }},
         TDamagedHelp{"CompressedBlocksOf2GB",
