@@ -1068,74 +1068,45 @@ TEST_P(JpegRowsTest, SamePixelsAsThePlainFreeImagePath) {
   EXPECT_EQ(actual.Metadata.Exif, rows.Metadata.Exif);
 }
 
-TJpegLayout Sampled(int lumaH, int lumaV) {
-  TJpegLayout layout;
-  layout.LumaH = lumaH;
-  layout.LumaV = lumaV;
-  return layout;
-}
-
-TJpegLayout Progressive() {
-  TJpegLayout layout;
-  layout.Progressive = true;
-  return layout;
-}
-
-TJpegLayout Restarts(unsigned rows) {
-  TJpegLayout layout;
-  layout.RestartRows = rows;
-  return layout;
-}
-
-TJpegLayout StoredAsRgb() {
-  TJpegLayout layout;
-  layout.StoredAsRgb = true;
-  return layout;
-}
-
-TJpegLayout Components(int components) {
-  TJpegLayout layout;
-  layout.Components = components;
-  return layout;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Jpegs, JpegRowsTest,
-    ::testing::Values(
-        TStreamCase{"OddSizes3001x1999", 3001, 1999, {}}, TStreamCase{"Portrait1201x1999", 1201, 1999, {}},
-        TStreamCase{"JustAbove1024Wide1025x683", 1025, 683, {}},
-        TStreamCase{"JustAbove1024Flat1027x9", 1027, 9, {}},
-        TStreamCase{"Sampled422", 2047, 1365, Sampled(2, 1)},
-        TStreamCase{"Sampled444", 1601, 1067, Sampled(1, 1)},
-        TStreamCase{"Sampled411", 2001, 1333, Sampled(4, 1)},
-        TStreamCase{"Progressive", 1993, 1329, Progressive()},
-        TStreamCase{"RestartEveryRow", 2049, 1537, Restarts(1)},
-        TStreamCase{"StoredAsRgb", 1499, 1001, StoredAsRgb()},
-        TStreamCase{"CutOffInItsData",
-                    2400,
-                    1600,
-                    {},
-                    [](const std::string& jpeg) { return jpeg.substr(0, jpeg.size() * 3 / 5); }},
-        TStreamCase{"DamagedExifBlockSayingTurned",
-                    1500,
-                    1000,
-                    {},
-                    [](const std::string& jpeg) {
-                      return WithExifBlock(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, 0, {}, 300));
-                    },
-                    [](const std::string& jpeg) { return jpeg; }},
-        TStreamCase{"SoundExifBlockUpright",
-                    1500,
-                    1000,
-                    {},
-                    [](const std::string& jpeg) { return WithOrientation(jpeg, 1); }},
-        // Decoded whole, as before.
-        TStreamCase{"Grey", 1500, 1001, Components(1)}, TStreamCase{"Cmyk", 1501, 1000, Components(4)},
-        TStreamCase{"TurnedByItsExif",
-                    1500,
-                    1000,
-                    {},
-                    [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
+    ::testing::Values(TStreamCase{"OddSizes3001x1999", 3001, 1999, {}},
+                      TStreamCase{"Portrait1201x1999", 1201, 1999, {}},
+                      TStreamCase{"JustAbove1024Wide1025x683", 1025, 683, {}},
+                      TStreamCase{"JustAbove1024Flat1027x9", 1027, 9, {}},
+                      TStreamCase{"Sampled422", 2047, 1365, TJpegLayout{.LumaH = 2, .LumaV = 1}},
+                      TStreamCase{"Sampled444", 1601, 1067, TJpegLayout{.LumaH = 1, .LumaV = 1}},
+                      TStreamCase{"Sampled411", 2001, 1333, TJpegLayout{.LumaH = 4, .LumaV = 1}},
+                      TStreamCase{"Progressive", 1993, 1329, TJpegLayout{.Progressive = true}},
+                      TStreamCase{"RestartEveryRow", 2049, 1537, TJpegLayout{.RestartRows = 1}},
+                      TStreamCase{"StoredAsRgb", 1499, 1001, TJpegLayout{.StoredAsRgb = true}},
+                      TStreamCase{
+                          "CutOffInItsData",
+                          2400,
+                          1600,
+                          {},
+                          [](const std::string& jpeg) { return jpeg.substr(0, jpeg.size() * 3 / 5); }},
+                      TStreamCase{"DamagedExifBlockSayingTurned",
+                                  1500,
+                                  1000,
+                                  {},
+                                  [](const std::string& jpeg) {
+                                    return WithExifBlock(jpeg, ExifTiff({{0x0112, 3, 1, 6}}, 0, {}, 300));
+                                  },
+                                  [](const std::string& jpeg) { return jpeg; }},
+                      TStreamCase{"SoundExifBlockUpright",
+                                  1500,
+                                  1000,
+                                  {},
+                                  [](const std::string& jpeg) { return WithOrientation(jpeg, 1); }},
+                      // Decoded whole, as before.
+                      TStreamCase{"Grey", 1500, 1001, TJpegLayout{.Components = 1}},
+                      TStreamCase{"Cmyk", 1501, 1000, TJpegLayout{.Components = 4}},
+                      TStreamCase{"TurnedByItsExif",
+                                  1500,
+                                  1000,
+                                  {},
+                                  [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
     CaseName);
 
 // Decoded row by row, the full-size picture is kept by the same rule as when decoded whole.
