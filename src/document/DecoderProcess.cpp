@@ -23,12 +23,11 @@
 #include <vector>
 
 #include "document/DecoderReply.h"
+#include "platform/core/Files.h"
 
 extern char** environ;
 
 namespace {
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // fd moved to a number of at least 10 (so that the helper's fixed numbers never meet it), close
 // on exec.
@@ -238,8 +237,8 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
 void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const std::string& testAction) {
   const std::string& path = FPath;
   const auto missing = [&](const std::string& reason) {
-    return EDecoderProcess(TDecoderFailure::Missing,
-                           "The picture decoder " + Quoted(helper) + " cannot be started: " + reason + ".");
+    return EDecoderProcess(TDecoderFailure::Missing, "The picture decoder " + QuotedPath(helper) +
+                                                         " cannot be started: " + reason + ".");
   };
   struct stat st;
   if (::stat(helper.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(helper.c_str(), X_OK) != 0)
@@ -327,14 +326,14 @@ bool TDecoderProcess::Finish() {
 
 EDecoderProcess TDecoderProcess::Crashed(const std::string& why) const {
   return EDecoderProcess(TDecoderFailure::Crashed,
-                         "The file " + Quoted(FPath) + " could not be decoded: " + why + ".");
+                         "The file " + QuotedPath(FPath) + " could not be decoded: " + why + ".");
 }
 
 void TDecoderProcess::ThrowIfEndedBadly() {
-  const std::string file = "The file " + Quoted(FPath);
+  const std::string file = "The file " + QuotedPath(FPath);
   if (FKilledFor == TDecoderFailure::Cancelled)
     throw EDecoderProcess(TDecoderFailure::Cancelled,
-                          "Opening the file " + Quoted(FPath) + " was cancelled.");
+                          "Opening the file " + QuotedPath(FPath) + " was cancelled.");
   if (FKilledFor == TDecoderFailure::TooLong)
     throw EDecoderProcess(TDecoderFailure::TooLong, file + " took too long to decode.");
   if (WIFSIGNALED(FStatus)) {
@@ -362,7 +361,7 @@ void TDecoderProcess::WaitForCleanEnd() {
 }
 
 TLoadedImage TDecoderProcess::Result() {
-  const std::string file = "The file " + Quoted(FPath);
+  const std::string file = "The file " + QuotedPath(FPath);
   ThrowIfEndedBadly();
 
   // The helper has ended: what it left in the reply channel and the memory cannot change any more.

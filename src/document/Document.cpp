@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/PictureDecoder.h"
+#include "platform/core/Files.h"
 
 void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
                        THistoryRecord product) {
@@ -144,7 +145,7 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
         readAgain = DecodePictureRows(sImageFileName);
         if (readAgain->Width() != iWidthOrig || readAgain->Height() != iHeightOrig)
           throw EImageLoad(TImageLoadError::DecodeFailed,
-                           "The file \"" + sImageFileName + "\" was read again at another size.");
+                           "The file " + QuotedPath(sImageFileName) + " was read again at another size.");
         request.PhotoRows = readAgain.get();
       }
     }

@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 // Source index of every target pixel of one axis for FreeImage's box filter when the axis does
 // not shrink, computed with FreeImage's own expressions: the contributions of target u are the
 // sources in [(int)(c - w + 0.5), (int)(c + w + 0.5)) with c = u / scale + 0.5 / scale and filter
@@ -263,7 +261,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   PrepareFreeImage();
   const TSaveFormat format = SaveFormatFor(fileName);
   const auto refused = [&](const std::string& reason = {}, int error = 0) {
-    const std::string text = "The picture could not be saved as " + Quoted(fileName);
+    const std::string text = "The picture could not be saved as " + QuotedPath(fileName);
     return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
                       error);
   };

@@ -6,17 +6,16 @@
 #include <utility>
 
 #include "document/ImageLoader.h"
+#include "platform/core/Files.h"
 
 namespace {
 
 // Bands decoded ahead of the one being consumed.
 constexpr size_t kBandsAhead = 2;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
 EImageLoad Broken(const std::string& path, const std::string& why) {
   return EImageLoad(TImageLoadError::DecodeFailed,
-                    "The file " + Quoted(path) + " could not be decoded: " + why + ".");
+                    "The file " + QuotedPath(path) + " could not be decoded: " + why + ".");
 }
 
 }  // namespace

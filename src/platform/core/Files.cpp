@@ -115,6 +115,8 @@ std::string ExtractFileExt(const std::string& path) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
+
 EFileError::EFileError(const std::string& action, const std::string& path, int error)
     : std::runtime_error("cannot " + action + " " + path + ": " + std::strerror(error)),
       FAction(action),

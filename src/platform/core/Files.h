@@ -41,6 +41,8 @@ std::optional<uint64_t> FileSize(const std::string& path);
 std::optional<int64_t> FileModificationTime(const std::string& path);
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileExt(const std::string& path);  // with the dot, "" when none
+// A path as messages name it: in double quotes.
+std::string QuotedPath(const std::string& path);
 
 // A failed file operation; what() reads "cannot <action> <path>: <system reason>".
 class EFileError : public std::runtime_error {
