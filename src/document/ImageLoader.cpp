@@ -85,7 +85,26 @@ TBitmap32Storage MappedPixels(size_t count) {
                                  [mapped, bytes] { ::munmap(mapped, bytes); });
 }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+// An empty w x h bitmap for the full-size picture of a reduced one, when it is to be kept
+// (KeepFullSizePhoto) and fits beside the same again (what opening a picture of this size the
+// plain way needs); null otherwise, or when the memory cannot be had: saving then reads the file
+// again.
+std::shared_ptr<TBitmap32> FullSizePhotoFor(uint32_t w, uint32_t h) {
+  const uint64_t pixels = uint64_t(w) * h;
+  if (!KeepFullSizePhoto() || pixels * 4 * 2 > ImageMemoryCeiling()) return nullptr;
+  try {
+    auto photo = std::make_shared<TBitmap32>();
+    photo->Adopt(int(w), int(h), MappedPixels(size_t(pixels)));
+    return photo;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+EImageLoad OutOfMemoryFor(const std::string& path, uint32_t w, uint32_t h) {
+  return EImageLoad(TImageLoadError::OutOfMemory,
+                    WithFreeImageMessage("Not enough memory to open the file " + QuotedPath(path)), w, h);
+}
 
 // The open file, its size and its first bytes, which hold most headers the checks below read.
 struct TFileStart {
@@ -101,7 +120,7 @@ constexpr size_t kHeadBytes = 4096;
 TFileStart ReadFileStart(int fd, TFd owned, const std::string& path) {
   const auto unreadable = [&](const std::string& reason, int error = 0) {
     return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + reason + ".", 0, 0, error);
+                      "The file " + QuotedPath(path) + " cannot be read: " + reason + ".", 0, 0, error);
   };
   const auto refusedBySystem = [&](int error) { return unreadable(std::strerror(error), error); };
   struct stat st;
@@ -418,17 +437,17 @@ void CheckPnmHeader(const std::string& path, const TFileStart& start) {
   const std::optional<TPnmHeader> header = ReadPnmHeader(start.Head);
   if (!header)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + Quoted(path) + " could not be decoded: its header cannot be read.");
+                     "The file " + QuotedPath(path) + " could not be decoded: its header cannot be read.");
   const auto side = [](uint64_t v) { return v <= UINT32_MAX ? uint32_t(v) : 0; };
   const std::string declared = std::to_string(header->Width) + " x " + std::to_string(header->Height);
   if (start.Size < PnmMinimumFileBytes(*header))
     throw EImageLoad(TImageLoadError::Truncated,
-                     "The file " + Quoted(path) + " is too short for the " + declared +
+                     "The file " + QuotedPath(path) + " is too short for the " + declared +
                          " pixels it declares; it may be damaged or cut off.",
                      side(header->Width), side(header->Height));
   if (const std::optional<std::string> hazard = PnmHeaderHazard(*header))
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".",
+                     "The file " + QuotedPath(path) + " could not be decoded: " + *hazard + ".",
                      side(header->Width), side(header->Height));
 }
 
@@ -440,15 +459,15 @@ std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& 
     bytes = BytesAt(start, 0, size_t(start.Size));
   } catch (const std::bad_alloc&) {
     throw EImageLoad(TImageLoadError::OutOfMemory,
-                     "Not enough memory to open the file " + Quoted(path) + ".");
+                     "Not enough memory to open the file " + QuotedPath(path) + ".");
   }
   if (bytes.size() != start.Size)
     throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: it ended while being read.");
+                     "The file " + QuotedPath(path) + " cannot be read: it ended while being read.");
   const TJpegFacts facts = ReadJpegFacts(bytes);
   if (facts.Scans > kMaxJpegScans)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + Quoted(path) + " could not be decoded: its " +
+                     "The file " + QuotedPath(path) + " could not be decoded: its " +
                          std::to_string(facts.Scans) + " scans are more than the " +
                          std::to_string(kMaxJpegScans) + " a picture may have.");
   if (facts.DamagedExif.empty()) return std::nullopt;
@@ -514,7 +533,7 @@ struct TJpegSource {
 
 EImageLoad JpegDecodeFailed(const TJpegSource& jpeg) {
   return EImageLoad(TImageLoadError::DecodeFailed,
-                    WithFreeImageMessage("The file " + Quoted(jpeg.Path) + " could not be decoded"),
+                    WithFreeImageMessage("The file " + QuotedPath(jpeg.Path) + " could not be decoded"),
                     jpeg.DeclaredW, jpeg.DeclaredH);
 }
 
@@ -536,20 +555,10 @@ std::optional<TLoadedImage> OpenReducedJpeg(const TJpegSource& jpeg) {
   image.WidthOrig = jpeg.DeclaredW;
   image.HeightOrig = jpeg.DeclaredH;
   image.SpotScale = scale;
-  const uint64_t photoPixels = uint64_t(jpeg.DeclaredW) * jpeg.DeclaredH;
   try {
     image.Bitmap.SetSize(w, h);
-    // The full-size picture as the working one is reduced from it, when it fits beside the same
-    // again (what opening a picture of this size the plain way needs).
-    std::shared_ptr<TBitmap32> photo;
-    if (KeepFullSizePhoto() && photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
-      try {
-        photo = std::make_shared<TBitmap32>();
-        photo->Adopt(int(jpeg.DeclaredW), int(jpeg.DeclaredH), MappedPixels(size_t(photoPixels)));
-      } catch (const std::bad_alloc&) {
-        photo.reset();  // opened without it: saving reads the file again
-      }
-    }
+    // The full-size picture as the working one is reduced from it.
+    const std::shared_ptr<TBitmap32> photo = FullSizePhotoFor(jpeg.DeclaredW, jpeg.DeclaredH);
     TBoxReducer reducer(int(jpeg.DeclaredW), int(jpeg.DeclaredH), image.Bitmap);
     const size_t rowBytes = size_t(jpeg.DeclaredW) * 3;
     const bool decoded = StreamJpegRows(reader, [&](unsigned first, unsigned count, const uint8_t* rows) {
@@ -559,11 +568,9 @@ std::optional<TLoadedImage> OpenReducedJpeg(const TJpegSource& jpeg) {
       }
     });
     if (!decoded) throw JpegDecodeFailed(jpeg);
-    image.Photo = std::move(photo);
+    image.Photo = photo;
   } catch (const std::bad_alloc&) {
-    throw EImageLoad(TImageLoadError::OutOfMemory,
-                     WithFreeImageMessage("Not enough memory to open the file " + Quoted(jpeg.Path)),
-                     jpeg.DeclaredW, jpeg.DeclaredH);
+    throw OutOfMemoryFor(jpeg.Path, jpeg.DeclaredW, jpeg.DeclaredH);
   }
   return image;
 }
@@ -580,9 +587,7 @@ bool HandOnJpegRows(const TJpegSource& jpeg, const TImageMetadata& metadata,
   try {
     band.resize(size_t(w) * std::min(kBandRows, jpeg.DeclaredH));
   } catch (const std::bad_alloc&) {
-    throw EImageLoad(TImageLoadError::OutOfMemory,
-                     WithFreeImageMessage("Not enough memory to open the file " + Quoted(jpeg.Path)),
-                     jpeg.DeclaredW, jpeg.DeclaredH);
+    throw OutOfMemoryFor(jpeg.Path, jpeg.DeclaredW, jpeg.DeclaredH);
   }
   receiver.Start(jpeg.DeclaredW, jpeg.DeclaredH, metadata);
   const bool decoded = StreamJpegRows(reader, [&](unsigned first, unsigned count, const uint8_t* rows) {
@@ -609,15 +614,16 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   const int fif = DetectFormatOf(start, path);
   if (!IsOfferedImageFormat(fif))
     throw EImageLoad(TImageLoadError::UnknownFormat,
-                     "The file " + Quoted(path) + " is not in an image format that can be read.");
+                     "The file " + QuotedPath(path) + " is not in an image format that can be read.");
 
   // Headers that FreeImage would misread, before it sees the file at all.
   if (EndsWithinHeader(fif, start))
-    throw EImageLoad(TImageLoadError::Truncated,
-                     "The file " + Quoted(path) + " ends within its header; it may be damaged or cut off.");
+    throw EImageLoad(
+        TImageLoadError::Truncated,
+        "The file " + QuotedPath(path) + " ends within its header; it may be damaged or cut off.");
   if (const std::optional<std::string> hazard = DecoderHazard(fif, start))
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + Quoted(path) + " could not be decoded: " + *hazard + ".");
+                     "The file " + QuotedPath(path) + " could not be decoded: " + *hazard + ".");
   if (IsPnm(fif)) CheckPnmHeader(path, start);
   // Bytes to decode instead of the file: a JPEG with its damaged EXIF blocks cut out.
   std::string jpegBytes;
@@ -635,8 +641,9 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   if (fif == kHeifImageFormat) {
     heif.emplace(start.Fd, start.Size);
     if (heif->EndedEarly())
-      throw EImageLoad(TImageLoadError::Truncated,
-                       "The file " + Quoted(path) + " ends within its header; it may be damaged or cut off.");
+      throw EImageLoad(
+          TImageLoadError::Truncated,
+          "The file " + QuotedPath(path) + " ends within its header; it may be damaged or cut off.");
     declaredW = heif->Width();
     declaredH = heif->Height();
     metadata = heif->Metadata();
@@ -654,18 +661,18 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   }
   if (declaredW == 0 || declaredH == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     heif ? "The file " + Quoted(path) + " could not be decoded: " + heif->Fault() + "."
-                          : WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"));
+                     heif ? "The file " + QuotedPath(path) + " could not be decoded: " + heif->Fault() + "."
+                          : WithFreeImageMessage("The file " + QuotedPath(path) + " could not be decoded"));
   const std::string declared = std::to_string(declaredW) + " x " + std::to_string(declaredH);
   if (uint64_t(declaredW) * declaredH > kMaxImagePixels)
     throw EImageLoad(TImageLoadError::TooLarge,
-                     "The picture in the file " + Quoted(path) + " has " + declared +
+                     "The picture in the file " + QuotedPath(path) + " has " + declared +
                          " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
                      declaredW, declaredH);
   if (declaredW > maxSide || declaredH > maxSide)
     throw EImageLoad(TImageLoadError::TooLarge,
-                     "The picture in the file " + Quoted(path) + " has " + declared +
+                     "The picture in the file " + QuotedPath(path) + " has " + declared +
                          " pixels; no more than " + std::to_string(maxSide) + " x " +
                          std::to_string(maxSide) + " are shown.",
                      declaredW, declaredH);
@@ -673,7 +680,7 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   const uint64_t ceiling = ImageMemoryCeiling();
   if (decodedBytes > ceiling)
     throw EImageLoad(TImageLoadError::OutOfMemory,
-                     "Not enough memory to open the file " + Quoted(path) + ": its " + declared +
+                     "Not enough memory to open the file " + QuotedPath(path) + ": its " + declared +
                          " pixels take " + std::to_string(MegabytesUp(decodedBytes)) +
                          " MB, and no more than " + std::to_string(MegabytesDown(ceiling)) +
                          " MB can be had.",
@@ -682,13 +689,13 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       MinimumFileBytes(fif, start.Head, declaredW, declaredH, declaredBpp);
   if (minimum && start.Size < *minimum)
     throw EImageLoad(TImageLoadError::Truncated,
-                     "The file " + Quoted(path) + " is too short for the " + declared +
+                     "The file " + QuotedPath(path) + " is too short for the " + declared +
                          " pixels it declares; it may be damaged or cut off.",
                      declaredW, declaredH);
   if (fif == FIF_TARGA && !TargaRunLengthFits(start))
     throw EImageLoad(
         TImageLoadError::DecodeFailed,
-        "The file " + Quoted(path) +
+        "The file " + QuotedPath(path) +
             " could not be decoded: its run-length data holds fewer bytes per row than one pixel takes.",
         declaredW, declaredH);
 
@@ -703,7 +710,7 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       image->Metadata = std::move(metadata);
       return image;
     }
-    PrepareFreeImage();
+    PrepareFreeImage();  // libjpeg's messages of the attempt are not the plain decoding's
   }
   std::string().swap(jpegBytes);
   // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
@@ -715,12 +722,12 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
     dib.reset(heif->Decode(fault, endedEarly));
     if (!dib && endedEarly)
       throw EImageLoad(TImageLoadError::Truncated,
-                       "The file " + Quoted(path) + " is too short for the " + declared +
+                       "The file " + QuotedPath(path) + " is too short for the " + declared +
                            " pixels it declares; it may be damaged or cut off.",
                        declaredW, declaredH);
     if (!dib)
       throw EImageLoad(TImageLoadError::DecodeFailed,
-                       "The file " + Quoted(path) + " could not be decoded: " + fault + ".", declaredW,
+                       "The file " + QuotedPath(path) + " could not be decoded: " + fault + ".", declaredW,
                        declaredH);
   } else {
     dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
@@ -730,15 +737,11 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
   if (widthOrig == 0 || heightOrig == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     WithFreeImageMessage("The file " + Quoted(path) + " could not be decoded"), declaredW,
-                     declaredH);
+                     WithFreeImageMessage("The file " + QuotedPath(path) + " could not be decoded"),
+                     declaredW, declaredH);
   TLoadedImage image;
   image.Metadata = std::move(metadata);
-  auto outOfMemory = [&] {
-    return EImageLoad(TImageLoadError::OutOfMemory,
-                      WithFreeImageMessage("Not enough memory to open the file " + Quoted(path)), widthOrig,
-                      heightOrig);
-  };
+  const auto outOfMemory = [&] { return OutOfMemoryFor(path, widthOrig, heightOrig); };
 
   // 16-bit samples keep their high byte: grey through FreeImage's 8-bit conversion, colour
   // through its 24- and 32-bit ones.
@@ -756,8 +759,8 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       break;
     default:
       throw EImageLoad(TImageLoadError::DecodeFailed,
-                       "The file " + Quoted(path) + " holds a pixel format that cannot be shown.", widthOrig,
-                       heightOrig);
+                       "The file " + QuotedPath(path) + " holds a pixel format that cannot be shown.",
+                       widthOrig, heightOrig);
   }
   if (!dib) throw outOfMemory();
   if (!IsDirectlyCopyable(dib.get())) {
@@ -794,19 +797,12 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       throw outOfMemory();
     }
   }
-  // The full-size picture, as the working one was reduced from it, when it fits beside the same
-  // again (what opening a picture of this size needs). A picture of exactly the working size was
-  // not reduced.
-  const uint64_t photoPixels = uint64_t(widthOrig) * heightOrig;
-  if (KeepFullSizePhoto() && (uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) &&
-      photoPixels * 4 * 2 <= ImageMemoryCeiling()) {
-    try {
-      auto photo = std::make_shared<TBitmap32>();
-      photo->Adopt(int(widthOrig), int(heightOrig), MappedPixels(size_t(photoPixels)));
-      CopyRows(dib.get(), *photo);
-      image.Photo = std::move(photo);
-    } catch (const std::bad_alloc&) {
-      // Opened without it: saving reads the file again.
+  // The full-size picture, as the working one was reduced from it. A picture of exactly the
+  // working size was not reduced.
+  if (uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) {
+    if (const std::shared_ptr<TBitmap32> photo = FullSizePhotoFor(widthOrig, heightOrig)) {
+      CopyRows(dib.get(), *photo);  // into pixels it has already
+      image.Photo = photo;
     }
   }
   return image;
@@ -817,7 +813,7 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
 TFd OpenPictureFile(const std::string& path) {
   const auto refusedBySystem = [&](int error) {
     return EImageLoad(TImageLoadError::Unreadable,
-                      "The file " + Quoted(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
+                      "The file " + QuotedPath(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
                       error);
   };
   // Checked before opening: opening a pipe would wait for a writer.
@@ -825,7 +821,7 @@ TFd OpenPictureFile(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
   if (!S_ISREG(st.st_mode))
     throw EImageLoad(TImageLoadError::Unreadable,
-                     "The file " + Quoted(path) + " cannot be read: it is not a regular file.");
+                     "The file " + QuotedPath(path) + " cannot be read: it is not a regular file.");
   TFd fd = OpenForReading(path);
   if (!fd.Valid()) throw refusedBySystem(errno);
   return fd;
