@@ -4,8 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "document/BitmapRows.h"
-
 namespace {
 
 uint8_t Clamped(int v) { return uint8_t(std::clamp(v, 0, 255)); }
@@ -27,20 +25,8 @@ TFullDetail::TPlace TFullDetail::PlaceOf(int n, int fullSize, int workingSize) {
   return {int(low), int(low) + 1, int(weight)};
 }
 
-TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, const TBitmap32& photo)
-    : FHeld(std::make_unique<TBitmapRows>(photo)),
-      FPhoto(*FHeld),
-      FWorkW(base.Width()),
-      FWorkH(base.Height()) {
-  Prepare(base, composed);
-}
-
 TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPictureRows& photo)
     : FPhoto(photo), FWorkW(base.Width()), FWorkH(base.Height()) {
-  Prepare(base, composed);
-}
-
-void TFullDetail::Prepare(const TBitmap32& base, const TBitmap32& composed) {
   if (composed.Width() != FWorkW || composed.Height() != FWorkH)
     throw std::invalid_argument("the composed picture differs in size from the working photograph");
   FDelta.assign(size_t(FWorkW) * FWorkH * 3, 0);

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "document/PictureRows.h"
@@ -21,9 +20,8 @@ class TFullDetail {
   // base's size (std::invalid_argument otherwise); photo: the photograph at full size, its rows
   // taken in order as this object's rows are asked for. Only photo is referenced afterwards: it
   // must outlive this object.
+  // A photograph held whole is handed in as TBitmapRows.
   TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPictureRows& photo);
-  // The same with the photograph held whole.
-  TFullDetail(const TBitmap32& base, const TBitmap32& composed, const TBitmap32& photo);
 
   int Width() const { return int(FPhoto.Width()); }
   int Height() const { return int(FPhoto.Height()); }
@@ -39,9 +37,7 @@ class TFullDetail {
     int Low, High, Weight;
   };
   static TPlace PlaceOf(int n, int fullSize, int workingSize);
-  void Prepare(const TBitmap32& base, const TBitmap32& composed);
 
-  std::unique_ptr<TPictureRows> FHeld;  // the rows of a photograph held whole
   TPictureRows& FPhoto;
   int FWorkW, FWorkH;
   std::vector<int16_t> FDelta;       // blue, green, red per working pixel

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "document/BitmapRows.h"
 #include "document/FreeImageBitmap.h"
 #include "document/ImageLoader.h"
 #include "document/ImageSaver.h"
@@ -82,13 +83,15 @@ const TImageMetadata kNoMetadata;
 
 TEST(FullDetail, NothingChangedGivesThePhotographsOwnRows) {
   const TBitmap32 base = Noise(10, 8, 1), photo = Noise(37, 29, 2);
-  TFullDetail detail(base, base, photo);
+  TBitmapRows rows(photo);
+  TFullDetail detail(base, base, rows);
   for (int y = 0; y < photo.Height(); ++y) ASSERT_EQ(photo.ScanLine(y), detail.Row(y)) << y;
 }
 
 TEST(FullDetail, AtTheWorkingSizeTheResultIsTheComposedPicture) {
   const TBitmap32 base = Noise(13, 9, 3), composed = Noise(13, 9, 4);
-  TFullDetail detail(base, composed, base);
+  TBitmapRows rows(base);
+  TFullDetail detail(base, composed, rows);
   for (int y = 0; y < 9; ++y) {
     const TColor32* row = detail.Row(y);
     for (int x = 0; x < 13; ++x)
@@ -115,7 +118,8 @@ TEST(FullDetail, ChangeIsAddedToThePhotographAndFadesWithoutSeams) {
     const TRect rect{c.W / 4, c.H / 4, c.W * 3 / 5, c.H * 3 / 5};
     composed.FillRectS(rect.Left, rect.Top, rect.Right, rect.Bottom, Color32(170, 165, 50));
     const TBitmap32 photo = Noise(c.FullW, c.FullH, 9);
-    TFullDetail detail(base, composed, photo);
+    TBitmapRows photoRows(photo);
+    TFullDetail detail(base, composed, photoRows);
     const auto inside = [](std::pair<int, int> n, int low, int high) {
       return n.first >= low && n.second < high;
     };
@@ -147,7 +151,8 @@ TEST(FullDetail, ChangeIsAddedToThePhotographAndFadesWithoutSeams) {
     TBitmap32 flat;
     flat.SetSize(c.FullW, c.FullH);
     flat.Clear(Color32(128, 128, 128));
-    TFullDetail onFlat(base, composed, flat);
+    TBitmapRows flatRows(flat);
+    TFullDetail onFlat(base, composed, flatRows);
     const int y = (rect.Top + rect.Bottom) / 2 * c.FullH / c.H;
     const TColor32* row = onFlat.Row(y);
     for (int ch = 0; ch < 3; ++ch) {
