@@ -983,20 +983,33 @@ TEST(LoadImageFile, PhotoIsTheFullSizePictureTheWorkingOneWasReducedFrom) {
 }
 
 // Kept only when it fits beside what opening needs (the same again); else the picture opens
-// without it.
+// without it. A JPEG decoded row by row keeps it by the same rule as a picture decoded whole.
 TEST(LoadImageFile, PhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
-  TSandbox box;
-  TKeepPhoto keep;
-  const std::string path = SavePicture(Gradient(1500, 1000).get(), FIF_BMP, box.File("pic.bmp"));
-  const uint64_t bytes = 1500 * 1000 * 4;
-  {
-    TMemoryCeiling ceiling(2 * bytes);
-    EXPECT_TRUE(LoadImageFile(path).Photo);
+  const struct {
+    const char* Name;
+    std::function<std::string(TSandbox&)> Write;
+  } cases[] = {
+      {"decoded whole (BMP)",
+       [](TSandbox& box) { return SavePicture(Gradient(1500, 1000).get(), FIF_BMP, box.File("pic.bmp")); }},
+      {"decoded row by row (JPEG)",
+       [](TSandbox& box) { return box.Write("pic.jpg", JpegBytes(SamplePhoto(1500, 1000).get())); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSandbox box;
+    TKeepPhoto keep;
+    const std::string path = c.Write(box);
+    const uint64_t bytes = 1500 * 1000 * 4;
+    {
+      TMemoryCeiling ceiling(2 * bytes);
+      EXPECT_TRUE(LoadImageFile(path).Photo);
+    }
+    TMemoryCeiling ceiling(2 * bytes - 1);
+    const TLoadedImage image = LoadImageFile(path);
+    EXPECT_FALSE(image.Photo);
+    EXPECT_EQ(1024, image.Bitmap.Width());
+    ExpectSameBitmap(LoadImageFileReference(path).Bitmap, image.Bitmap);
   }
-  TMemoryCeiling ceiling(2 * bytes - 1);
-  const TLoadedImage image = LoadImageFile(path);
-  EXPECT_FALSE(image.Photo);
-  EXPECT_EQ(1024, image.Bitmap.Width());
 }
 
 // ----- JPEGs decoded row by row ------------------------------------------------------------------
@@ -1108,22 +1121,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
     CaseName);
-
-// Decoded row by row, the full-size picture is kept by the same rule as when decoded whole.
-TEST(LoadImageFile, JpegKeepsItsPhotoOnlyWhereItFitsUnderTheMemoryCeiling) {
-  TSandbox box;
-  TKeepPhoto keep;
-  const std::string path = box.Write("pic.jpg", JpegBytes(SamplePhoto(1500, 1000).get()));
-  const uint64_t bytes = 1500 * 1000 * 4;
-  {
-    TMemoryCeiling ceiling(2 * bytes);
-    EXPECT_TRUE(LoadImageFile(path).Photo);
-  }
-  TMemoryCeiling ceiling(2 * bytes - 1);
-  const TLoadedImage image = LoadImageFile(path);
-  EXPECT_FALSE(image.Photo);
-  ExpectSameBitmap(LoadImageFileReference(path).Bitmap, image.Bitmap);
-}
 
 // The bytes of a JPEG with a second frame header after its data: libjpeg fails after the rows.
 std::string WithSecondFrameHeader(const std::string& jpeg) {
