@@ -149,7 +149,13 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
     const double c1 = CpuMs();
     benchmark::DoNotOptimize(ThroughHelper(path));
     const auto t2 = TClock::now();
+    // The next helper starts when a photograph's job is over; both paths are timed on a machine
+    // where it has readied itself, as when the user opens the next photograph. Meanwhile the
+    // helper that has ended is reaped and its processor time counted (the pause adds none).
+    state.PauseTiming();
+    ::usleep(150000);
     const double c2 = CpuMs();
+    state.ResumeTiming();
     inProcess += t1 - t0;
     helper += t2 - t1;
     inProcessCpu += c1 - c0;

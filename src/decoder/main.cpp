@@ -94,7 +94,17 @@ unsigned CpuSecondsUsed() {
   return unsigned(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
 }
 
-bool WriteReply(const TDecoderReply& reply) { return WriteAll(kDecoderReplyFd, &reply, sizeof reply); }
+[[noreturn]] void Spin() {
+  for (uint64_t spins = 0;; ++spins) asm volatile("" : : "r"(spins));
+}
+
+// The reply to the reply channel. Test actions: "half" writes half of it, "extra" four bytes
+// after it ("half" and "linger" then stay on after closing the channel, see main).
+bool WriteReply(const TDecoderReply& reply, const std::string& testAction) {
+  const size_t bytes = testAction == "half" ? sizeof reply / 2 : sizeof reply;
+  return WriteAll(kDecoderReplyFd, &reply, bytes) &&
+         (testAction != "extra" || WriteAll(kDecoderReplyFd, "more", 4));
+}
 
 // bytes at offset of the shared memory. Written rather than mapped: the kernel fills the memory's
 // pages without a page fault for each 4 KB of them, which shared memory without huge pages would
@@ -193,9 +203,7 @@ int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const std::st
 
 // What a test asks the decoder to do wrong, once it is confined.
 void RunTestAction(const std::string& action, uint64_t margin) {
-  if (action == "hang") {
-    for (uint64_t spins = 0;; ++spins) asm volatile("" : : "r"(spins));
-  }
+  if (action == "hang") Spin();
   if (action == "stop") ::raise(SIGSTOP);
   if (action == "open") {
     const TFd fd = OpenForReading("/proc/self/status");
@@ -273,5 +281,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
-  ::_exit(WriteReply(reply) ? 0 : kDecoderExitUsage);
+  const bool written = WriteReply(reply, testAction);
+  // The channel's end tells the program that the reply is whole: it need not wait for the exit.
+  ::close(kDecoderReplyFd);
+  if (testAction == "linger" || testAction == "half") Spin();
+  ::_exit(written ? 0 : kDecoderExitUsage);
 }

@@ -19,6 +19,8 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -227,7 +229,7 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
 
 TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
                                  const std::string& testAction)
-    : FPath(path), FReduce(false) {
+    : FPath(path), FReduce(false), FRows(true) {
   TDecoderJob job;
   job.Reduce = 0;
   job.Rows = 1;
@@ -246,7 +248,7 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
 
   // The file is opened here, as LoadImageFile opens it; the helper gets the descriptor only.
   TFd picture = OpenPictureFile(path);
-  FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC));
+  FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   // The reply channel: a stream socket, which carries rows faster than a pipe.
   int replyFds[2];
   if (!FMemory.Valid() || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, replyFds) != 0)
@@ -267,6 +269,14 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
   TWaitingDecoder taken;
   try {
     taken = TakeWaiting(helper);
+    // Pictures kept at their size within a largest side (product pictures) come in series: the
+    // next helper is started before this job runs (while the other processor is still free the
+    // start is quick) and readies itself while this one decodes. A photograph comes alone and
+    // decodes on a quiet machine: the next helper starts when its job is over.
+    if (job.Reduce == 0 && job.Rows == 0)
+      StartDecoderAhead(helper);
+    else
+      FStartNextWhenOver = true;
     // One that ended while waiting cannot take the job: one started now does.
     if (!SendJob(taken, job, name, fds)) {
       taken = StartWaiting(helper);
@@ -277,22 +287,44 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
   }
   FPid = std::exchange(taken.Pid, -1);
   FPidFd = std::move(taken.PidFd);
+  FHelper = helper;
   FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.WallMilliseconds);
-  StartDecoderAhead(helper);
+}
+
+void TDecoderProcess::StartNextIfDue() {
+  if (std::exchange(FStartNextWhenOver, false)) StartDecoderAhead(FHelper);
 }
 
 TDecoderProcess::~TDecoderProcess() {
-  if (FPid > 0 && !FReaped) {
-    ::kill(FPid, SIGKILL);
-    while (::waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
+  if (FPid <= 0 || FReaped) {
+    StartNextIfDue();
+    return;
+  }
+  ::kill(FPid, SIGKILL);
+  const pid_t pid = FPid;
+  const auto reap = [pid] {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  };
+  // Its reply is in: nothing waits for it to go.
+  if (FReplyReady) {
+    try {
+      std::thread(reap).detach();
+      return;
+    } catch (const std::system_error&) {
     }
   }
+  reap();
+  StartNextIfDue();
 }
 
-int TDecoderProcess::ReadyFd() const { return FPidFd.Valid() ? FPidFd.Get() : FReply.Get(); }
+int TDecoderProcess::ReadyFd() const {
+  if (FRows && FPidFd.Valid()) return FPidFd.Get();
+  return FReply.Get();
+}
 
 void TDecoderProcess::Kill(TDecoderFailure failure) {
-  if (FReaped) return;
+  if (FReaped || FReplyReady) return;
   FKilledFor = failure;
   ::kill(FPid, SIGKILL);
   int status = 0;
@@ -300,9 +332,55 @@ void TDecoderProcess::Kill(TDecoderFailure failure) {
   }
   FStatus = status;
   FReaped = true;
+  StartNextIfDue();
+}
+
+bool TDecoderProcess::TakeReply() {
+  char buffer[sizeof(TDecoderReply) + 1];
+  for (;;) {
+    const ssize_t n = ::recv(FReply.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n <= 0) return FReplyEnded = true;
+    FReplyBytes.append(buffer, size_t(n));
+    // More than a reply is wrong whatever comes after it.
+    if (FReplyBytes.size() > sizeof(TDecoderReply)) return FReplyEnded = true;
+  }
+}
+
+bool TDecoderProcess::SealMemory() {
+  return ::fcntl(FMemory.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
 }
 
 bool TDecoderProcess::Finish() {
+  if (FReaped || FReplyReady) return true;
+  if (FRows) {
+    if (!Reap()) return false;
+    StartNextIfDue();
+    return true;
+  }
+  if (!TakeReply()) return false;
+  // The helper ends its reply channel after the reply and then exits. Once the memory is sealed
+  // nothing it still does can change the picture: its exit is not waited for.
+  if (FReplyBytes.size() == sizeof(TDecoderReply) && SealMemory()) {
+    ::kill(FPid, SIGKILL);
+    FReplyReady = true;
+    StartNextIfDue();
+    return true;
+  }
+  // Too little or too much: its end tells what went wrong. A helper that goes on after closing its
+  // channel is not waited for long.
+  if (FPidFd.Valid()) {
+    pollfd p{FPidFd.Get(), POLLIN, 0};
+    while (::poll(&p, 1, 200) < 0 && errno == EINTR) {
+    }
+  }
+  if (!Reap()) Kill(TDecoderFailure::Crashed);
+  StartNextIfDue();
+  return true;
+}
+
+bool TDecoderProcess::Reap() {
   if (FReaped) return true;
   if (!FPidFd.Valid()) {
     // Without a pidfd, the reply or the channel's end tells that the helper is ending: then it is
@@ -331,6 +409,7 @@ EDecoderProcess TDecoderProcess::Crashed(const std::string& why) const {
 
 void TDecoderProcess::ThrowIfEndedBadly() {
   const std::string file = "The file " + QuotedPath(FPath);
+  if (FKilledFor == TDecoderFailure::Crashed) throw Crashed("the decoder's reply is incomplete");
   if (FKilledFor == TDecoderFailure::Cancelled)
     throw EDecoderProcess(TDecoderFailure::Cancelled,
                           "Opening the file " + QuotedPath(FPath) + " was cancelled.");
@@ -364,12 +443,10 @@ TLoadedImage TDecoderProcess::Result() {
   const std::string file = "The file " + QuotedPath(FPath);
   ThrowIfEndedBadly();
 
-  // The helper has ended: what it left in the reply channel and the memory cannot change any more.
+  // The memory is sealed or the helper has ended: the picture cannot change any more.
   TDecoderReply reply;
-  char extra;
-  const ssize_t n = ::read(FReply.Get(), &reply, sizeof reply);
-  if (n != ssize_t(sizeof reply) || ::read(FReply.Get(), &extra, 1) != 0)
-    throw Crashed("the decoder's reply is incomplete");
+  if (FReplyBytes.size() != sizeof reply) throw Crashed("the decoder's reply is incomplete");
+  std::memcpy(&reply, FReplyBytes.data(), sizeof reply);
   struct stat st;
   if (::fstat(FMemory.Get(), &st) != 0) throw Crashed("the decoder's memory cannot be read");
   const uint64_t memoryBytes = uint64_t(st.st_size);
@@ -378,15 +455,19 @@ TLoadedImage TDecoderProcess::Result() {
     mapped = ::mmap(nullptr, size_t(memoryBytes), PROT_READ, MAP_SHARED, FMemory.Get(), 0);
     if (mapped == MAP_FAILED) throw Crashed("the decoder's memory cannot be mapped");
   }
-  // The pixels are taken over where they lie: each bitmap maps its part of the memory on its own
-  // (the helper has ended, nothing else holds the memory), the working pixels brought in at once.
+  // The pixels are taken over where they lie: each bitmap maps its part of the memory on its own,
+  // copy-on-write (sealed memory is never mapped writable and shared), the working pixels brought
+  // in at once: mapped for reading, so that bringing them in copies nothing.
   const int memoryFd = FMemory.Get();
   const TReplyPixels adopt = [memoryFd](uint64_t offset, size_t count) {
     const size_t bytes = std::max<size_t>(count, 1) * sizeof(TColor32);
     const int populate = bytes <= (size_t(16) << 20) ? MAP_POPULATE : 0;  // the full-size picture: when used
-    void* pixels =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | populate, memoryFd, off_t(offset));
+    void* pixels = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | populate, memoryFd, off_t(offset));
     if (pixels == MAP_FAILED) throw std::bad_alloc();
+    if (::mprotect(pixels, bytes, PROT_READ | PROT_WRITE) != 0) {
+      ::munmap(pixels, bytes);
+      throw std::bad_alloc();
+    }
     return TBitmap32Storage::Adopt(static_cast<TColor32*>(pixels), count,
                                    [pixels, bytes] { ::munmap(pixels, bytes); });
   };

@@ -50,7 +50,9 @@ std::string DecoderProgramBeside();
 // Each picture is decoded by a process of its own, one job per process, so that a job that went
 // wrong never touches the next. The process is started ahead of its job (kosmara-decode --wait):
 // it loads its libraries while nobody waits and then waits for the job on a socket, unconfined
-// but holding nothing; a job takes it and starts the next one. StartDecoderAhead starts one for
+// but holding nothing; a job takes it and starts the next one: at once for a picture kept at its
+// size within a largest side (product pictures, which come in series), when the job is over for
+// a photograph, which then decodes on a quiet machine. StartDecoderAhead starts one for
 // helper now when none is waiting (the program calls it when it starts).
 void StartDecoderAhead(const std::string& helper);
 // The process waiting for the next job, -1 when none (tests).
@@ -74,20 +76,28 @@ class TDecoderProcess {
   struct TRowsJob {};
   TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
                   const std::string& testAction = {});
-  // Ends (SIGKILL) and reaps a helper still running.
+  // Ends (SIGKILL) a helper still running; it is reaped now when its job was not over, else by a
+  // thread of its own, so that its exit is not waited for.
   ~TDecoderProcess();
   TDecoderProcess(const TDecoderProcess&) = delete;
   TDecoderProcess& operator=(const TDecoderProcess&) = delete;
 
-  // Becomes readable when the helper has ended; wait on it, then call Finish.
+  // Becomes readable when the helper has something to say: its reply, or the end of its reply
+  // channel; wait on it, then call Finish.
   int ReadyFd() const;
   pid_t Pid() const { return FPid; }
-  // Ends the helper at once (SIGKILL); Result then throws failure (Cancelled or TooLong).
+  // Ends the helper at once (SIGKILL) unless its reply is in; Result then throws failure
+  // (Cancelled or TooLong).
   void Kill(TDecoderFailure failure);
-  // Non-blocking: true once the helper has ended and was reaped.
+  // Non-blocking: true once the job is over: its whole reply has come and the shared memory is
+  // sealed against the helper's writes (the helper, ending by itself, is then ended and reaped
+  // later), or the helper has ended and was reaped. A helper that closed its reply channel half
+  // way through is waited for up to a fifth of a second, then killed. For a job of Rows: once the
+  // helper has ended and was reaped.
   bool Finish();
   // The picture after Finish gave true (or Kill): the helper's picture, its refusal (EImageLoad),
-  // or EDecoderProcess. The pixels (Bitmap and Photo) stay in the helper's shared memory, mapped.
+  // or EDecoderProcess. The pixels (Bitmap and Photo) stay in the helper's shared memory, mapped
+  // copy-on-write.
   TLoadedImage Result();
   // Waits (blocking, up to the wall-clock limit; then Kill(TooLong)) and returns Result.
   TLoadedImage Wait();
@@ -109,16 +119,31 @@ class TDecoderProcess {
   void Start(const std::string& helper, TDecoderJob job, const std::string& testAction);
   // Waits up to the deadline for the helper's end (then Kill(TooLong)).
   void WaitForEnd();
+  // Finish by the helper's end: true once it has ended and was reaped (non-blocking with a pidfd).
+  bool Reap();
+  // Takes what has come on the reply channel of a picture job; true once the channel has ended.
+  bool TakeReply();
+  // Seals the shared memory against any further change; false when it cannot be (the helper
+  // still maps it for writing).
+  bool SealMemory();
+  // Starts the next helper when this job was to start it at its end (once).
+  void StartNextIfDue();
   // Throws the failure of an helper that was killed or did not end with 0.
   void ThrowIfEndedBadly();
 
   std::string FPath;
+  std::string FHelper;
   bool FReduce;
   pid_t FPid = -1;
   TFd FPidFd, FReply, FMemory;
   int FStatus = 0;
   double FCpuSeconds = 0;
   bool FReaped = false;
+  bool FRows = false;
+  std::string FReplyBytes;   // what has come on the reply channel of a picture job
+  bool FReplyEnded = false;  // the channel has ended
+  bool FReplyReady = false;  // the whole reply has come and the memory is sealed
+  bool FStartNextWhenOver = false;
   std::optional<TDecoderFailure> FKilledFor;
   std::chrono::steady_clock::time_point FDeadline;
 };

@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -246,16 +247,20 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
 
 TLoadedImage Portrait() { return TDecoderProcess(kHelper, DataDir() + "portrait.png", true).Wait(); }
 
-// Each job takes the helper waiting for it and starts the next one.
+// Each job takes the helper waiting for it and starts the next one: a product picture at once, a
+// photograph when its job is over.
 TEST_F(DecoderTest, EachJobTakesTheWaitingHelperAndStartsTheNext) {
-  StartDecoderAhead(kHelper);
-  const pid_t waiting = DecoderWaitingPid();
-  ASSERT_GT(waiting, 0);
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true);
-  EXPECT_EQ(waiting, process.Pid());
-  EXPECT_GT(DecoderWaitingPid(), 0);
-  EXPECT_NE(waiting, DecoderWaitingPid());
-  EXPECT_EQ(512, process.Wait().Bitmap.Height());
+  for (const bool photograph : {false, true}) {
+    StartDecoderAhead(kHelper);
+    const pid_t waiting = DecoderWaitingPid();
+    ASSERT_GT(waiting, 0);
+    TDecoderProcess process(kHelper, DataDir() + "portrait.png", photograph, {}, 1024);
+    EXPECT_EQ(waiting, process.Pid());
+    EXPECT_EQ(photograph, DecoderWaitingPid() == -1) << photograph;
+    EXPECT_EQ(512, process.Wait().Bitmap.Height());
+    EXPECT_GT(DecoderWaitingPid(), 0);
+    EXPECT_NE(waiting, DecoderWaitingPid());
+  }
 }
 
 TEST_F(DecoderTest, HelperKilledWhileWaitingIsReplaced) {
@@ -355,6 +360,32 @@ TEST_F(DecoderTest, MemoryLimitEndsAnAllocatingHelper) {
   DecoderLimits().MarginBytes = uint64_t(32) << 20;
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "allocate");
   EXPECT_EQ(TDecoderFailure::OutOfMemory, FailureOf(process));
+}
+
+// The reply is taken when the helper closes its channel after it, not when the helper has ended:
+// one that lingers after a whole reply gives its picture at once and is ended.
+TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
+  DecoderLimits().WallMilliseconds = 20000;
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "linger");
+  const auto start = std::chrono::steady_clock::now();
+  const TLoadedImage image = process.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(512, image.Bitmap.Height());
+  // Ended: a pidfd of it becomes readable.
+  const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
+  pollfd ended{pidFd.Get(), POLLIN, 0};
+  EXPECT_EQ(1, ::poll(&ended, 1, 10000));
+}
+
+// A reply cut short or followed by more, on a channel the helper then closes.
+TEST_F(DecoderTest, ReplyOfTheWrongLengthCouldNotBeDecoded) {
+  DecoderLimits().WallMilliseconds = 20000;
+  for (const char* action : {"half", "extra"}) {
+    TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, action);
+    std::string message;
+    EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message)) << action;
+    EXPECT_NE(message.find("reply is incomplete"), std::string::npos) << message;
+  }
 }
 
 // ----- the reply as untrusted input --------------------------------------------------------------
