@@ -2,13 +2,19 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KOSMARA_SANITIZED 1
@@ -44,8 +50,16 @@ void LowerAddressSpace(uint64_t bytes) {
   ::setrlimit(RLIMIT_AS, &as);
 }
 
-bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd) {
-  if (!SandboxAvailable()) return true;
+namespace {
+
+// The prepared filter as the kernel takes it.
+std::vector<sock_filter>& Prepared() {
+  static std::vector<sock_filter> program;
+  return program;
+}
+
+// The filter's rules, exported as the kernel's program into program.
+bool BuildFilter(int pictureFd, int memoryFd, int replyFd, std::vector<sock_filter>& program) {
   scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (!ctx) return false;
   bool ok = true;
@@ -101,7 +115,39 @@ bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd) {
                    SCMP_SYS(clone), SCMP_SYS(clone3), SCMP_SYS(ptrace), SCMP_SYS(kill)})
     kill(call);
 
-  ok = ok && seccomp_load(ctx) == 0;
+  // libseccomp of this release exports to a descriptor only.
+  const int exported = ok ? ::memfd_create("kosmara-filter", MFD_CLOEXEC) : -1;
+  ok = exported >= 0 && seccomp_export_bpf(ctx, exported) == 0;
   seccomp_release(ctx);
+  const off_t bytes = ok ? ::lseek(exported, 0, SEEK_END) : 0;
+  ok = ok && bytes > 0 && bytes % off_t(sizeof(sock_filter)) == 0 &&
+       bytes / off_t(sizeof(sock_filter)) <= BPF_MAXINSNS;
+  if (ok) {
+    program.resize(size_t(bytes) / sizeof(sock_filter));
+    ok = ::pread(exported, program.data(), size_t(bytes), 0) == ssize_t(bytes);
+  }
+  if (exported >= 0) ::close(exported);
   return ok;
+}
+
+}  // namespace
+
+bool PrepareSyscallFilter(int pictureFd, int memoryFd, int replyFd) {
+  if (!SandboxAvailable()) return true;
+  Prepared().clear();
+  std::vector<sock_filter> program;
+  if (!BuildFilter(pictureFd, memoryFd, replyFd, program)) return false;
+  Prepared() = std::move(program);
+  return true;
+}
+
+bool InstallSyscallFilter() {
+  if (!SandboxAvailable()) return true;
+  const std::vector<sock_filter>& program = Prepared();
+  if (program.empty()) return false;
+  sock_fprog prog{};
+  prog.len = static_cast<unsigned short>(program.size());
+  prog.filter = const_cast<sock_filter*>(program.data());
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &prog) == 0;
 }

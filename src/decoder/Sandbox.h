@@ -16,8 +16,14 @@ void LimitResources(unsigned cpuSeconds, uint64_t asBytes);
 // Lowers the address-space limit to bytes (never raises it); allowed under the filter.
 void LowerAddressSpace(uint64_t bytes);
 
-// Installs the system-call filter: reading the picture's descriptor, writing the pipe, sizing and
-// writing the shared memory, memory management without executable pages, the end of the process, and
-// nothing else. Opening files, sockets, starting programs or processes end the process with
-// SIGSYS; anything else not allowed fails with EPERM. False when it could not be installed.
-bool InstallSyscallFilter(int pictureFd, int memoryFd, int replyFd);
+// The system-call filter: reading the picture's descriptor, writing the reply channel, sizing and
+// writing the shared memory, memory management without executable pages, the end of the process,
+// and nothing else. Opening files, sockets, starting programs or processes end the process with
+// SIGSYS; anything else not allowed fails with EPERM.
+// PrepareSyscallFilter builds it ahead of the job (building takes about half a millisecond, which
+// the job then does not wait for); false when it cannot be built. The filter allows signals to this
+// process only: it is prepared in the process it is for.
+bool PrepareSyscallFilter(int pictureFd, int memoryFd, int replyFd);
+// Installs the prepared filter for good (no new privileges); false when none was prepared or it
+// could not be installed.
+bool InstallSyscallFilter();

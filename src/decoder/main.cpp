@@ -227,10 +227,11 @@ int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
   if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
   // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders
-  // initialised, the memory and the JPEG decoder readied.
+  // initialised, the memory and the JPEG decoder readied, the filter built.
   PrepareFreeImage();
   PrepareHeifReader();
   WarmUpDecoder();
+  const bool filterPrepared = PrepareSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd);
   const std::optional<TJob> job = ReceiveJob();
   if (!job) return kDecoderExitUsage;
   const TDecoderJob& f = job->Fields;
@@ -242,7 +243,7 @@ int main(int argc, char** argv) {
   std::set_new_handler(OutOfMemory);
   SetImageMemoryCeiling(f.MemoryCeiling);
   SetKeepFullSizePhoto(f.KeepPhoto == 1);
-  if (!InstallSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd)) return kDecoderExitUsage;
+  if (!filterPrepared || !InstallSyscallFilter()) return kDecoderExitUsage;
   if (!testAction.empty()) RunTestAction(testAction, margin);
 
   const TBeforePixels beforePixels = [&](uint32_t w, uint32_t h) {

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -164,8 +165,66 @@ TWaitingDecoder& Waiting() {
   return waiting;
 }
 
+// Starting the next helper after a job, beside the caller: vfork and exec take about a
+// millisecond, which the caller then does not wait for. Joined before the waiting helper is
+// looked at, and at the end.
+class TAfterJob {
+ public:
+  ~TAfterJob() { Join(); }
+  void Run(const std::function<void()>& work) {
+    std::lock_guard lock(FLock);
+    if (FThread.joinable()) FThread.join();
+    try {
+      FThread = std::thread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+  void Join() {
+    std::lock_guard lock(FLock);
+    if (FThread.joinable()) FThread.join();
+  }
+
+ private:
+  std::mutex FLock;
+  std::thread FThread;
+};
+
+TAfterJob& AfterJob() {
+  Waiting();  // made first, so that it is destroyed after the work is joined
+  static TAfterJob afterJob;
+  return afterJob;
+}
+
+void ReapChild(pid_t pid) {
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Reaps pid beside the caller, which does not wait for its exit (it was sent SIGKILL).
+void ReapAside(pid_t pid) {
+  try {
+    std::thread([pid] { ReapChild(pid); }).detach();
+  } catch (const std::system_error&) {
+    ReapChild(pid);
+  }
+}
+
+void StartAheadNow(const std::string& helper) {
+  std::lock_guard lock(WaitingLock);
+  TWaitingDecoder& waiting = Waiting();
+  if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;
+  try {
+    waiting = StartWaiting(helper);
+  } catch (const std::runtime_error&) {
+    // The next job starts its own and reports why it cannot.
+    waiting.End();
+  }
+}
+
 // The waiting process for helper when there is one still alive, else one started now.
 TWaitingDecoder TakeWaiting(const std::string& helper) {
+  AfterJob().Join();
   {
     std::lock_guard lock(WaitingLock);
     TWaitingDecoder& waiting = Waiting();
@@ -178,23 +237,18 @@ TWaitingDecoder TakeWaiting(const std::string& helper) {
 }  // namespace
 
 void StartDecoderAhead(const std::string& helper) {
-  std::lock_guard lock(WaitingLock);
-  TWaitingDecoder& waiting = Waiting();
-  if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;
-  try {
-    waiting = StartWaiting(helper);
-  } catch (const std::runtime_error&) {
-    // The next job starts its own and reports why it cannot.
-    waiting.End();
-  }
+  AfterJob().Join();
+  StartAheadNow(helper);
 }
 
 pid_t DecoderWaitingPid() {
+  AfterJob().Join();
   std::lock_guard lock(WaitingLock);
   return Waiting().Pid;
 }
 
 void StopDecoderAhead() {
+  AfterJob().Join();
   std::lock_guard lock(WaitingLock);
   Waiting().End();
 }
@@ -274,7 +328,7 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
     // start is quick) and readies itself while this one decodes. A photograph comes alone and
     // decodes on a quiet machine: the next helper starts when its job is over.
     if (job.Reduce == 0 && job.Rows == 0)
-      StartDecoderAhead(helper);
+      StartAheadNow(helper);
     else
       FStartNextWhenOver = true;
     // One that ended while waiting cannot take the job: one started now does.
@@ -291,31 +345,24 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
   FDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.WallMilliseconds);
 }
 
-void TDecoderProcess::StartNextIfDue() {
-  if (std::exchange(FStartNextWhenOver, false)) StartDecoderAhead(FHelper);
+void TDecoderProcess::AfterTheJob() {
+  const bool startNext = std::exchange(FStartNextWhenOver, false);
+  // Ended after its reply: nothing waits for it to go.
+  const pid_t reap = FReplyReady && !FReaped ? FPid : -1;
+  if (reap > 0) {
+    FReaped = true;
+    ReapAside(reap);
+  }
+  if (startNext) AfterJob().Run([helper = FHelper] { StartAheadNow(helper); });
 }
 
 TDecoderProcess::~TDecoderProcess() {
-  if (FPid <= 0 || FReaped) {
-    StartNextIfDue();
-    return;
+  if (FPid > 0 && !FReaped) {
+    ::kill(FPid, SIGKILL);
+    ReapChild(FPid);
+    FReaped = true;
   }
-  ::kill(FPid, SIGKILL);
-  const pid_t pid = FPid;
-  const auto reap = [pid] {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  };
-  // Its reply is in: nothing waits for it to go.
-  if (FReplyReady) {
-    try {
-      std::thread(reap).detach();
-      return;
-    } catch (const std::system_error&) {
-    }
-  }
-  reap();
-  StartNextIfDue();
+  AfterTheJob();
 }
 
 int TDecoderProcess::ReadyFd() const {
@@ -332,7 +379,7 @@ void TDecoderProcess::Kill(TDecoderFailure failure) {
   }
   FStatus = status;
   FReaped = true;
-  StartNextIfDue();
+  AfterTheJob();
 }
 
 bool TDecoderProcess::TakeReply() {
@@ -356,7 +403,7 @@ bool TDecoderProcess::Finish() {
   if (FReaped || FReplyReady) return true;
   if (FRows) {
     if (!Reap()) return false;
-    StartNextIfDue();
+    AfterTheJob();
     return true;
   }
   if (!TakeReply()) return false;
@@ -365,7 +412,7 @@ bool TDecoderProcess::Finish() {
   if (FReplyBytes.size() == sizeof(TDecoderReply) && SealMemory()) {
     ::kill(FPid, SIGKILL);
     FReplyReady = true;
-    StartNextIfDue();
+    AfterTheJob();
     return true;
   }
   // Too little or too much: its end tells what went wrong. A helper that goes on after closing its
@@ -376,7 +423,7 @@ bool TDecoderProcess::Finish() {
     }
   }
   if (!Reap()) Kill(TDecoderFailure::Crashed);
-  StartNextIfDue();
+  AfterTheJob();
   return true;
 }
 

@@ -76,8 +76,8 @@ class TDecoderProcess {
   struct TRowsJob {};
   TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
                   const std::string& testAction = {});
-  // Ends (SIGKILL) a helper still running; it is reaped now when its job was not over, else by a
-  // thread of its own, so that its exit is not waited for.
+  // Ends (SIGKILL) and reaps a helper still running (one ended after its reply is reaped beside
+  // the caller, see Finish).
   ~TDecoderProcess();
   TDecoderProcess(const TDecoderProcess&) = delete;
   TDecoderProcess& operator=(const TDecoderProcess&) = delete;
@@ -126,8 +126,9 @@ class TDecoderProcess {
   // Seals the shared memory against any further change; false when it cannot be (the helper
   // still maps it for writing).
   bool SealMemory();
-  // Starts the next helper when this job was to start it at its end (once).
-  void StartNextIfDue();
+  // Once the job is over: starts the next helper when this job was to start it at its end, and
+  // reaps a helper ended after its reply; both beside the caller.
+  void AfterTheJob();
   // Throws the failure of an helper that was killed or did not end with 0.
   void ThrowIfEndedBadly();
 
