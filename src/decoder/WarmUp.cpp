@@ -1,6 +1,7 @@
 #include "decoder/WarmUp.h"
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,15 +21,10 @@ namespace {
 constexpr int kLargestHeapAllocation = 32 << 20;
 constexpr size_t kWarmHeapBytes = size_t(24) << 20;
 
-void WarmHeap() {
-  if (::mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation) != 1) return;
+bool KeepHeap() {
+  if (::mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation) != 1) return false;
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  void* block = std::malloc(kWarmHeapBytes);
-  if (!block) return;
-  std::memset(block, 0, kWarmHeapBytes);
-  // The stores must be made although the block is freed unread.
-  asm volatile("" : : "r"(block) : "memory");
-  std::free(block);
+  return true;
 }
 
 void DecodeSmallJpeg() {
@@ -54,6 +50,22 @@ void DecodeSmallJpeg() {
 }  // namespace
 
 void WarmUpDecoder() {
-  WarmHeap();
+  KeepHeap();
   DecodeSmallJpeg();
+}
+
+void TouchHeapUntilJob(int jobFd) {
+  if (!KeepHeap()) return;
+  char* block = static_cast<char*>(std::malloc(kWarmHeapBytes));
+  if (!block) return;
+  constexpr size_t kStep = size_t(2) << 20;
+  for (size_t done = 0; done < kWarmHeapBytes; done += kStep) {
+    pollfd job{jobFd, POLLIN, 0};
+    if (::poll(&job, 1, 0) != 0) break;
+    // Not zero: a zeroing memset of fresh memory may be left out (as calloc leaves it out).
+    std::memset(block + done, 1, kStep);
+  }
+  // The stores must be made although the block is freed unread.
+  asm volatile("" : : "r"(block) : "memory");
+  std::free(block);
 }

@@ -232,6 +232,7 @@ int main(int argc, char** argv) {
   PrepareHeifReader();
   WarmUpDecoder();
   const bool filterPrepared = PrepareSyscallFilter(kDecoderPictureFd, kDecoderMemoryFd, kDecoderReplyFd);
+  TouchHeapUntilJob(kDecoderJobFd);
   const std::optional<TJob> job = ReceiveJob();
   if (!job) return kDecoderExitUsage;
   const TDecoderJob& f = job->Fields;
