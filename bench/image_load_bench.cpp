@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "document/DecoderProcess.h"
 #include "document/FreeImageBitmap.h"
@@ -133,7 +135,8 @@ double CpuMs() {
 
 // LoadImageFile in this process and the decoder process in turn on every iteration; reports each
 // one's mean wall-clock time and processor time (the helper's included) and their ratios helper /
-// in process. On a busy machine the processor-time ratio is the steadier one.
+// in process, and the median of the iterations' wall-clock ratios, which a burst of load on a
+// shared machine moves least.
 void BM_HelperToInProcessRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const std::string& path = CameraJpeg();
@@ -141,6 +144,7 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   StartDecoderAhead(Helper());
   TClock::duration inProcess{}, helper{};
   double inProcessCpu = 0, helperCpu = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     const double c0 = CpuMs();
     const auto t0 = TClock::now();
@@ -158,6 +162,8 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
     state.ResumeTiming();
     inProcess += t1 - t0;
     helper += t2 - t1;
+    ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
+                     std::chrono::duration<double>(t1 - t0).count());
     inProcessCpu += c1 - c0;
     helperCpu += c2 - c1;
   }
@@ -168,6 +174,8 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   state.counters["in_process_cpu_ms"] = inProcessCpu / n;
   state.counters["helper_cpu_ms"] = helperCpu / n;
   state.counters["cpu_ratio"] = helperCpu / inProcessCpu;
+  std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
+  state.counters["median_ratio"] = ratios[ratios.size() / 2];
   SetKeepFullSizePhoto(false);
 }
 BENCHMARK(BM_HelperToInProcessRatio)
