@@ -69,6 +69,9 @@ void TFormMain::CreateSplitView() {
   BrushLayer->OnChange = [this] { MirrorOutline(); };
   connect(ImgView, &TImgView32::ScaleChanged, this, [this] { FollowWorkView(); });
   connect(ImgView, &TImgView32::PictureChanged, this, [this] { ShowPhotographPicture(); });
+  // A picture smaller than its view is centred in it: a new size moves it under the outlines.
+  for (TImgView32* view : {ImgView, ImgViewPhotograph})
+    connect(view, &TImgView32::Resized, this, [this] { MirrorOutline(); });
   // Scrolling either view scrolls the other.
   const std::pair<QScrollBar*, QScrollBar*> bars[] = {
       {ImgView->horizontalScrollBar(), ImgViewPhotograph->horizontalScrollBar()},

@@ -144,6 +144,13 @@ class TestSplitView : public QObject, TWindowFixture {
     TPointer(f->ImgView->viewport()).Move(QPoint(50, 60));
     QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->PhotographOutline->Center()),
              f->ImgView->ControlToBitmap(TPoint{50, 60}));
+    // A wider window centres the smaller picture anew in both views; the outlines still agree.
+    f->ImgView->SetScale(0.25);
+    const int left = f->ImgViewPhotograph->GetBitmapRect().Left;
+    f->resize(f->width() + 1200, f->height());
+    QTRY_VERIFY(f->ImgViewPhotograph->GetBitmapRect().Left != left);
+    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->PhotographOutline->Center()),
+             f->ImgView->ControlToBitmap(f->BrushLayer->Center()));
   }
 
   // A drag with the middle button, or the left one while space is held, moves the picture in

@@ -274,6 +274,7 @@ void TImgView32::paintEvent(QPaintEvent* event) {
 void TImgView32::resizeEvent(QResizeEvent*) {
   UpdateScrollBars();
   Changed();
+  emit Resized();
 }
 
 void TImgView32::scrollContentsBy(int, int) { Changed(); }

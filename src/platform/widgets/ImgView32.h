@@ -141,6 +141,9 @@ class TImgView32 : public QAbstractScrollArea {
   void ScaleChanged();
   // BitmapChanged was called: the picture may have a new size and new pixels.
   void PictureChanged();
+  // The view took a new size (scroll bars already updated): a picture smaller than it may have
+  // moved.
+  void Resized();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
