@@ -16,6 +16,14 @@ bool IsRestartOrStandalone(uint32_t marker) {
   return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == kSoi;
 }
 
+// Markers libjpeg does not know (DHP, EXP, JPGn, RESn): it reports them as an error, which the
+// decoder's error handler passes over, and then looks for the next marker right after the two
+// bytes, reading no length.
+bool IsUnknownToLibjpeg(uint32_t marker) {
+  return (marker >= 0x02 && marker <= 0xBF) || marker == 0xDE || marker == 0xDF ||
+         (marker >= 0xF0 && marker <= 0xFD);
+}
+
 // Facts of jpeg; depth counts the thumbnails it sits in.
 TJpegFacts JpegFacts(std::string_view jpeg, int depth);
 
@@ -111,14 +119,15 @@ TJpegFacts JpegFacts(std::string_view jpeg, int depth) {
   if (jpeg.size() < 2 || Byte(jpeg, 0) != 0xFF || Byte(jpeg, 1) != kSoi) return facts;
   size_t at = 2;
   while (at + 2 <= jpeg.size()) {
-    if (Byte(jpeg, at) != 0xFF) return facts;
+    // As libjpeg looks for the next marker: bytes other than 0xFF, fill bytes and 0xFF 0x00 are
+    // passed over, so that a segment after them is checked as the decoder will read it.
     const uint32_t marker = Byte(jpeg, at + 1);
-    if (marker == 0xFF) {  // fill byte
-      ++at;
+    if (Byte(jpeg, at) != 0xFF || marker == 0xFF || marker == 0) {
+      at += Byte(jpeg, at) == 0xFF && marker == 0 ? 2 : 1;
       continue;
     }
     if (marker == kEoi) return facts;
-    if (IsRestartOrStandalone(marker)) {
+    if (IsRestartOrStandalone(marker) || IsUnknownToLibjpeg(marker)) {
       at += 2;
       continue;
     }

@@ -716,6 +716,29 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     CaseName);
 
+// The decoder passes over stray bytes, 0xFF 0x00 and markers it does not know (reading no length
+// for them) before it reads the next segment: a damaged block there is dropped all the same.
+TEST(ExifBlock, DamagedBlockAfterWhatTheDecoderPassesOverIsDropped) {
+  TSandbox box;
+  const std::string plain =
+      FileBytes(SavePicture(SamplePhoto(40, 30).get(), FIF_JPEG, box.File("plain.jpg"), 90));
+  const std::string damaged = WithExifBlock(plain, ExifTiff({{0x0112, kShort, 1, 1}}, 0, {}, 300));
+  const struct {
+    const char* Name;
+    std::string Before;
+  } cases[] = {{"stray-bytes", "\x12\x34"},
+               {"stuffed-zero", std::string("\xFF\x00", 2)},
+               {"unknown-marker", "\xFF\xDF"},
+               {"reserved-marker-and-a-stray-byte", "\xFF\x02\x10"}};
+  for (const auto& c : cases) {
+    std::string jpeg = damaged;
+    jpeg.insert(2, c.Before);  // after the start marker, before the block
+    const TLoadedImage image = LoadImageFile(box.Write(std::string(c.Name) + ".jpg", jpeg));
+    EXPECT_EQ(40, image.Bitmap.Width()) << c.Name;
+    EXPECT_TRUE(image.Metadata.Exif.empty()) << c.Name;
+  }
+}
+
 TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
   TSandbox box;
   const std::string path = box.Write("huge.png", TinyPng(60000, 60000));
