@@ -133,7 +133,13 @@ TJpegFacts JpegFacts(std::string_view jpeg, int depth) {
     }
     if (at + 4 > jpeg.size()) return facts;
     const size_t length = Byte(jpeg, at + 2) << 8 | Byte(jpeg, at + 3);
-    if (length < 2) return facts;
+    if (length < 2) {
+      // libjpeg takes an application segment, a comment or DNL of a length below 2 as empty and
+      // looks for the next marker after the length; any other segment ends the decoding there.
+      if (!((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE || marker == 0xDC)) return facts;
+      at += 4;
+      continue;
+    }
     const size_t end = std::min(jpeg.size(), at + 2 + length);
     if (marker == kApp1 && facts.Scans == 0) {
       const std::string_view data = jpeg.substr(at + 4, end - (at + 4));

@@ -729,7 +729,8 @@ TEST(ExifBlock, DamagedBlockAfterWhatTheDecoderPassesOverIsDropped) {
   } cases[] = {{"stray-bytes", "\x12\x34"},
                {"stuffed-zero", std::string("\xFF\x00", 2)},
                {"unknown-marker", "\xFF\xDF"},
-               {"reserved-marker-and-a-stray-byte", "\xFF\x02\x10"}};
+               {"reserved-marker-and-a-stray-byte", "\xFF\x02\x10"},
+               {"comment-of-length-0", std::string("\xFF\xFE\x00\x00", 4)}};
   for (const auto& c : cases) {
     std::string jpeg = damaged;
     jpeg.insert(2, c.Before);  // after the start marker, before the block
