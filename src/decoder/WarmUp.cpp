@@ -21,10 +21,8 @@ namespace {
 constexpr int kLargestHeapAllocation = 32 << 20;
 constexpr size_t kWarmHeapBytes = size_t(24) << 20;
 
-bool KeepHeap() {
-  if (::mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation) != 1) return false;
-  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  return true;
+void KeepHeap() {
+  if (::mallopt(M_MMAP_THRESHOLD, kLargestHeapAllocation) == 1) ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
 void DecodeSmallJpeg() {
@@ -55,7 +53,6 @@ void WarmUpDecoder() {
 }
 
 void TouchHeapUntilJob(int jobFd) {
-  if (!KeepHeap()) return;
   char* block = static_cast<char*>(std::malloc(kWarmHeapBytes));
   if (!block) return;
   constexpr size_t kStep = size_t(2) << 20;

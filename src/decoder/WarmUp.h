@@ -9,7 +9,7 @@
 // Nothing of it fails the program: what cannot be done is left out.
 void WarmUpDecoder();
 
-// Touches 24 MB of the heap, 2 MB at a time, until a job is readable on jobFd: a photograph's job
-// then finds its pages present, while a job that comes at once (product pictures come in series)
-// does not wait for them.
+// After WarmUpDecoder: touches 24 MB of the heap, 2 MB at a time, until a job is readable on jobFd: a
+// photograph's job then finds its pages present, while a job that comes at once (product pictures come in
+// series) does not wait for them.
 void TouchHeapUntilJob(int jobFd);
