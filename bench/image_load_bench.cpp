@@ -11,6 +11,7 @@
 // with transparent huge pages) or =0 (neither).
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -133,39 +134,66 @@ double CpuMs() {
   return ms;
 }
 
-// LoadImageFile in this process and the decoder process in turn on every iteration; reports each
-// one's mean wall-clock time and processor time (the helper's included) and their ratios helper /
-// in process, and the median of the iterations' wall-clock ratios, which a burst of load on a
-// shared machine moves least.
+// LoadImageFile in this process and the decoder process in turn on every iteration, which goes
+// first alternating; reports each one's mean wall-clock time and processor time (the helper's
+// included) and their ratios helper / in process, and the median of the iterations' wall-clock
+// ratios, which a burst of load on a shared machine moves least.
+// one_cpu 1 keeps this process and its helpers on the processor it started on: the processors of
+// a shared virtual machine can differ in speed for minutes, and a helper woken on the slower one
+// would be timed against the program on the faster one.
 void BM_HelperToInProcessRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const std::string& path = CameraJpeg();
   SetKeepFullSizePhoto(state.range(0) != 0);
+  cpu_set_t before;
+  sched_getaffinity(0, sizeof before, &before);
+  if (state.range(1) != 0) {
+    // The helper waiting now was started with every processor allowed; the next ones inherit this.
+    StopDecoderAhead();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
   StartDecoderAhead(Helper());
   TClock::duration inProcess{}, helper{};
   double inProcessCpu = 0, helperCpu = 0;
   std::vector<double> ratios;
+  bool helperFirst = false;
   for (auto _ : state) {
-    const double c0 = CpuMs();
-    const auto t0 = TClock::now();
-    benchmark::DoNotOptimize(LoadImageFile(path));
-    const auto t1 = TClock::now();
-    const double c1 = CpuMs();
-    benchmark::DoNotOptimize(ThroughHelper(path));
-    const auto t2 = TClock::now();
+    TClock::duration inProcessTime{}, helperTime{};
+    const auto inProcessPath = [&] {
+      const double c = CpuMs();
+      const auto t = TClock::now();
+      benchmark::DoNotOptimize(LoadImageFile(path));
+      inProcessTime = TClock::now() - t;
+      inProcessCpu += CpuMs() - c;
+    };
     // The next helper starts when a photograph's job is over; both paths are timed on a machine
     // where it has readied itself, as when the user opens the next photograph. Meanwhile the
     // helper that has ended is reaped and its processor time counted (the pause adds none).
-    state.PauseTiming();
-    ::usleep(150000);
-    const double c2 = CpuMs();
-    state.ResumeTiming();
-    inProcess += t1 - t0;
-    helper += t2 - t1;
-    ratios.push_back(std::chrono::duration<double>(t2 - t1).count() /
-                     std::chrono::duration<double>(t1 - t0).count());
-    inProcessCpu += c1 - c0;
-    helperCpu += c2 - c1;
+    const auto helperPath = [&] {
+      const double c = CpuMs();
+      const auto t = TClock::now();
+      benchmark::DoNotOptimize(ThroughHelper(path));
+      helperTime = TClock::now() - t;
+      state.PauseTiming();
+      ::usleep(150000);
+      helperCpu += CpuMs() - c;
+      state.ResumeTiming();
+    };
+    if (helperFirst) {
+      helperPath();
+      inProcessPath();
+    } else {
+      inProcessPath();
+      helperPath();
+    }
+    helperFirst = !helperFirst;
+    inProcess += inProcessTime;
+    helper += helperTime;
+    ratios.push_back(std::chrono::duration<double>(helperTime).count() /
+                     std::chrono::duration<double>(inProcessTime).count());
   }
   const double n = double(state.iterations());
   state.counters["in_process_ms"] = std::chrono::duration<double, std::milli>(inProcess).count() / n;
@@ -177,11 +205,16 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   std::nth_element(ratios.begin(), ratios.begin() + ptrdiff_t(ratios.size() / 2), ratios.end());
   state.counters["median_ratio"] = ratios[ratios.size() / 2];
   SetKeepFullSizePhoto(false);
+  if (state.range(1) != 0) {
+    StopDecoderAhead();
+    sched_setaffinity(0, sizeof before, &before);
+  }
 }
 BENCHMARK(BM_HelperToInProcessRatio)
-    ->ArgName("keep_photo")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"keep_photo", "one_cpu"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(6.0);
 
