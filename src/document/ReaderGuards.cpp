@@ -141,7 +141,9 @@ TJpegFacts JpegFacts(std::string_view jpeg, int depth) {
       continue;
     }
     const size_t end = std::min(jpeg.size(), at + 2 + length);
-    if (marker == kApp1 && facts.Scans == 0) {
+    // Also after a scan: for a picture of several scans libjpeg reads to the end of the file before
+    // FreeImage reads the blocks it kept.
+    if (marker == kApp1) {
       const std::string_view data = jpeg.substr(at + 4, end - (at + 4));
       if (data.substr(0, kExifPrefix.size()) == kExifPrefix &&
           (depth > 1 || !ExifSound(data.substr(kExifPrefix.size()), depth)))

@@ -740,6 +740,23 @@ TEST(ExifBlock, DamagedBlockAfterWhatTheDecoderPassesOverIsDropped) {
   }
 }
 
+// A picture of several scans is read to its end before FreeImage reads the blocks libjpeg kept, so
+// a block between scans is read as one before them.
+TEST(ExifBlock, DamagedBlockBetweenScansIsDropped) {
+  TSandbox box;
+  const std::string progressive = FileBytes(
+      SavePicture(SamplePhoto(40, 30).get(), FIF_JPEG, box.File("whole.jpg"), JPEG_PROGRESSIVE | 90));
+  const size_t secondScan = progressive.find("\xFF\xDA", progressive.find("\xFF\xDA") + 2);
+  ASSERT_NE(std::string::npos, secondScan);
+  const std::string block =
+      WithExifBlock("\xFF\xD8", ExifTiff({{0x0112, kShort, 1, 1}}, 0, {}, 300)).substr(2);
+  std::string jpeg = progressive;
+  jpeg.insert(secondScan, block);
+  const TLoadedImage image = LoadImageFile(box.Write("between.jpg", jpeg));
+  EXPECT_EQ(40, image.Bitmap.Width());
+  EXPECT_TRUE(image.Metadata.Exif.empty());
+}
+
 TEST(LoadImageFile, TooLargeNamesTheSizeAndTheLimit) {
   TSandbox box;
   const std::string path = box.Write("huge.png", TinyPng(60000, 60000));
