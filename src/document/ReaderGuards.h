@@ -24,8 +24,8 @@ struct TByteRange {
 struct TJpegFacts {
   // Start-of-scan markers from the start of the file to its end marker (or its end).
   size_t Scans = 0;
-  // The APP1 segments before the first scan (marker, length and data) whose EXIF block is not
-  // sound (ExifBlockIsSound): the decoder must not see them.
+  // The APP1 segments (marker, length and data), between scans too, whose EXIF block is not sound
+  // (ExifBlockIsSound): the decoder must not see them.
   std::vector<TByteRange> DamagedExif;
 };
 
