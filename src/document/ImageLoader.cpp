@@ -19,6 +19,7 @@
 #include "document/FreeImageMessages.h"
 #include "document/HeifReader.h"
 #include "document/JpegRowReader.h"
+#include "document/PictureKind.h"
 #include "document/ReaderGuards.h"
 #include "document/WebpReader.h"
 #include "platform/core/Files.h"
@@ -394,14 +395,15 @@ int FormatByExtension(const std::string& path) {
   return FIF_UNKNOWN;
 }
 
-// DetectImageFormat on the open file; path gives the extension only.
+// DetectImageFormat on the open file, by its signature; path gives the extension only.
 int DetectFormatOf(const TFileStart& start, const std::string& path) {
-  if (IsHeifContent(start.Head)) return kHeifImageFormat;
-  PrepareFreeImage();
-  TFreeImageFdReader reader(start.Fd, start.Size);
-  // FreeImage's content checks compare bytes they did not get from a file of fewer than 4 bytes.
-  const FREE_IMAGE_FORMAT byContent =
-      start.Size >= 4 ? FreeImage_GetFileTypeFromHandle(reader.IO(), reader.Handle(), 16) : FIF_UNKNOWN;
+  // A file of fewer than 4 bytes holds no signature that FreeImage's decoders would take.
+  const int byContent =
+      start.Size >= 4
+          ? PictureKindOf(start.Head,
+                          BytesAt(start, start.Size - std::min<uint64_t>(start.Size, kPictureTailBytes),
+                                  kPictureTailBytes))
+          : FIF_UNKNOWN;
   return byContent != FIF_UNKNOWN ? byContent : FormatByExtension(path);
 }
 
