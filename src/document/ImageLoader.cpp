@@ -818,14 +818,15 @@ TFd OpenPictureFile(const std::string& path) {
                       "The file " + QuotedPath(path) + " cannot be read: " + std::strerror(error) + ".", 0, 0,
                       error);
   };
-  // Checked before opening: opening a pipe would wait for a writer.
+  // Opened without waiting for a pipe's writer, then checked on the descriptor itself, so that
+  // swapping the path for a pipe after a check cannot block the program.
+  TFd fd = OpenForReading(path, {.WaitForWriter = false});
+  if (!fd.Valid()) throw refusedBySystem(errno);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) throw refusedBySystem(errno);
+  if (::fstat(fd.Get(), &st) != 0) throw refusedBySystem(errno);
   if (!S_ISREG(st.st_mode))
     throw EImageLoad(TImageLoadError::Unreadable,
                      "The file " + QuotedPath(path) + " cannot be read: it is not a regular file.");
-  TFd fd = OpenForReading(path);
-  if (!fd.Valid()) throw refusedBySystem(errno);
   return fd;
 }
 

@@ -133,8 +133,8 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // allocated.
 TLoadedImage LoadImageFile(const std::string& path);
 // The file at path opened for reading as LoadImageFile opens it; throws EImageLoad (Unreadable,
-// with the system's errno) when it is missing, not a regular file (told before opening: opening a
-// pipe would wait for a writer) or cannot be opened.
+// with the system's errno) when it is missing, cannot be opened or is not a regular file. It never
+// waits: a pipe or device is opened without blocking and refused by what the descriptor is.
 TFd OpenPictureFile(const std::string& path);
 // LoadImageFile without the reduction: the picture keeps its stored size, for pictures shown as
 // they are (product pictures). A picture whose declared width or height is above maxSide is

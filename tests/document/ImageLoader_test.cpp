@@ -1,12 +1,16 @@
 #include "document/ImageLoader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "document/FreeImageBitmap.h"
@@ -214,6 +218,43 @@ TEST(DetectImageFormat, TargaKnownOnlyByExtension) {
   EXPECT_EQ(FIF_TARGA, DetectImageFormat(box.Write("two.tga", "BM")));
   EXPECT_EQ(FIF_BMP, DetectImageFormat(box.Write("four.tga", std::string("BM\0\0", 4))));
   EXPECT_EQ(FIF_PNG, DetectImageFormat(SavePicture(SamplePortrait().get(), FIF_PNG, box.File("png.tga"))));
+}
+
+// The path is swapped between a picture and a named pipe while it is opened again and again: an
+// open that waited for the pipe's writer would block for good. A blocked open is let go by a
+// writer and counted as a failure.
+TEST(OpenPictureFile, NeverWaitsForAPipeSwappedInForTheFile) {
+  TSandbox box;
+  const std::string path = box.File("photo.jpg"), file = box.Write("file", "\xFF\xD8\xFF"),
+                    pipe = box.File("pipe"), next = box.File("next");
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  // Links of the same two files take turns at the path, so that a writer can still reach the pipe.
+  std::atomic<bool> swapping{true}, opened{false};
+  std::thread swapper([&] {
+    while (swapping)
+      for (const std::string& source : {file, pipe})
+        if (::link(source.c_str(), next.c_str()) == 0) ::rename(next.c_str(), path.c_str());
+  });
+  std::thread opener([&] {
+    for (int i = 0; i < 20000; ++i) try {
+        OpenPictureFile(path);
+      } catch (const EImageLoad& e) {
+        EXPECT_EQ(TImageLoadError::Unreadable, e.Kind());
+      }
+    opened = true;
+  });
+  for (int wait = 0; wait < 600 && !opened; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  swapping = false;
+  swapper.join();
+  const bool blocked = !opened;
+  while (!opened) {
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  opener.join();
+  EXPECT_FALSE(blocked) << "an opening waited for the pipe's writer";
 }
 
 TEST(LoadImageFile, OpensTargaThroughItsExtension) {

@@ -142,7 +142,7 @@ int TFd::Close() {
 }
 
 TFd OpenForReading(const std::string& path, TOpenRules rules) {
-  int flags = O_RDONLY | O_CLOEXEC;
+  int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
   if (!rules.FollowLinks) flags |= O_NOFOLLOW;
   if (!rules.WaitForWriter) flags |= O_NONBLOCK;
   if (rules.FolderOnly) flags |= O_DIRECTORY;

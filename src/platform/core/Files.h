@@ -86,8 +86,8 @@ struct TOpenRules {
   bool FolderOnly = false;  // true: anything but a folder is refused (ENOTDIR)
 };
 
-// Opens path read-only and closed on exec, by the rules (files are opened here and by
-// WriteFileAtomically only). An invalid TFd with errno set when it cannot.
+// Opens path read-only, closed on exec and never as the controlling terminal, by the rules (files are opened
+// here and by WriteFileAtomically only). An invalid TFd with errno set when it cannot.
 TFd OpenForReading(const std::string& path, TOpenRules rules = {});
 
 // Loop over short transfers and EINTR; false on an error (errno set), or for a read when the
