@@ -452,8 +452,9 @@ void CheckPnmHeader(const std::string& path, const TFileStart& start) {
 }
 
 // A JPEG's whole bytes, read for the checks of ReadJpegFacts into bytes: refused beyond
-// kMaxJpegScans; EXIF blocks that are not sound are cut out, and the bytes without them returned
-// for decoding from memory. Nothing when the file can be decoded as it is.
+// kMaxJpegScans, or beyond kMaxJpegScanPixels of declared pixels times scans; EXIF blocks that are
+// not sound are cut out, and the bytes without them returned for decoding from memory. Nothing
+// when the file can be decoded as it is.
 std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start, std::string& bytes) {
   try {
     bytes = BytesAt(start, 0, size_t(start.Size));
@@ -470,6 +471,12 @@ std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& 
                      "The file " + QuotedPath(path) + " could not be decoded: its " +
                          std::to_string(facts.Scans) + " scans are more than the " +
                          std::to_string(kMaxJpegScans) + " a picture may have.");
+  if (!JpegWorkIsBounded(facts))
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + QuotedPath(path) + " could not be decoded: its " +
+                         std::to_string(facts.Scans) + " scans over " + std::to_string(facts.Width) + " x " +
+                         std::to_string(facts.Height) + " pixels take longer to decode than a picture may.",
+                     facts.Width, facts.Height);
   if (facts.DamagedExif.empty()) return std::nullopt;
   return WithoutSegments(bytes, facts.DamagedExif);
 }

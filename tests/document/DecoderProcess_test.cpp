@@ -220,8 +220,8 @@ TEST_F(DecoderTest, PhonePictureRefusalsComeBackAsInThisProcess) {
   }
 }
 
-// The checks before decoding run in the helper too: the scan cap, and the largest side of a
-// picture kept at its stored size, refused from the header.
+// The checks before decoding run in the helper too: the caps on scans and on pixels times scans,
+// and the largest side of a picture kept at its stored size, refused from the header.
 TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
   TSandbox box;
   const std::string jpeg = FileBytes(
@@ -239,6 +239,8 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
     return std::nullopt;
   };
   EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, scans, true)));
+  const std::string slow = box.Write("slow.jpg", DeclaringSize(WithScans(jpeg, 45), 6000, 4000));
+  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, slow, true)));
   EXPECT_EQ(TImageLoadError::TooLarge, refusal(TDecoderProcess(kHelper, wide, false, {}, 1024)));
   EXPECT_EQ(std::nullopt, refusal(TDecoderProcess(kHelper, wide, false, {}, 1025)));
 }
