@@ -486,8 +486,9 @@ struct TFreeImageMemoryClose {
 };
 
 // FreeImage's decoding of the file through reader from its start, or of bytes in memory when
-// there are any.
+// there are any. The pixels of a WebP file come from libwebp in this thread (DecodeWebpPicture).
 FIBITMAP* LoadFrom(int fif, TFreeImageFdReader& reader, const std::optional<std::string>& bytes, int flags) {
+  if (fif == FIF_WEBP && !(flags & FIF_LOAD_NOPIXELS)) return DecodeWebpPicture(reader.Fd(), reader.Size());
   if (!bytes) {
     reader.Rewind();
     return FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(fif), reader.IO(), reader.Handle(), flags);

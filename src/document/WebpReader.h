@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <string>
 
-// WebP pictures decode through FreeImage; what it leaves out is read here from the RIFF chunks.
+struct FIBITMAP;
+
+// WebP pictures: FreeImage reads their header; their pixels and what FreeImage leaves out are read
+// here, from the RIFF chunks and through libwebp.
 
 // Most chunks looked at before the EXIF chunk (animations hold one per frame before it).
 constexpr int kMaxWebpChunks = 4096;
@@ -13,3 +16,10 @@ constexpr int kMaxWebpChunks = 4096;
 // no EXIF chunk among its first kMaxWebpChunks, a chunk runs past the file's end, or the TIFF
 // structure is not sound (ExifBlockIsSound).
 std::string WebpExifBlock(int fd, uint64_t size);
+
+// The first frame of the WebP file at fd (size bytes, of which the RIFF chunk's are read) as
+// FreeImage's WebP loader gives it, the same pixels: 24 bits (B, G, R), or 32 (B, G, R, A) when it
+// has alpha. Decoded in the calling thread (libwebp would start a thread for a lossy picture of 512
+// pixels' width or more, which the decoder process may not). Null when it cannot be decoded or the
+// memory cannot be had.
+FIBITMAP* DecodeWebpPicture(int fd, uint64_t size);

@@ -173,7 +173,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPictureCase{
             "WebpWithTransparency",
             [](const TSandbox& b) { return WritePhoneSample(b, "webp-lossless-alpha", "alpha.webp"); },
-            false}),
+            false},
+        // Lossy at 512 pixels' width or more, where libwebp would decode on a thread of its own.
+        TPictureCase{"WebpLossyReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "webp-1200x900", "large.webp"); },
+                     true}),
     CaseName);
 
 // ----- refusals, failures and limits -------------------------------------------------------------
