@@ -4,6 +4,7 @@
 // started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +35,16 @@ namespace {
 constexpr uint64_t kBytesPerPixel = 20;
 // What the address space may hold before any picture: the program and its libraries.
 constexpr uint64_t kProgramBytes = uint64_t(128) << 20;
+
+// Asks for SIGKILL when the thread that started this process ends (the program starts its
+// helpers from threads that last as long as it does). False when the program has ended already:
+// the job socket's other end was made by it, and this process is no longer its child.
+bool EndsWithTheProgram() {
+  ucred program{};
+  socklen_t bytes = sizeof program;
+  if (::getsockopt(kDecoderJobFd, SOL_SOCKET, SO_PEERCRED, &program, &bytes) != 0) return false;
+  return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == program.pid;
+}
 
 // The job as it came on the socket.
 struct TJob {
@@ -225,7 +236,7 @@ void RunTestAction(const std::string& action, uint64_t margin) {
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
-  if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
+  if (::fcntl(kDecoderJobFd, F_GETFD) < 0 || !EndsWithTheProgram()) return kDecoderExitUsage;
   // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders
   // initialised, the memory and the JPEG decoder readied, the filter built.
   PrepareFreeImage();

@@ -53,7 +53,9 @@ std::string DecoderProgramBeside();
 // but holding nothing; a job takes it and starts the next one: at once for a picture kept at its
 // size within a largest side (product pictures, which come in series), when the job is over for
 // a photograph, which then decodes on a quiet machine. StartDecoderAhead starts one for
-// helper now when none is waiting (the program calls it when it starts).
+// helper now when none is waiting (the program calls it when it starts). Every helper is started
+// from one thread that lasts until this program's end, and ends when that thread ends: a helper,
+// waiting or busy, never outlives the program.
 void StartDecoderAhead(const std::string& helper);
 // The process waiting for the next job, -1 when none (tests).
 pid_t DecoderWaitingPid();

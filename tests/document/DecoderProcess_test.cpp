@@ -1,15 +1,20 @@
 #include "document/DecoderProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "document/DecoderReply.h"
 #include "document/FreeImageBitmap.h"
@@ -24,6 +29,27 @@
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+
+// Sanitizer builds of the helper run without the system-call filter.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHelperFiltered = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHelperFiltered = false;
+#else
+constexpr bool kHelperFiltered = true;
+#endif
+#else
+constexpr bool kHelperFiltered = true;
+#endif
+
+// Whether the process of pid (opened as a pidfd before) ends within milliseconds.
+bool EndsWithin(const TFd& pidFd, int milliseconds) {
+  pollfd ended{pidFd.Get(), POLLIN, 0};
+  return ::poll(&ended, 1, milliseconds) == 1;
+}
+
+TFd PidFd(pid_t pid) { return TFd(int(::syscall(SYS_pidfd_open, pid, 0))); }
 
 // The limits as they were, back after each test.
 class DecoderTest : public ::testing::Test {
@@ -304,6 +330,50 @@ TEST_F(DecoderTest, JobAfterAFailedJobWorks) {
   }
 }
 
+// Helpers end with the thread that started them, so they are all started from one that lasts: the
+// helper started for the next job outlives the thread whose job started it (a product picture's at
+// once, a photograph's when the job is over).
+TEST_F(DecoderTest, HelperStartedAheadOutlivesTheThreadOfTheJob) {
+  for (const bool photograph : {false, true}) {
+    std::thread([&] {
+      TDecoderProcess(kHelper, DataDir() + "portrait.png", photograph, {}, 1024).Wait();
+    }).join();
+    const pid_t waiting = DecoderWaitingPid();
+    ASSERT_GT(waiting, 0);
+    EXPECT_FALSE(EndsWithin(PidFd(waiting), 300)) << photograph;
+    TDecoderProcess next(kHelper, DataDir() + "portrait.png", true);
+    EXPECT_EQ(waiting, next.Pid()) << photograph;
+  }
+}
+
+// A program killed while a helper decodes for it and another waits for its next job: neither
+// helper runs on (the busy one would spin until its processor-time limit).
+TEST_F(DecoderTest, HelpersEndWithTheProgram) {
+  int out[2];
+  ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
+  const TFd read(out[0]), write(out[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, write.Get(), 1);
+  const std::string program = KOSMARA_BIN_DIR "/kosmara-decoder-parent", picture = DataDir() + "portrait.png";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelper.c_str()),
+                  const_cast<char*>(picture.c_str()), nullptr};
+  pid_t parent = -1;
+  ASSERT_EQ(0, posix_spawn(&parent, program.c_str(), &actions, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  char line[64] = {};
+  pollfd said{read.Get(), POLLIN, 0};
+  int busy = 0, waiting = 0;
+  const bool told = ::poll(&said, 1, 20000) == 1 && ::read(read.Get(), line, sizeof line - 1) > 0 &&
+                    std::sscanf(line, "%d %d", &busy, &waiting) == 2 && busy > 0 && waiting > 0;
+  const TFd busyFd = PidFd(busy), waitingFd = PidFd(waiting);
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  ASSERT_TRUE(told) << line;
+  EXPECT_TRUE(EndsWithin(busyFd, 10000));
+  EXPECT_TRUE(EndsWithin(waitingFd, 10000));
+}
+
 TEST_F(DecoderTest, WaitingHelperEndsWithTheProgramOrOnRequest) {
   StartDecoderAhead(kHelper);
   const pid_t waiting = DecoderWaitingPid();
@@ -328,13 +398,7 @@ TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
 }
 
 TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-#endif
-#endif
+  if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "open");
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
