@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "document/ImageMetadata.h"
 
 struct FIBITMAP;
+class TFreeImageFdReader;
 struct heif_context;
 struct heif_image_handle;
 
@@ -24,8 +26,8 @@ bool IsHeifContent(std::string_view head);
 // so that nothing of libheif's start-up (plugins, tables) happens inside the filter.
 void PrepareHeifReader();
 
-// The primary picture of a HEIF file, read through fd with pread (fd stays the caller's). The
-// constructor reads the container only; Fault() tells whether that worked.
+// The primary picture of a HEIF file, read through fd with pread into a buffer (fd stays the
+// caller's). The constructor reads the container only; Fault() tells whether that worked.
 class THeifPicture {
  public:
   THeifPicture(int fd, uint64_t size);
@@ -49,8 +51,8 @@ class THeifPicture {
   FIBITMAP* Decode(std::string& fault, bool& endedEarly) const;
 
  private:
-  int FFd;
   uint64_t FSize;
+  std::unique_ptr<TFreeImageFdReader> FReader;
   int64_t FPosition = 0;
   heif_context* FContext = nullptr;
   heif_image_handle* FHandle = nullptr;

@@ -460,6 +460,28 @@ TEST_F(DecoderTest, ReplyOfTheWrongLengthCouldNotBeDecoded) {
 
 // ----- the reply as untrusted input --------------------------------------------------------------
 
+// A colour profile of size bytes.
+std::string Profile(size_t bytes) {
+  std::string profile(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) profile[i] = char(i * 7 % 251);
+  return profile;
+}
+
+// libheif reads a colour profile a byte at a time: a 10 MB one opens within 2 s of processor time
+// (as a system call per byte it took about 7 s here).
+TEST_F(DecoderTest, HeicWithALargeColourProfileOpens) {
+  DecoderLimits().CpuSeconds = 2;
+  TSandbox box;
+  const std::string profile = Profile(size_t(10) << 20);
+  const std::string path =
+      box.Write("profiled.heic", WithColourProfile(PhoneSampleBytes("heic-lossless"), profile));
+  try {
+    EXPECT_TRUE(TDecoderProcess(kHelper, path, true).Wait().Metadata.IccProfile == profile);
+  } catch (const EImageLoad& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 struct TReplyCase {
   const char* Name;
   std::function<void(TDecoderReply&)> Spoil;
