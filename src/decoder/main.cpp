@@ -19,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "decoder/Sandbox.h"
 #include "decoder/WarmUp.h"
@@ -26,6 +27,7 @@
 #include "document/FreeImageMessages.h"
 #include "document/HeifReader.h"
 #include "document/ImageLoader.h"
+#include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -232,6 +234,19 @@ void RunTestAction(const std::string& action, uint64_t margin) {
   }
 }
 
+// Test actions "exif-cap" and "icc-cap" make that block as long as its cap allows, "exif-over" and
+// "icc-over" a byte longer: block holds it and exif or icc views it.
+void PadBlock(const std::string& action, std::string& block, std::string_view& exif, std::string_view& icc) {
+  const bool over = action == "exif-over" || action == "icc-over";
+  if (action == "exif-cap" || action == "exif-over") {
+    block.assign(kMaxExifBytes + over, 'E');
+    exif = block;
+  } else if (action == "icc-cap" || action == "icc-over") {
+    block.assign(kMaxIccProfileBytes + over, 'I');
+    icc = block;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,20 +281,28 @@ int main(int argc, char** argv) {
 
   TDecoderReply reply;
   try {
+    // Test action "anyside": the largest side of the job is not heeded.
+    const uint32_t maxSide = testAction == "anyside" ? UINT32_MAX : f.MaxSide;
     const TLoadedImage image =
-        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide, beforePixels);
+        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, maxSide, beforePixels);
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
     reply.HeightOrig = image.HeightOrig;
-    reply.ExifBytes = image.Metadata.Exif.size();
-    reply.IccBytes = image.Metadata.IccProfile.size();
+    // A block beyond its cap stays behind (the program would refuse the whole reply).
+    std::string_view exif = image.Metadata.Exif, icc = image.Metadata.IccProfile;
+    if (exif.size() > kMaxExifBytes) exif = {};
+    if (icc.size() > kMaxIccProfileBytes) icc = {};
+    std::string padded;
+    PadBlock(testAction, padded, exif, icc);
+    reply.ExifBytes = exif.size();
+    reply.IccBytes = icc.size();
     reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
     if (image.Photo && !WritePhoto(*image.Photo)) OutOfMemory();
     if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),
                     {{image.Bitmap.Bits(), uint64_t(reply.Width) * reply.Height * 4},
-                     {image.Metadata.Exif.data(), reply.ExifBytes},
-                     {image.Metadata.IccProfile.data(), reply.IccBytes}}))
+                     {exif.data(), reply.ExifBytes},
+                     {icc.data(), reply.IccBytes}}))
       OutOfMemory();
   } catch (const EImageLoad& e) {
     reply = TDecoderReply{};

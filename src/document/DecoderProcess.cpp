@@ -365,6 +365,7 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   TDecoderJob job;
   job.Reduce = reduce ? 1 : 0;
   job.MaxSide = reduce ? UINT32_MAX : maxSide;
+  FMaxSide = job.MaxSide;
   job.KeepPhoto = KeepFullSizePhoto() ? 1 : 0;
   Start(helper, job, testAction);
 }
@@ -608,7 +609,8 @@ TLoadedImage TDecoderProcess::Result() {
   };
   std::optional<TDecodedReply> decoded;
   try {
-    decoded = ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce, adopt);
+    decoded =
+        ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce, FMaxSide, adopt);
   } catch (const std::bad_alloc&) {
     if (mapped) ::munmap(mapped, size_t(memoryBytes));
     throw EDecoderProcess(TDecoderFailure::OutOfMemory, file + " takes more memory than allowed to decode.");

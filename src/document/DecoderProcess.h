@@ -67,7 +67,9 @@ class TDecoderProcess {
   // Opens the file at path and hands it to a helper process (the one started ahead when it waits,
   // else one started now), to decode it as LoadImageFile (reduce) or LoadImageFileAsStored with
   // maxSide. testAction (tests only) makes the helper misbehave after its filter
-  // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end.
+  // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end,
+  // "anyside" decodes beyond maxSide, "exif-cap", "exif-over", "icc-cap" and "icc-over" hand back a
+  // block as long as its cap or a byte longer.
   // Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess (Missing) when the helper
   // is no executable file or cannot be started.
   TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
@@ -137,6 +139,7 @@ class TDecoderProcess {
   std::string FPath;
   std::string FHelper;
   bool FReduce;
+  uint32_t FMaxSide = UINT32_MAX;
   pid_t FPid = -1;
   TFd FPidFd, FReply, FMemory;
   int FStatus = 0;

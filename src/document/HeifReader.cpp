@@ -153,7 +153,8 @@ TImageMetadata THeifPicture::Metadata() const {
   TImageMetadata metadata;
   if (!FHandle) return metadata;
   heif_item_id id;
-  if (heif_image_handle_get_list_of_metadata_block_IDs(FHandle, "Exif", &id, 1) == 1) {
+  if (heif_image_handle_get_list_of_metadata_block_IDs(FHandle, "Exif", &id, 1) == 1 &&
+      heif_image_handle_get_metadata_size(FHandle, id) <= kMaxExifBytes) {
     // Four bytes give where the TIFF structure starts after them.
     std::string block(heif_image_handle_get_metadata_size(FHandle, id), '\0');
     if (block.size() > 4 && heif_image_handle_get_metadata(FHandle, id, block.data()).code == heif_error_Ok) {
@@ -161,12 +162,14 @@ TImageMetadata THeifPicture::Metadata() const {
                                   uint64_t(uint8_t(block[2])) << 8 | uint8_t(block[3]));
       if (start < block.size()) {
         const std::string_view tiff = std::string_view(block).substr(size_t(start));
-        if (ExifBlockIsSound(tiff)) metadata.Exif = std::string("Exif\0\0", 6) + std::string(tiff);
+        if (ExifBlockIsSound(tiff) && tiff.size() + 6 <= kMaxExifBytes)
+          metadata.Exif = std::string("Exif\0\0", 6) + std::string(tiff);
       }
     }
   }
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(FHandle);
-  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+  if ((type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) &&
+      heif_image_handle_get_raw_color_profile_size(FHandle) <= kMaxIccProfileBytes) {
     std::string profile(heif_image_handle_get_raw_color_profile_size(FHandle), '\0');
     if (!profile.empty() &&
         heif_image_handle_get_raw_color_profile(FHandle, profile.data()).code == heif_error_Ok)

@@ -42,8 +42,9 @@ class THeifPicture {
   // The size the container declares for the upright picture, in pixels; 0 x 0 after a fault.
   uint32_t Width() const { return FWidth; }
   uint32_t Height() const { return FHeight; }
-  // The EXIF block ("Exif", two zero bytes, the TIFF structure; only when ExifBlockIsSound) and
-  // the ICC profile of the primary picture.
+  // The EXIF block ("Exif", two zero bytes, the TIFF structure; only when ExifBlockIsSound and of
+  // at most kMaxExifBytes) and the ICC profile (of at most kMaxIccProfileBytes) of the primary
+  // picture.
   TImageMetadata Metadata() const;
   // The decoded upright picture as a 32-bit FreeImage bitmap (B, G, R, A; alpha 255 for pictures
   // without transparency), samples above 8 bits cut to their high byte; no larger than the declared

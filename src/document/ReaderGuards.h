@@ -66,6 +66,14 @@ constexpr size_t kMaxExifDirectories = 16;
 // thumbnail carries none.
 bool ExifBlockIsSound(std::string_view tiff);
 
+// ----- metadata -----
+
+// Largest EXIF block a picture keeps ("Exif", two zero bytes and the TIFF structure): what a JPEG's
+// APP1 segment holds (65535 bytes less its length field), so that every block kept can be saved.
+constexpr size_t kMaxExifBytes = 65533;
+// Largest colour profile a picture keeps. A JPEG holds up to 255 chunks of 65519 bytes, less than this.
+constexpr size_t kMaxIccProfileBytes = size_t(16) << 20;
+
 // ----- icons -----
 
 // Why the bitmap header of an icon's image cannot be read against its directory entry: the

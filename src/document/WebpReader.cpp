@@ -40,11 +40,13 @@ std::string WebpExifBlock(int fd, uint64_t size) {
     const uint64_t length = Le32(chunk + 4);
     if (length > size - at - 8) return {};
     if (std::string_view(chunk, 4) == "EXIF") {
+      // With the prefix added, at most kMaxExifBytes.
+      if (length > kMaxExifBytes) return {};
       std::string tiff(size_t(length), '\0');
       if (!ReadAllAt(fd, tiff.data(), tiff.size(), off_t(at + 8))) return {};
       const std::string_view prefix("Exif\0\0", 6);
       if (tiff.compare(0, prefix.size(), prefix) == 0) tiff.erase(0, prefix.size());
-      if (!ExifBlockIsSound(tiff)) return {};
+      if (!ExifBlockIsSound(tiff) || tiff.size() + prefix.size() > kMaxExifBytes) return {};
       return std::string(prefix) + tiff;
     }
     // Chunks are padded to an even length.

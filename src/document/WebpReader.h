@@ -13,8 +13,8 @@ constexpr int kMaxWebpChunks = 4096;
 // The EXIF chunk of the WebP file at fd (size bytes, read with pread) as an EXIF block: "Exif",
 // two zero bytes, then the chunk's TIFF structure (a leading "Exif" and two zero bytes in the
 // chunk, which some writers add, are not doubled). Empty when the file is no RIFF WebP file, holds
-// no EXIF chunk among its first kMaxWebpChunks, a chunk runs past the file's end, or the TIFF
-// structure is not sound (ExifBlockIsSound).
+// no EXIF chunk among its first kMaxWebpChunks, a chunk runs past the file's end, the block would
+// be longer than kMaxExifBytes, or the TIFF structure is not sound (ExifBlockIsSound).
 std::string WebpExifBlock(int fd, uint64_t size);
 
 // The first frame of the WebP file at fd (size bytes, of which the RIFF chunk's are read) as

@@ -18,6 +18,7 @@
 
 #include "document/DecoderReply.h"
 #include "document/FreeImageBitmap.h"
+#include "document/ReaderGuards.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
 #include "support/KeepPhoto.h"
@@ -460,6 +461,40 @@ TEST_F(DecoderTest, ReplyOfTheWrongLengthCouldNotBeDecoded) {
 
 // ----- the reply as untrusted input --------------------------------------------------------------
 
+// Every count of the reply is capped: an EXIF block or a colour profile as long as its cap comes
+// back, a byte longer makes the reply one that does not hold.
+TEST_F(DecoderTest, BlocksBeyondTheirCapsAreRefused) {
+  const struct {
+    const char* Action;
+    size_t Exif, Icc;  // the block's length when the reply is taken; none when it is refused
+  } cases[] = {{"exif-cap", kMaxExifBytes, 0},
+               {"exif-over", 0, 0},
+               {"icc-cap", 0, kMaxIccProfileBytes},
+               {"icc-over", 0, 0}};
+  for (const auto& c : cases) {
+    TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, c.Action);
+    if (c.Exif + c.Icc == 0) {
+      std::string message;
+      EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message)) << c.Action;
+      EXPECT_NE(message.find("does not hold"), std::string::npos) << message;
+      continue;
+    }
+    const TLoadedImage image = process.Wait();
+    EXPECT_EQ(c.Exif, image.Metadata.Exif.size()) << c.Action;
+    EXPECT_EQ(c.Icc, image.Metadata.IccProfile.size()) << c.Action;
+  }
+}
+
+// A picture kept at its size must be within the largest side asked for, whatever the helper did.
+TEST_F(DecoderTest, PictureBeyondTheLargestSideDoesNotHold) {
+  TSandbox box;
+  const std::string wide = SavePicture(Gradient(1025, 2).get(), FIF_BMP, box.File("wide.bmp"));
+  TDecoderProcess process(kHelper, wide, false, "anyside", 1024);
+  std::string message;
+  EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
+  EXPECT_NE(message.find("does not hold"), std::string::npos) << message;
+}
+
 // A colour profile of size bytes.
 std::string Profile(size_t bytes) {
   std::string profile(bytes, '\0');
@@ -480,6 +515,22 @@ TEST_F(DecoderTest, HeicWithALargeColourProfileOpens) {
   } catch (const EImageLoad& e) {
     ADD_FAILURE() << e.what();
   }
+}
+
+// A colour profile beyond its cap is left out: by the HEIF reader, and by the helper whatever
+// FreeImage's readers kept (a TIFF's).
+TEST_F(DecoderTest, ProfileBeyondItsCapIsLeftOut) {
+  TSandbox box;
+  std::string profile = Profile(kMaxIccProfileBytes + 1);
+  const std::string heif =
+      box.Write("profiled.heic", WithColourProfile(PhoneSampleBytes("heic-lossless"), profile));
+  EXPECT_EQ(0u, LoadImageFile(heif).Metadata.IccProfile.size());
+  TFreeImageBitmap dib(FreeImage_Allocate(4, 3, 24));
+  FreeImage_CreateICCProfile(dib.get(), profile.data(), long(profile.size()));
+  const std::string tiff = SavePicture(dib.get(), FIF_TIFF, box.File("profiled.tif"));
+  const TLoadedImage image = TDecoderProcess(kHelper, tiff, true).Wait();
+  EXPECT_EQ(4, image.Bitmap.Width());
+  EXPECT_EQ(0u, image.Metadata.IccProfile.size());
 }
 
 struct TReplyCase {
