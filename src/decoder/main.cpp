@@ -4,6 +4,7 @@
 // started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -222,6 +223,15 @@ void RunTestAction(const std::string& action, uint64_t margin) {
     const TFd fd = OpenForReading("/proc/self/status");
     // Only reached without the filter: the code tells what happened.
     ::_exit(fd.Valid() ? 10 : 11);
+  }
+  if (action == "execmem") {
+    // Executable memory, mapped so or made so: refused by the filter (EPERM), after which the
+    // picture is decoded as asked; the codes tell which one was let through.
+    constexpr size_t kPage = 4096;
+    if (::mmap(nullptr, kPage, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
+      ::_exit(12);
+    void* page = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED && ::mprotect(page, kPage, PROT_READ | PROT_EXEC) == 0) ::_exit(13);
   }
   if (action == "allocate") {
     // Without an address-space limit (sanitizer builds) this would take the machine's memory.

@@ -68,8 +68,8 @@ class TDecoderProcess {
   // else one started now), to decode it as LoadImageFile (reduce) or LoadImageFileAsStored with
   // maxSide. testAction (tests only) makes the helper misbehave after its filter
   // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end,
-  // "anyside" decodes beyond maxSide, "exif-cap", "exif-over", "icc-cap" and "icc-over" hand back a
-  // block as long as its cap or a byte longer.
+  // "execmem" asks for executable memory (then decodes), "anyside" decodes beyond maxSide, "exif-cap",
+  // "exif-over", "icc-cap" and "icc-over" hand back a block as long as its cap or a byte longer.
   // Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess (Missing) when the helper
   // is no executable file or cannot be started.
   TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
@@ -90,6 +90,8 @@ class TDecoderProcess {
   // channel; wait on it, then call Finish.
   int ReadyFd() const;
   pid_t Pid() const { return FPid; }
+  // The shared memory of the reply (sealed once the whole reply has come).
+  int MemoryFd() const { return FMemory.Get(); }
   // Ends the helper at once (SIGKILL) unless its reply is in; Result then throws failure
   // (Cancelled or TooLong).
   void Kill(TDecoderFailure failure);

@@ -407,6 +407,18 @@ TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
   EXPECT_NE(message.find(strsignal(SIGSYS)), std::string::npos) << message;
 }
 
+// Executable memory, mapped so or made so, is refused (the helper ends with a code of its own
+// when either is let through); the helper then decodes the picture.
+TEST_F(DecoderTest, FilterRefusesExecutableMemory) {
+  if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "execmem");
+  try {
+    EXPECT_EQ(512, process.Wait().Bitmap.Height());
+  } catch (const EImageLoad& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 TEST_F(DecoderTest, KilledMidDecodeCouldNotBeDecoded) {
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "hang");
   ASSERT_EQ(0, ::kill(process.Pid(), SIGKILL));
@@ -442,6 +454,9 @@ TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
   const TLoadedImage image = process.Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(512, image.Bitmap.Height());
+  // Sealed before it was taken: the helper, still running, can neither change nor cut the pixels.
+  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+  EXPECT_EQ(kSeals, ::fcntl(process.MemoryFd(), F_GET_SEALS) & kSeals);
   // Ended: a pidfd of it becomes readable.
   const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
   pollfd ended{pidFd.Get(), POLLIN, 0};
@@ -582,6 +597,8 @@ INSTANTIATE_TEST_SUITE_P(
             "PhotoWithARefusal",
             [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2, r.MessageBytes = 1, r.PhotoBytes = 4; },
             1 << 20},
+        TReplyCase{"RefusalMessageBeyondTheMemory",
+                   [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2, r.MessageBytes = 100; }, 64},
         TReplyCase{"MessageTooLong",
                    [](TDecoderReply& r) {
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;
