@@ -4,6 +4,8 @@
 // started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "decoder/Sandbox.h"
 #include "decoder/WarmUp.h"
@@ -25,6 +28,7 @@
 #include "document/FreeImageMessages.h"
 #include "document/HeifReader.h"
 #include "document/ImageLoader.h"
+#include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -34,6 +38,16 @@ namespace {
 constexpr uint64_t kBytesPerPixel = 20;
 // What the address space may hold before any picture: the program and its libraries.
 constexpr uint64_t kProgramBytes = uint64_t(128) << 20;
+
+// Asks for SIGKILL when the thread that started this process ends (the program starts its
+// helpers from threads that last as long as it does). False when the program has ended already:
+// the job socket's other end was made by it, and this process is no longer its child.
+bool EndsWithTheProgram() {
+  ucred program{};
+  socklen_t bytes = sizeof program;
+  if (::getsockopt(kDecoderJobFd, SOL_SOCKET, SO_PEERCRED, &program, &bytes) != 0) return false;
+  return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == program.pid;
+}
 
 // The job as it came on the socket.
 struct TJob {
@@ -210,6 +224,15 @@ void RunTestAction(const std::string& action, uint64_t margin) {
     // Only reached without the filter: the code tells what happened.
     ::_exit(fd.Valid() ? 10 : 11);
   }
+  if (action == "execmem") {
+    // Executable memory, mapped so or made so: refused by the filter (EPERM), after which the
+    // picture is decoded as asked; the codes tell which one was let through.
+    constexpr size_t kPage = 4096;
+    if (::mmap(nullptr, kPage, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
+      ::_exit(12);
+    void* page = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED && ::mprotect(page, kPage, PROT_READ | PROT_EXEC) == 0) ::_exit(13);
+  }
   if (action == "allocate") {
     // Without an address-space limit (sanitizer builds) this would take the machine's memory.
     if (!SandboxAvailable()) OutOfMemory();
@@ -221,11 +244,24 @@ void RunTestAction(const std::string& action, uint64_t margin) {
   }
 }
 
+// Test actions "exif-cap" and "icc-cap" make that block as long as its cap allows, "exif-over" and
+// "icc-over" a byte longer: block holds it and exif or icc views it.
+void PadBlock(const std::string& action, std::string& block, std::string_view& exif, std::string_view& icc) {
+  const bool over = action == "exif-over" || action == "icc-over";
+  if (action == "exif-cap" || action == "exif-over") {
+    block.assign(kMaxExifBytes + over, 'E');
+    exif = block;
+  } else if (action == "icc-cap" || action == "icc-over") {
+    block.assign(kMaxIccProfileBytes + over, 'I');
+    icc = block;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
-  if (::fcntl(kDecoderJobFd, F_GETFD) < 0) return kDecoderExitUsage;
+  if (::fcntl(kDecoderJobFd, F_GETFD) < 0 || !EndsWithTheProgram()) return kDecoderExitUsage;
   // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders
   // initialised, the memory and the JPEG decoder readied, the filter built.
   PrepareFreeImage();
@@ -255,20 +291,28 @@ int main(int argc, char** argv) {
 
   TDecoderReply reply;
   try {
+    // Test action "anyside": the largest side of the job is not heeded.
+    const uint32_t maxSide = testAction == "anyside" ? UINT32_MAX : f.MaxSide;
     const TLoadedImage image =
-        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, f.MaxSide, beforePixels);
+        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, maxSide, beforePixels);
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
     reply.HeightOrig = image.HeightOrig;
-    reply.ExifBytes = image.Metadata.Exif.size();
-    reply.IccBytes = image.Metadata.IccProfile.size();
+    // A block beyond its cap stays behind (the program would refuse the whole reply).
+    std::string_view exif = image.Metadata.Exif, icc = image.Metadata.IccProfile;
+    if (exif.size() > kMaxExifBytes) exif = {};
+    if (icc.size() > kMaxIccProfileBytes) icc = {};
+    std::string padded;
+    PadBlock(testAction, padded, exif, icc);
+    reply.ExifBytes = exif.size();
+    reply.IccBytes = icc.size();
     reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
     if (image.Photo && !WritePhoto(*image.Photo)) OutOfMemory();
     if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),
                     {{image.Bitmap.Bits(), uint64_t(reply.Width) * reply.Height * 4},
-                     {image.Metadata.Exif.data(), reply.ExifBytes},
-                     {image.Metadata.IccProfile.data(), reply.IccBytes}}))
+                     {exif.data(), reply.ExifBytes},
+                     {icc.data(), reply.IccBytes}}))
       OutOfMemory();
   } catch (const EImageLoad& e) {
     reply = TDecoderReply{};

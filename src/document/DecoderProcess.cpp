@@ -13,9 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -96,8 +100,9 @@ std::vector<std::string> HelperEnvironment() {
   return environment;
 }
 
-// Starts helper waiting for a job; throws the reason as errno's text when it cannot be started.
-TWaitingDecoder StartWaiting(const std::string& helper) {
+// Starts helper waiting for a job, from the calling thread; throws the reason as errno's text when
+// it cannot be started.
+TWaitingDecoder SpawnWaiting(const std::string& helper) {
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0)
     throw std::runtime_error(std::strerror(errno));
@@ -165,35 +170,111 @@ TWaitingDecoder& Waiting() {
   return waiting;
 }
 
-// Starting the next helper after a job, beside the caller: vfork and exec take about a
-// millisecond, which the caller then does not wait for. Joined before the waiting helper is
-// looked at, and at the end.
-class TAfterJob {
+// The thread every helper is started from. A helper ends when the thread that started it ends
+// (PR_SET_PDEATHSIG, so that it never outlives the program), and threads of jobs may end before
+// their helpers: this one lasts until the program's end. It also starts the next helper after a
+// job, beside the caller: vfork and exec take about a millisecond, which the caller then does not
+// wait for.
+class TStarterThread {
  public:
-  ~TAfterJob() { Join(); }
-  void Run(const std::function<void()>& work) {
-    std::lock_guard lock(FLock);
-    if (FThread.joinable()) FThread.join();
-    try {
-      FThread = std::thread(work);
-    } catch (const std::system_error&) {
-      work();
+  ~TStarterThread() {
+    {
+      std::lock_guard lock(FLock);
+      FStop = true;
     }
-  }
-  void Join() {
-    std::lock_guard lock(FLock);
+    FChanged.notify_all();
     if (FThread.joinable()) FThread.join();
+  }
+  // work on the thread, not waited for.
+  void Post(std::function<void()> work) {
+    {
+      std::lock_guard lock(FLock);
+      if (StartedHere()) {
+        FWork.push_back(std::move(work));
+        FChanged.notify_all();
+        return;
+      }
+    }
+    work();
+  }
+  // work on the thread, waited for; what it throws is thrown here.
+  void Call(const std::function<void()>& work) {
+    if (std::this_thread::get_id() == FThreadId.load()) {
+      work();
+      return;
+    }
+    std::exception_ptr thrown;
+    bool done = false;
+    Post([&] {
+      try {
+        work();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      std::lock_guard lock(FLock);
+      done = true;
+      FChanged.notify_all();
+    });
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return done; });
+    lock.unlock();
+    if (thrown) std::rethrow_exception(thrown);
+  }
+  // Waits until the work posted so far is done.
+  void Join() {
+    if (std::this_thread::get_id() == FThreadId.load()) return;
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [&] { return FWork.empty() && !FBusy; });
   }
 
  private:
+  // Starts the thread when it is not running yet; false when it cannot be started (the work is
+  // then done by the caller). FLock held.
+  bool StartedHere() {
+    if (FThread.joinable()) return true;
+    try {
+      FThread = std::thread([this] { Loop(); });
+      FThreadId = FThread.get_id();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  void Loop() {
+    std::unique_lock lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [&] { return FStop || !FWork.empty(); });
+      if (FWork.empty()) return;
+      std::function<void()> work = std::move(FWork.front());
+      FWork.pop_front();
+      FBusy = true;
+      lock.unlock();
+      work();
+      lock.lock();
+      FBusy = false;
+      FChanged.notify_all();
+    }
+  }
+
   std::mutex FLock;
+  std::condition_variable FChanged;
+  std::deque<std::function<void()>> FWork;
+  bool FBusy = false, FStop = false;
   std::thread FThread;
+  std::atomic<std::thread::id> FThreadId;
 };
 
-TAfterJob& AfterJob() {
-  Waiting();  // made first, so that it is destroyed after the work is joined
-  static TAfterJob afterJob;
-  return afterJob;
+TStarterThread& Starter() {
+  Waiting();  // made first, so that it is destroyed after the thread has ended
+  static TStarterThread starter;
+  return starter;
+}
+
+// Starts helper waiting for a job, from the starter thread; throws as SpawnWaiting.
+TWaitingDecoder StartWaiting(const std::string& helper) {
+  TWaitingDecoder started;
+  Starter().Call([&] { started = SpawnWaiting(helper); });
+  return started;
 }
 
 void ReapChild(pid_t pid) {
@@ -210,21 +291,28 @@ void ReapAside(pid_t pid) {
   }
 }
 
+// Not under WaitingLock while starting: the starter thread may be waiting for it.
 void StartAheadNow(const std::string& helper) {
-  std::lock_guard lock(WaitingLock);
-  TWaitingDecoder& waiting = Waiting();
-  if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;
+  {
+    std::lock_guard lock(WaitingLock);
+    const TWaitingDecoder& waiting = Waiting();
+    if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;
+  }
+  TWaitingDecoder started;
   try {
-    waiting = StartWaiting(helper);
+    started = StartWaiting(helper);
   } catch (const std::runtime_error&) {
     // The next job starts its own and reports why it cannot.
-    waiting.End();
   }
+  std::lock_guard lock(WaitingLock);
+  TWaitingDecoder& waiting = Waiting();
+  if (waiting.Pid > 0 && waiting.Helper == helper && waiting.Alive()) return;  // started meanwhile
+  waiting = std::move(started);
 }
 
 // The waiting process for helper when there is one still alive, else one started now.
 TWaitingDecoder TakeWaiting(const std::string& helper) {
-  AfterJob().Join();
+  Starter().Join();
   {
     std::lock_guard lock(WaitingLock);
     TWaitingDecoder& waiting = Waiting();
@@ -237,18 +325,18 @@ TWaitingDecoder TakeWaiting(const std::string& helper) {
 }  // namespace
 
 void StartDecoderAhead(const std::string& helper) {
-  AfterJob().Join();
+  Starter().Join();
   StartAheadNow(helper);
 }
 
 pid_t DecoderWaitingPid() {
-  AfterJob().Join();
+  Starter().Join();
   std::lock_guard lock(WaitingLock);
   return Waiting().Pid;
 }
 
 void StopDecoderAhead() {
-  AfterJob().Join();
+  Starter().Join();
   std::lock_guard lock(WaitingLock);
   Waiting().End();
 }
@@ -277,6 +365,7 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   TDecoderJob job;
   job.Reduce = reduce ? 1 : 0;
   job.MaxSide = reduce ? UINT32_MAX : maxSide;
+  FMaxSide = job.MaxSide;
   job.KeepPhoto = KeepFullSizePhoto() ? 1 : 0;
   Start(helper, job, testAction);
 }
@@ -353,7 +442,7 @@ void TDecoderProcess::AfterTheJob() {
     FReaped = true;
     ReapAside(reap);
   }
-  if (startNext) AfterJob().Run([helper = FHelper] { StartAheadNow(helper); });
+  if (startNext) Starter().Post([helper = FHelper] { StartAheadNow(helper); });
 }
 
 TDecoderProcess::~TDecoderProcess() {
@@ -520,7 +609,8 @@ TLoadedImage TDecoderProcess::Result() {
   };
   std::optional<TDecodedReply> decoded;
   try {
-    decoded = ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce, adopt);
+    decoded =
+        ReadDecoderReply(reply, static_cast<const uint8_t*>(mapped), memoryBytes, FReduce, FMaxSide, adopt);
   } catch (const std::bad_alloc&) {
     if (mapped) ::munmap(mapped, size_t(memoryBytes));
     throw EDecoderProcess(TDecoderFailure::OutOfMemory, file + " takes more memory than allowed to decode.");

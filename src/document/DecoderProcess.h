@@ -53,7 +53,9 @@ std::string DecoderProgramBeside();
 // but holding nothing; a job takes it and starts the next one: at once for a picture kept at its
 // size within a largest side (product pictures, which come in series), when the job is over for
 // a photograph, which then decodes on a quiet machine. StartDecoderAhead starts one for
-// helper now when none is waiting (the program calls it when it starts).
+// helper now when none is waiting (the program calls it when it starts). Every helper is started
+// from one thread that lasts until this program's end, and ends when that thread ends: a helper,
+// waiting or busy, never outlives the program.
 void StartDecoderAhead(const std::string& helper);
 // The process waiting for the next job, -1 when none (tests).
 pid_t DecoderWaitingPid();
@@ -65,7 +67,9 @@ class TDecoderProcess {
   // Opens the file at path and hands it to a helper process (the one started ahead when it waits,
   // else one started now), to decode it as LoadImageFile (reduce) or LoadImageFileAsStored with
   // maxSide. testAction (tests only) makes the helper misbehave after its filter
-  // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end.
+  // is installed: "hang" spins, "stop" stops itself, "open" opens a file, "allocate" allocates without end,
+  // "execmem" asks for executable memory (then decodes), "anyside" decodes beyond maxSide, "exif-cap",
+  // "exif-over", "icc-cap" and "icc-over" hand back a block as long as its cap or a byte longer.
   // Throws EImageLoad (Unreadable) when the file cannot be opened, EDecoderProcess (Missing) when the helper
   // is no executable file or cannot be started.
   TDecoderProcess(const std::string& helper, const std::string& path, bool reduce,
@@ -86,6 +90,8 @@ class TDecoderProcess {
   // channel; wait on it, then call Finish.
   int ReadyFd() const;
   pid_t Pid() const { return FPid; }
+  // The shared memory of the reply (sealed once the whole reply has come).
+  int MemoryFd() const { return FMemory.Get(); }
   // Ends the helper at once (SIGKILL) unless its reply is in; Result then throws failure
   // (Cancelled or TooLong).
   void Kill(TDecoderFailure failure);
@@ -135,6 +141,7 @@ class TDecoderProcess {
   std::string FPath;
   std::string FHelper;
   bool FReduce;
+  uint32_t FMaxSide = UINT32_MAX;
   pid_t FPid = -1;
   TFd FPidFd, FReply, FMemory;
   int FStatus = 0;

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "document/ReaderGuards.h"
+
 std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const uint8_t* memory,
-                                              uint64_t memoryBytes, bool reduce, const TReplyPixels& adopt) {
+                                              uint64_t memoryBytes, bool reduce, uint32_t maxSide,
+                                              const TReplyPixels& adopt) {
   if (reply.Magic != kDecoderReplyMagic) return std::nullopt;
   // Every count is bounded first, so the sums below cannot wrap.
-  constexpr uint64_t kBlockMax = uint64_t(1) << 32;
-  if (reply.ExifBytes > kBlockMax || reply.IccBytes > kBlockMax || reply.MessageBytes > kDecoderMessageMax ||
-      reply.PhotoBytes > kMaxImagePixels * 4)
+  if (reply.ExifBytes > kMaxExifBytes || reply.IccBytes > kMaxIccProfileBytes ||
+      reply.MessageBytes > kDecoderMessageMax || reply.PhotoBytes > kMaxImagePixels * 4)
     return std::nullopt;
   const uint64_t pixelBytes = uint64_t(reply.Width) * reply.Height * 4;
   if (pixelBytes > kMaxImagePixels * 4) return std::nullopt;
@@ -41,7 +43,8 @@ std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const 
   }
 
   if (reply.WidthOrig == 0 || reply.HeightOrig == 0 || reply.MessageBytes != 0 ||
-      uint64_t(reply.WidthOrig) * reply.HeightOrig > kMaxImagePixels)
+      uint64_t(reply.WidthOrig) * reply.HeightOrig > kMaxImagePixels ||
+      (!reduce && (reply.WidthOrig > maxSide || reply.HeightOrig > maxSide)))
     return std::nullopt;
   TLoadedImage image;
   image.WidthOrig = reply.WidthOrig;

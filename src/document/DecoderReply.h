@@ -12,7 +12,8 @@
 // it was given, from offset 0: the full-size picture (PhotoBytes: WidthOrig x HeightOrig
 // TColor32, rows top first), then from the next multiple of kDecoderMemoryAlign on one after the
 // other the working pixels (Width x Height TColor32), the EXIF block, the colour profile, the
-// message of a refusal.
+// message of a refusal. EXIF blocks and colour profiles beyond their caps (kMaxExifBytes,
+// kMaxIccProfileBytes) are left out.
 
 constexpr uint32_t kDecoderReplyMagic = 0x4B44'4543;  // "KDEC"
 constexpr uint32_t kDecoderJobMagic = 0x4B4A'4F42;    // "KJOB"
@@ -75,19 +76,20 @@ struct TDecoderReply {
 using TReplyPixels = std::function<TBitmap32Storage(uint64_t offset, size_t count)>;
 
 // The picture of a reply of the decoder, read from the shared memory (memory, memoryBytes long)
-// and checked as untrusted input: the reply's counts must fit the memory as laid out above, the
-// sizes must be those LoadImageFile gives for the original size (reduce) or the original size
-// itself, a full-size picture only where the working one was reduced and of the original size,
-// the error must be a known one. Pixels come through adopt, or are copied from memory when it is
-// empty. A refusal comes back as the EImageLoad it was in the decoder. Nothing when the reply does
-// not hold.
+// and checked as untrusted input: the reply's counts must be within their caps (kMaxExifBytes,
+// kMaxIccProfileBytes, kDecoderMessageMax, the largest picture) and fit the memory as laid out
+// above, the sizes must be those LoadImageFile gives for the original size (reduce) or the
+// original size itself of at most maxSide a side, a full-size picture only where the working one
+// was reduced and of the original size, the error must be a known one. Pixels come through adopt,
+// or are copied from memory when it is empty. A refusal comes back as the EImageLoad it was in the
+// decoder. Nothing when the reply does not hold.
 struct TDecodedReply {
   std::optional<TLoadedImage> Image;
   std::optional<EImageLoad> Refusal;
 };
 std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const uint8_t* memory,
                                               uint64_t memoryBytes, bool reduce,
-                                              const TReplyPixels& adopt = {});
+                                              uint32_t maxSide = UINT32_MAX, const TReplyPixels& adopt = {});
 
 // A job of Rows: the decoder writes one TDecoderRowsHeader to its reply channel as soon as the
 // picture has passed the loader's checks, then for a picture (Error None) its rows as they are

@@ -20,6 +20,9 @@ class TFreeImageFdReader {
   fi_handle Handle() { return this; }
   // Back to the start of the file, for the next FreeImage call.
   void Rewind() { FPosition = 0; }
+  // The descriptor and size it was made with.
+  int Fd() const { return FFd; }
+  uint64_t Size() const { return FSize; }
 
  private:
   static unsigned DLL_CALLCONV Read(void* buffer, unsigned size, unsigned count, fi_handle handle);

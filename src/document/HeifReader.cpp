@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "document/FreeImageFdReader.h"
 #include "document/HevcDecoder.h"
 #include "document/ReaderGuards.h"
 #include "platform/core/Files.h"
@@ -16,11 +17,20 @@
 struct THeifFdReader {
   static int64_t Position(void* picture) { return static_cast<THeifPicture*>(picture)->FPosition; }
 
+  // libheif reads box contents (a colour profile, EXIF) a byte per call: through the reader's
+  // buffer, not a system call each.
   static int Read(void* data, size_t size, void* picture) {
     auto* p = static_cast<THeifPicture*>(picture);
     if (p->FPosition < 0 || uint64_t(p->FPosition) > p->FSize || size > p->FSize - uint64_t(p->FPosition))
       return 1;
-    if (!ReadAllAt(p->FFd, data, size, off_t(p->FPosition))) return 1;
+    FreeImageIO* io = p->FReader->IO();
+    const fi_handle handle = p->FReader->Handle();
+    if (io->seek_proc(handle, long(p->FPosition), SEEK_SET) != 0) return 1;
+    for (size_t done = 0; done < size;) {
+      const unsigned count = unsigned(std::min<size_t>(size - done, size_t(1) << 30));
+      if (io->read_proc(static_cast<char*>(data) + done, 1, count, handle) != count) return 1;
+      done += count;
+    }
     p->FPosition += int64_t(size);
     return 0;
   }
@@ -108,7 +118,8 @@ void PrepareHeifReader() {
   });
 }
 
-THeifPicture::THeifPicture(int fd, uint64_t size) : FFd(fd), FSize(size) {
+THeifPicture::THeifPicture(int fd, uint64_t size)
+    : FSize(size), FReader(std::make_unique<TFreeImageFdReader>(fd, size)) {
   PrepareHeifReader();
   FContext = heif_context_alloc();
   if (!FContext) {
@@ -142,7 +153,8 @@ TImageMetadata THeifPicture::Metadata() const {
   TImageMetadata metadata;
   if (!FHandle) return metadata;
   heif_item_id id;
-  if (heif_image_handle_get_list_of_metadata_block_IDs(FHandle, "Exif", &id, 1) == 1) {
+  if (heif_image_handle_get_list_of_metadata_block_IDs(FHandle, "Exif", &id, 1) == 1 &&
+      heif_image_handle_get_metadata_size(FHandle, id) <= kMaxExifBytes) {
     // Four bytes give where the TIFF structure starts after them.
     std::string block(heif_image_handle_get_metadata_size(FHandle, id), '\0');
     if (block.size() > 4 && heif_image_handle_get_metadata(FHandle, id, block.data()).code == heif_error_Ok) {
@@ -150,12 +162,14 @@ TImageMetadata THeifPicture::Metadata() const {
                                   uint64_t(uint8_t(block[2])) << 8 | uint8_t(block[3]));
       if (start < block.size()) {
         const std::string_view tiff = std::string_view(block).substr(size_t(start));
-        if (ExifBlockIsSound(tiff)) metadata.Exif = std::string("Exif\0\0", 6) + std::string(tiff);
+        if (ExifBlockIsSound(tiff) && tiff.size() + 6 <= kMaxExifBytes)
+          metadata.Exif = std::string("Exif\0\0", 6) + std::string(tiff);
       }
     }
   }
   const heif_color_profile_type type = heif_image_handle_get_color_profile_type(FHandle);
-  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+  if ((type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) &&
+      heif_image_handle_get_raw_color_profile_size(FHandle) <= kMaxIccProfileBytes) {
     std::string profile(heif_image_handle_get_raw_color_profile_size(FHandle), '\0');
     if (!profile.empty() &&
         heif_image_handle_get_raw_color_profile(FHandle, profile.data()).code == heif_error_Ok)

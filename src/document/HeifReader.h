@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "document/ImageMetadata.h"
 
 struct FIBITMAP;
+class TFreeImageFdReader;
 struct heif_context;
 struct heif_image_handle;
 
@@ -24,8 +26,8 @@ bool IsHeifContent(std::string_view head);
 // so that nothing of libheif's start-up (plugins, tables) happens inside the filter.
 void PrepareHeifReader();
 
-// The primary picture of a HEIF file, read through fd with pread (fd stays the caller's). The
-// constructor reads the container only; Fault() tells whether that worked.
+// The primary picture of a HEIF file, read through fd with pread into a buffer (fd stays the
+// caller's). The constructor reads the container only; Fault() tells whether that worked.
 class THeifPicture {
  public:
   THeifPicture(int fd, uint64_t size);
@@ -40,8 +42,9 @@ class THeifPicture {
   // The size the container declares for the upright picture, in pixels; 0 x 0 after a fault.
   uint32_t Width() const { return FWidth; }
   uint32_t Height() const { return FHeight; }
-  // The EXIF block ("Exif", two zero bytes, the TIFF structure; only when ExifBlockIsSound) and
-  // the ICC profile of the primary picture.
+  // The EXIF block ("Exif", two zero bytes, the TIFF structure; only when ExifBlockIsSound and of
+  // at most kMaxExifBytes) and the ICC profile (of at most kMaxIccProfileBytes) of the primary
+  // picture.
   TImageMetadata Metadata() const;
   // The decoded upright picture as a 32-bit FreeImage bitmap (B, G, R, A; alpha 255 for pictures
   // without transparency), samples above 8 bits cut to their high byte; no larger than the declared
@@ -49,8 +52,8 @@ class THeifPicture {
   FIBITMAP* Decode(std::string& fault, bool& endedEarly) const;
 
  private:
-  int FFd;
   uint64_t FSize;
+  std::unique_ptr<TFreeImageFdReader> FReader;
   int64_t FPosition = 0;
   heif_context* FContext = nullptr;
   heif_image_handle* FHandle = nullptr;

@@ -454,8 +454,9 @@ void CheckPnmHeader(const std::string& path, const TFileStart& start) {
 }
 
 // A JPEG's whole bytes, read for the checks of ReadJpegFacts into bytes: refused beyond
-// kMaxJpegScans; EXIF blocks that are not sound are cut out, and the bytes without them returned
-// for decoding from memory. Nothing when the file can be decoded as it is.
+// kMaxJpegScans, or beyond kMaxJpegScanPixels of declared pixels times scans; EXIF blocks that are
+// not sound are cut out, and the bytes without them returned for decoding from memory. Nothing
+// when the file can be decoded as it is.
 std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& start, std::string& bytes) {
   try {
     bytes = BytesAt(start, 0, size_t(start.Size));
@@ -472,6 +473,12 @@ std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& 
                      "The file " + QuotedPath(path) + " could not be decoded: its " +
                          std::to_string(facts.Scans) + " scans are more than the " +
                          std::to_string(kMaxJpegScans) + " a picture may have.");
+  if (!JpegWorkIsBounded(facts))
+    throw EImageLoad(TImageLoadError::DecodeFailed,
+                     "The file " + QuotedPath(path) + " could not be decoded: its " +
+                         std::to_string(facts.Scans) + " scans over " + std::to_string(facts.Width) + " x " +
+                         std::to_string(facts.Height) + " pixels take longer to decode than a picture may.",
+                     facts.Width, facts.Height);
   if (facts.DamagedExif.empty()) return std::nullopt;
   return WithoutSegments(bytes, facts.DamagedExif);
 }
@@ -481,8 +488,9 @@ struct TFreeImageMemoryClose {
 };
 
 // FreeImage's decoding of the file through reader from its start, or of bytes in memory when
-// there are any.
+// there are any. The pixels of a WebP file come from libwebp in this thread (DecodeWebpPicture).
 FIBITMAP* LoadFrom(int fif, TFreeImageFdReader& reader, const std::optional<std::string>& bytes, int flags) {
+  if (fif == FIF_WEBP && !(flags & FIF_LOAD_NOPIXELS)) return DecodeWebpPicture(reader.Fd(), reader.Size());
   if (!bytes) {
     reader.Rewind();
     return FreeImage_LoadFromHandle(FREE_IMAGE_FORMAT(fif), reader.IO(), reader.Handle(), flags);

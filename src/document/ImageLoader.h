@@ -118,7 +118,8 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // - PBM, PGM and PPM: the header is read first (ReadPnmHeader): DecodeFailed when it cannot be
 //   read from the first 4096 bytes, Truncated when the file is shorter than PnmMinimumFileBytes,
 //   DecodeFailed for sizes the decoder cannot count (PnmHeaderHazard);
-// - JPEG: the whole file is read; DecodeFailed for more than kMaxJpegScans scans. EXIF blocks that
+// - JPEG: the whole file is read; DecodeFailed for more than kMaxJpegScans scans, or for more than
+//   kMaxJpegScanPixels of its declared pixels times its scans (JpegWorkIsBounded). EXIF blocks that
 //   are not sound (ExifBlockIsSound) are cut out of the bytes the decoder sees: the picture opens
 //   without them (Metadata.Exif empty);
 // - DecodeFailed: the header gives no size (for HEIF: libheif cannot read the container);

@@ -12,6 +12,11 @@ uint32_t Byte(std::string_view b, size_t at) { return static_cast<unsigned char>
 constexpr uint32_t kSoi = 0xD8, kEoi = 0xD9, kSos = 0xDA, kApp1 = 0xE1;
 constexpr std::string_view kExifPrefix("Exif\0\0", 6);
 
+// Start-of-frame markers: SOF0 to SOF15 but for DHT, JPG and DAC.
+bool IsFrameHeader(uint32_t marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
 bool IsRestartOrStandalone(uint32_t marker) {
   return (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == kSoi;
 }
@@ -103,7 +108,7 @@ class TExifWalk {
     if (!Has(at, bytes)) return false;
     const std::string_view jpeg = FTiff.substr(size_t(at), size_t(bytes));
     const TJpegFacts facts = JpegFacts(jpeg, FDepth + 1);
-    return facts.DamagedExif.empty() && facts.Scans <= kMaxJpegScans;
+    return facts.DamagedExif.empty() && JpegWorkIsBounded(facts);
   }
 
   std::string_view FTiff;
@@ -141,6 +146,11 @@ TJpegFacts JpegFacts(std::string_view jpeg, int depth) {
       continue;
     }
     const size_t end = std::min(jpeg.size(), at + 2 + length);
+    // libjpeg takes the first frame header and refuses any other.
+    if (IsFrameHeader(marker) && facts.Width == 0 && facts.Height == 0 && at + 9 <= end) {
+      facts.Height = Byte(jpeg, at + 5) << 8 | Byte(jpeg, at + 6);
+      facts.Width = Byte(jpeg, at + 7) << 8 | Byte(jpeg, at + 8);
+    }
     // Also after a scan: for a picture of several scans libjpeg reads to the end of the file before
     // FreeImage reads the blocks it kept.
     if (marker == kApp1) {
@@ -197,6 +207,12 @@ std::optional<uint64_t> PnmNumber(std::string_view head, size_t& at) {
 }  // namespace
 
 TJpegFacts ReadJpegFacts(std::string_view jpeg) { return JpegFacts(jpeg, 0); }
+
+bool JpegWorkIsBounded(const TJpegFacts& facts) {
+  // Below 2^32 pixels times at most kMaxJpegScans scans: no overflow.
+  return facts.Scans <= kMaxJpegScans &&
+         uint64_t(facts.Width) * facts.Height * facts.Scans <= kMaxJpegScanPixels;
+}
 
 std::string WithoutSegments(std::string_view jpeg, const std::vector<TByteRange>& segments) {
   std::string out;

@@ -14,6 +14,12 @@
 // Most scans a JPEG may have: each scan of a progressive file makes the decoder pass over the whole
 // picture again, so thousands of them in a small file take minutes.
 constexpr size_t kMaxJpegScans = 500;
+// Most work a JPEG may ask of the decoder, as its declared pixels times its scans: a scan costs a
+// pass over every block of the components it holds however few bytes it has (the costliest, a
+// refinement of the luminance, takes about 4 ns per pixel here). 2^30 passes a 100-megapixel
+// picture of the 10 scans libjpeg writes for a progressive colour picture, a 24-megapixel one of
+// 44, and takes at most about 5 s.
+constexpr uint64_t kMaxJpegScanPixels = uint64_t(1) << 30;
 
 // A stretch of a file: its first byte and its length in bytes.
 struct TByteRange {
@@ -24,10 +30,16 @@ struct TByteRange {
 struct TJpegFacts {
   // Start-of-scan markers from the start of the file to its end marker (or its end).
   size_t Scans = 0;
+  // The size the first frame header declares; 0 x 0 without one.
+  uint32_t Width = 0, Height = 0;
   // The APP1 segments (marker, length and data), between scans too, whose EXIF block is not sound
   // (ExifBlockIsSound): the decoder must not see them.
   std::vector<TByteRange> DamagedExif;
 };
+
+// True when the decoder's work on a JPEG of these facts is bounded: at most kMaxJpegScans scans,
+// and its declared pixels times its scans at most kMaxJpegScanPixels.
+bool JpegWorkIsBounded(const TJpegFacts& facts);
 
 // Walks the markers of the JPEG file jpeg (starting with SOI). A file that ends early or holds
 // bytes where a marker belongs is walked as far as it goes; what the decoder makes of it is its
@@ -49,9 +61,18 @@ constexpr size_t kMaxExifDirectories = 16;
 // its next-directory offset, starts after the header and is reached once only (no loops), at most
 // kMaxExifDirectories of them; every entry has a known value type and a value that lies inside the
 // block (values of up to four bytes sit in the entry itself); a thumbnail named by a directory
-// (JPEG interchange format offset and length) lies inside the block and is itself a JPEG of at
-// most kMaxJpegScans whose EXIF blocks are sound; a thumbnail inside a thumbnail carries none.
+// (JPEG interchange format offset and length) lies inside the block and is itself a JPEG whose
+// work is bounded (JpegWorkIsBounded) and whose EXIF blocks are sound; a thumbnail inside a
+// thumbnail carries none.
 bool ExifBlockIsSound(std::string_view tiff);
+
+// ----- metadata -----
+
+// Largest EXIF block a picture keeps ("Exif", two zero bytes and the TIFF structure): what a JPEG's
+// APP1 segment holds (65535 bytes less its length field), so that every block kept can be saved.
+constexpr size_t kMaxExifBytes = 65533;
+// Largest colour profile a picture keeps. A JPEG holds up to 255 chunks of 65519 bytes, less than this.
+constexpr size_t kMaxIccProfileBytes = size_t(16) << 20;
 
 // ----- icons -----
 

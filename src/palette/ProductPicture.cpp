@@ -17,6 +17,9 @@ TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, 
     try {
       result.Bitmap = DecodePicture(path, false, kMaxProductPictureSide).Bitmap;
       result.ControlHeight = result.Bitmap.Height();
+      // Whatever decoded it, a larger picture than asked for is not shown either.
+      placeholder = result.Bitmap.Width() > int(kMaxProductPictureSide) ||
+                    result.Bitmap.Height() > int(kMaxProductPictureSide);
     } catch (const EImageLoad& e) {
       if (e.Kind() != TImageLoadError::TooLarge) throw;
       placeholder = true;

@@ -25,7 +25,8 @@ constexpr uint32_t kMaxProductPictureSide = 1024;
 //   be read throws EImageLoad (a std::runtime_error; EDecoderProcess when the decoder process
 //   failed) naming the file.
 // - Without one (an empty path included), or when the file's header declares a width or height
-//   above kMaxProductPictureSide (nothing of it decoded), the "N.A." placeholder is drawn into
+//   above kMaxProductPictureSide (nothing of it decoded) or the decoder hands back a picture that
+//   large all the same, the "N.A." placeholder is drawn into
 //   shown, the picture shown so far: white over (0, 0)-(controlWidth, kProductPlaceholderHeight),
 //   then text (the rendered "N.A.", w x h pixels) merged with its top-left corner at
 //   (Round(w / 2), Round(h / 2)), half to even. Drawing is clipped to shown's size, so with nothing shown so

@@ -1,18 +1,25 @@
 #include "document/DecoderProcess.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "document/DecoderReply.h"
 #include "document/FreeImageBitmap.h"
+#include "document/ReaderGuards.h"
 #include "support/BitmapCompare.h"
 #include "support/ExifJpeg.h"
 #include "support/KeepPhoto.h"
@@ -24,6 +31,27 @@
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+
+// Sanitizer builds of the helper run without the system-call filter.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHelperFiltered = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHelperFiltered = false;
+#else
+constexpr bool kHelperFiltered = true;
+#endif
+#else
+constexpr bool kHelperFiltered = true;
+#endif
+
+// Whether the process of pid (opened as a pidfd before) ends within milliseconds.
+bool EndsWithin(const TFd& pidFd, int milliseconds) {
+  pollfd ended{pidFd.Get(), POLLIN, 0};
+  return ::poll(&ended, 1, milliseconds) == 1;
+}
+
+TFd PidFd(pid_t pid) { return TFd(int(::syscall(SYS_pidfd_open, pid, 0))); }
 
 // The limits as they were, back after each test.
 class DecoderTest : public ::testing::Test {
@@ -173,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         TPictureCase{
             "WebpWithTransparency",
             [](const TSandbox& b) { return WritePhoneSample(b, "webp-lossless-alpha", "alpha.webp"); },
-            false}),
+            false},
+        // Lossy at 512 pixels' width or more, where libwebp would decode on a thread of its own.
+        TPictureCase{"WebpLossyReduced",
+                     [](const TSandbox& b) { return WritePhoneSample(b, "webp-1200x900", "large.webp"); },
+                     true}),
     CaseName);
 
 // ----- refusals, failures and limits -------------------------------------------------------------
@@ -220,8 +252,8 @@ TEST_F(DecoderTest, PhonePictureRefusalsComeBackAsInThisProcess) {
   }
 }
 
-// The checks before decoding run in the helper too: the scan cap, and the largest side of a
-// picture kept at its stored size, refused from the header.
+// The checks before decoding run in the helper too: the caps on scans and on pixels times scans,
+// and the largest side of a picture kept at its stored size, refused from the header.
 TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
   TSandbox box;
   const std::string jpeg = FileBytes(
@@ -239,6 +271,8 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
     return std::nullopt;
   };
   EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, scans, true)));
+  const std::string slow = box.Write("slow.jpg", DeclaringSize(WithScans(jpeg, 45), 6000, 4000));
+  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, slow, true)));
   EXPECT_EQ(TImageLoadError::TooLarge, refusal(TDecoderProcess(kHelper, wide, false, {}, 1024)));
   EXPECT_EQ(std::nullopt, refusal(TDecoderProcess(kHelper, wide, false, {}, 1025)));
 }
@@ -298,6 +332,50 @@ TEST_F(DecoderTest, JobAfterAFailedJobWorks) {
   }
 }
 
+// Helpers end with the thread that started them, so they are all started from one that lasts: the
+// helper started for the next job outlives the thread whose job started it (a product picture's at
+// once, a photograph's when the job is over).
+TEST_F(DecoderTest, HelperStartedAheadOutlivesTheThreadOfTheJob) {
+  for (const bool photograph : {false, true}) {
+    std::thread([&] {
+      TDecoderProcess(kHelper, DataDir() + "portrait.png", photograph, {}, 1024).Wait();
+    }).join();
+    const pid_t waiting = DecoderWaitingPid();
+    ASSERT_GT(waiting, 0);
+    EXPECT_FALSE(EndsWithin(PidFd(waiting), 300)) << photograph;
+    TDecoderProcess next(kHelper, DataDir() + "portrait.png", true);
+    EXPECT_EQ(waiting, next.Pid()) << photograph;
+  }
+}
+
+// A program killed while a helper decodes for it and another waits for its next job: neither
+// helper runs on (the busy one would spin until its processor-time limit).
+TEST_F(DecoderTest, HelpersEndWithTheProgram) {
+  int out[2];
+  ASSERT_EQ(0, ::pipe2(out, O_CLOEXEC));
+  const TFd read(out[0]), write(out[1]);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, write.Get(), 1);
+  const std::string program = KOSMARA_BIN_DIR "/kosmara-decoder-parent", picture = DataDir() + "portrait.png";
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelper.c_str()),
+                  const_cast<char*>(picture.c_str()), nullptr};
+  pid_t parent = -1;
+  ASSERT_EQ(0, posix_spawn(&parent, program.c_str(), &actions, nullptr, argv, environ));
+  posix_spawn_file_actions_destroy(&actions);
+  char line[64] = {};
+  pollfd said{read.Get(), POLLIN, 0};
+  int busy = 0, waiting = 0;
+  const bool told = ::poll(&said, 1, 20000) == 1 && ::read(read.Get(), line, sizeof line - 1) > 0 &&
+                    std::sscanf(line, "%d %d", &busy, &waiting) == 2 && busy > 0 && waiting > 0;
+  const TFd busyFd = PidFd(busy), waitingFd = PidFd(waiting);
+  ::kill(parent, SIGKILL);
+  ::waitpid(parent, nullptr, 0);
+  ASSERT_TRUE(told) << line;
+  EXPECT_TRUE(EndsWithin(busyFd, 10000));
+  EXPECT_TRUE(EndsWithin(waitingFd, 10000));
+}
+
 TEST_F(DecoderTest, WaitingHelperEndsWithTheProgramOrOnRequest) {
   StartDecoderAhead(kHelper);
   const pid_t waiting = DecoderWaitingPid();
@@ -322,18 +400,24 @@ TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
 }
 
 TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-#endif
-#endif
+  if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "open");
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
   // Without the filter the helper would have ended with its own code, not with SIGSYS.
   EXPECT_NE(message.find(strsignal(SIGSYS)), std::string::npos) << message;
+}
+
+// Executable memory, mapped so or made so, is refused (the helper ends with a code of its own
+// when either is let through); the helper then decodes the picture.
+TEST_F(DecoderTest, FilterRefusesExecutableMemory) {
+  if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
+  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "execmem");
+  try {
+    EXPECT_EQ(512, process.Wait().Bitmap.Height());
+  } catch (const EImageLoad& e) {
+    ADD_FAILURE() << e.what();
+  }
 }
 
 TEST_F(DecoderTest, KilledMidDecodeCouldNotBeDecoded) {
@@ -371,6 +455,9 @@ TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
   const TLoadedImage image = process.Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(512, image.Bitmap.Height());
+  // Sealed before it was taken: the helper, still running, can neither change nor cut the pixels.
+  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+  EXPECT_EQ(kSeals, ::fcntl(process.MemoryFd(), F_GET_SEALS) & kSeals);
   // Ended: a pidfd of it becomes readable.
   const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
   pollfd ended{pidFd.Get(), POLLIN, 0};
@@ -389,6 +476,93 @@ TEST_F(DecoderTest, ReplyOfTheWrongLengthCouldNotBeDecoded) {
 }
 
 // ----- the reply as untrusted input --------------------------------------------------------------
+
+// Every count of the reply is capped: an EXIF block or a colour profile as long as its cap comes
+// back, a byte longer makes the reply one that does not hold.
+TEST_F(DecoderTest, BlocksBeyondTheirCapsAreRefused) {
+  const struct {
+    const char* Action;
+    size_t Exif, Icc;  // the block's length when the reply is taken; none when it is refused
+  } cases[] = {{"exif-cap", kMaxExifBytes, 0},
+               {"exif-over", 0, 0},
+               {"icc-cap", 0, kMaxIccProfileBytes},
+               {"icc-over", 0, 0}};
+  for (const auto& c : cases) {
+    TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, c.Action);
+    if (c.Exif + c.Icc == 0) {
+      std::string message;
+      EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message)) << c.Action;
+      EXPECT_NE(message.find("does not hold"), std::string::npos) << message;
+      continue;
+    }
+    const TLoadedImage image = process.Wait();
+    EXPECT_EQ(c.Exif, image.Metadata.Exif.size()) << c.Action;
+    EXPECT_EQ(c.Icc, image.Metadata.IccProfile.size()) << c.Action;
+  }
+}
+
+// A picture kept at its size must be within the largest side asked for, whatever the helper did.
+TEST_F(DecoderTest, PictureBeyondTheLargestSideDoesNotHold) {
+  TSandbox box;
+  const std::string wide = SavePicture(Gradient(1025, 2).get(), FIF_BMP, box.File("wide.bmp"));
+  TDecoderProcess process(kHelper, wide, false, "anyside", 1024);
+  std::string message;
+  EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
+  EXPECT_NE(message.find("does not hold"), std::string::npos) << message;
+}
+
+// A colour profile of size bytes.
+std::string Profile(size_t bytes) {
+  std::string profile(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) profile[i] = char(i * 7 % 251);
+  return profile;
+}
+
+// Read calls this process has made so far.
+uint64_t ReadCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "syscr:") return value;
+  ADD_FAILURE() << "no read count";
+  return 0;
+}
+
+// libheif reads a colour profile a byte at a time: through the reader's buffer that is a read of
+// the file per 64 KB, not per byte (a 10 MB profile took 10.8 s to open through the helper, now
+// 1.1 s), and the helper opens it well within 3 s of processor time.
+TEST_F(DecoderTest, HeicWithALargeColourProfileOpens) {
+  TSandbox box;
+  const std::string profile = Profile(size_t(10) << 20);
+  const std::string path =
+      box.Write("profiled.heic", WithColourProfile(PhoneSampleBytes("heic-lossless"), profile));
+  const uint64_t before = ReadCalls();
+  EXPECT_TRUE(LoadImageFile(path).Metadata.IccProfile == profile);
+  EXPECT_LT(ReadCalls() - before, 10000u);
+  DecoderLimits().CpuSeconds = 3;
+  try {
+    EXPECT_TRUE(TDecoderProcess(kHelper, path, true).Wait().Metadata.IccProfile == profile);
+  } catch (const EImageLoad& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
+// A colour profile beyond its cap is left out: by the HEIF reader, and by the helper whatever
+// FreeImage's readers kept (a TIFF's).
+TEST_F(DecoderTest, ProfileBeyondItsCapIsLeftOut) {
+  TSandbox box;
+  std::string profile = Profile(kMaxIccProfileBytes + 1);
+  const std::string heif =
+      box.Write("profiled.heic", WithColourProfile(PhoneSampleBytes("heic-lossless"), profile));
+  EXPECT_EQ(0u, LoadImageFile(heif).Metadata.IccProfile.size());
+  TFreeImageBitmap dib(FreeImage_Allocate(4, 3, 24));
+  FreeImage_CreateICCProfile(dib.get(), profile.data(), long(profile.size()));
+  const std::string tiff = SavePicture(dib.get(), FIF_TIFF, box.File("profiled.tif"));
+  const TLoadedImage image = TDecoderProcess(kHelper, tiff, true).Wait();
+  EXPECT_EQ(4, image.Bitmap.Width());
+  EXPECT_EQ(0u, image.Metadata.IccProfile.size());
+}
 
 struct TReplyCase {
   const char* Name;
@@ -439,6 +613,8 @@ INSTANTIATE_TEST_SUITE_P(
             "PhotoWithARefusal",
             [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2, r.MessageBytes = 1, r.PhotoBytes = 4; },
             1 << 20},
+        TReplyCase{"RefusalMessageBeyondTheMemory",
+                   [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 2, r.MessageBytes = 100; }, 64},
         TReplyCase{"MessageTooLong",
                    [](TDecoderReply& r) {
                      r = TDecoderReply{}, r.Error = 2, r.MessageBytes = kDecoderMessageMax + 1;

@@ -465,12 +465,15 @@ std::function<std::string(const TSandbox&)> IconSized(const char* name, int32_t 
   };
 }
 
-// A progressive JPEG of the sample photo with its last scan repeated up to scans scans.
-std::function<std::string(const TSandbox&)> ProgressiveScans(const char* name, int scans) {
+// A progressive JPEG of the sample photo with its last scan repeated up to scans scans, declaring
+// its own size or width x height.
+std::function<std::string(const TSandbox&)> ProgressiveScans(const char* name, int scans, uint16_t width = 0,
+                                                             uint16_t height = 0) {
   return [=](const TSandbox& box) {
     const std::string jpeg = FileBytes(
         SavePicture(SamplePhoto(64, 48).get(), FIF_JPEG, box.File("whole.jpg"), JPEG_PROGRESSIVE | 90));
-    return box.Write(name, WithScans(jpeg, scans));
+    const std::string scanned = WithScans(jpeg, scans);
+    return box.Write(name, width == 0 ? scanned : DeclaringSize(scanned, width, height));
   };
 }
 
@@ -575,6 +578,9 @@ INSTANTIATE_TEST_SUITE_P(
                      Bytes("zero.pgm", [] { return std::string("P5 2 2 0\n") + std::string(4, '\x01'); }),
                      TImageLoadError::DecodeFailed},
         TRefusalCase{"ProgressiveJpegOf501Scans", ProgressiveScans("scans.jpg", 501),
+                     TImageLoadError::DecodeFailed},
+        // 24 megapixels of 45 scans: more than kMaxJpegScanPixels.
+        TRefusalCase{"ProgressiveJpegOf45ScansOver6000x4000", ProgressiveScans("slow.jpg", 45, 6000, 4000),
                      TImageLoadError::DecodeFailed},
         TRefusalCase{"TiffWithoutSamplesPerPixel", Bytes("grey.tif", [] { return TiffBytes(false, 1, {}); }),
                      TImageLoadError::DecodeFailed},

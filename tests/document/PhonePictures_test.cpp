@@ -5,15 +5,18 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "document/HeifReader.h"
 #include "document/ImageLoader.h"
+#include "document/WebpReader.h"
 #include "exchange/PictureParameter.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
 #include "support/PhoneSamples.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -121,6 +124,27 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '-') c = '_';
       return name;
     });
+
+// The pixels libwebp decodes in this thread are FreeImage's loader's, byte for byte: lossy (on
+// the width where libwebp would start a thread), lossless, with alpha.
+TEST(PhonePictures, WebpDecodedAsFreeImageDecodesIt) {
+  TSandbox box;
+  for (const char* name : {"webp-1200x900", "webp-lossy", "webp-lossless", "webp-lossless-alpha"}) {
+    SCOPED_TRACE(name);
+    const std::string path = WritePhoneSample(box, name, "picture.webp");
+    const TFreeImageBitmap expected(FreeImage_Load(FIF_WEBP, path.c_str(), 0));
+    const TFd fd = OpenForReading(path);
+    const TFreeImageBitmap actual(DecodeWebpPicture(fd.Get(), FileBytes(path).size()));
+    ASSERT_TRUE(expected && actual);
+    ASSERT_EQ(FreeImage_GetWidth(expected.get()), FreeImage_GetWidth(actual.get()));
+    ASSERT_EQ(FreeImage_GetHeight(expected.get()), FreeImage_GetHeight(actual.get()));
+    ASSERT_EQ(FreeImage_GetBPP(expected.get()), FreeImage_GetBPP(actual.get()));
+    for (unsigned y = 0; y < FreeImage_GetHeight(actual.get()); ++y)
+      ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(expected.get(), y),
+                               FreeImage_GetScanLine(actual.get(), y), FreeImage_GetLine(actual.get())))
+          << "row " << y;
+  }
+}
 
 TEST(PhonePictures, WebpKeepsItsTransparency) {
   TSandbox box;

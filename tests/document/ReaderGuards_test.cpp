@@ -29,6 +29,31 @@ TEST(ExifBlockIsSound, ReadsBigEndianBlocks) {
   EXPECT_FALSE(ExifBlockIsSound(std::string("MM\0\x2B\0\0\0\x08", 8)));  // not 42
 }
 
+// A directory's next-directory offset lies inside the block too, even where the bytes after the
+// block would read as "no next directory".
+TEST(ExifBlockIsSound, DirectoryNeedsRoomForItsNextOffset) {
+  const std::string tiff = Bytes({'I', 'I', 42,   0,    8, 0, 0, 0,                      // header
+                                  1,   0,   0x12, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0});  // orientation 1
+  const std::string withNext = tiff + std::string(4, '\0');
+  EXPECT_TRUE(ExifBlockIsSound(withNext));
+  EXPECT_FALSE(ExifBlockIsSound(std::string_view(withNext).substr(0, tiff.size())));
+}
+
+// The work a JPEG asks for is its declared pixels times its scans, besides the count of scans.
+TEST(JpegWorkIsBounded, PixelsTimesScans) {
+  const struct {
+    uint32_t Width, Height;
+    size_t Scans;
+    bool Bounded;
+  } cases[] = {{10000, 10000, 10, true}, {10000, 10000, 11, false}, {6000, 4000, 44, true},
+               {6000, 4000, 45, false},  {64, 48, 500, true},       {64, 48, 501, false}};
+  for (const auto& c : cases) {
+    TJpegFacts facts;
+    facts.Width = c.Width, facts.Height = c.Height, facts.Scans = c.Scans;
+    EXPECT_EQ(c.Bounded, JpegWorkIsBounded(facts)) << c.Width << " x " << c.Height << ", " << c.Scans;
+  }
+}
+
 TEST(ReadJpegFacts, CountsScansPastRestartsStuffingAndFillBytes) {
   const std::string sos = Bytes({0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0});
   const std::string data = Bytes({0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56, 0xFF, 0xD7, 0x78});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/PictureDecoder.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 #include "support/TableCases.h"
@@ -151,6 +152,23 @@ TEST(ProductPicture, PictureLargerThanTheControlNeedsGivesThePlaceholder) {
     EXPECT_EQ(TArt({"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}), ToArt(picture.Bitmap))
         << path;
   }
+}
+
+// The decoder is not taken on trust (in the program it is a process of its own): a picture larger
+// than the largest side it was asked for gives the placeholder all the same.
+TEST(ProductPicture, DecoderHandingBackALargerPictureGivesThePlaceholder) {
+  struct TDecoderIgnoringTheSide {
+    TDecoderIgnoringTheSide() {
+      PictureDecoder() = [](const std::string& path, bool, uint32_t) { return LoadImageFileAsStored(path); };
+    }
+    ~TDecoderIgnoringTheSide() { PictureDecoder() = {}; }
+  } decoder;
+  TSandbox sandbox;
+  const std::string path = SavePicture(Gradient(1025, 2).get(), FIF_BMP, sandbox.File("wide.bmp"));
+  const TProductPicture picture =
+      ProductPicture(path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
+  EXPECT_EQ(kProductPlaceholderHeight, picture.ControlHeight);
+  EXPECT_EQ(TArt({"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}), ToArt(picture.Bitmap));
 }
 
 TEST(ProductPicture, FileThatIsNoReadableBitmapThrows) {

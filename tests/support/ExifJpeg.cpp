@@ -171,3 +171,22 @@ std::string WithScans(const std::string& jpeg, int scans) {
   for (int i = int(scanStarts.size()); i < scans; ++i) out += last;
   return out + jpeg.substr(end);
 }
+
+std::string DeclaringSize(const std::string& jpeg, uint16_t width, uint16_t height) {
+  // The segments before the first scan all have a length.
+  std::string out = jpeg;
+  for (size_t at = 2; at + 9 <= out.size();) {
+    const unsigned char marker = static_cast<unsigned char>(out[at + 1]);
+    if (marker == 0xDA) break;
+    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      out[at + 5] = char(height >> 8);
+      out[at + 6] = char(height & 0xFF);
+      out[at + 7] = char(width >> 8);
+      out[at + 8] = char(width & 0xFF);
+      return out;
+    }
+    at +=
+        2 + (size_t(static_cast<unsigned char>(out[at + 2])) << 8 | static_cast<unsigned char>(out[at + 3]));
+  }
+  throw std::runtime_error("no frame header");
+}

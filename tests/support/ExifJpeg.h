@@ -51,3 +51,6 @@ std::string WithExifBlock(const std::string& jpeg, const std::string& tiff);
 
 // A progressive JPEG's bytes with its last scan repeated until the file holds scans scans.
 std::string WithScans(const std::string& progressiveJpeg, int scans);
+
+// A JPEG's bytes with its frame header declaring width x height pixels (the data stays as it was).
+std::string DeclaringSize(const std::string& jpeg, uint16_t width, uint16_t height);

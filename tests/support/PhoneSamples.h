@@ -14,6 +14,10 @@ std::string PhoneSampleBytes(const std::string& name);
 // Writes the sample name into box as file and returns its path.
 std::string WritePhoneSample(const TSandbox& box, const std::string& name, const std::string& file);
 
+// The HEIF file heif with a colour profile property (a colr box of type prof holding profile)
+// added to its primary picture, the item data after it moved along (as heif-boxes.py adds irot).
+std::string WithColourProfile(std::string heif, const std::string& profile);
+
 // The four quarters' colours as the lossless samples store them, top left, top right, bottom left,
 // bottom right (0xAARRGGBB). WebP keeps the source's colours; libheif's encoder moved one channel
 // of each by one when it made the 4:4:4 picture it then coded without loss.
