@@ -178,7 +178,7 @@ class TFormMain : public QMainWindow {
   static void TranslateComponents(const std::vector<QWidget*>& windows, const TMemIniFile& langIni);
   // Sets property "Caption" or "Hint" of component to text when text is not empty and the
   // component has such a text; otherwise does nothing. A label that shows a picture has no
-  // caption.
+  // caption. The text shows as it stands, never as rich text.
   static void SetTextProperty(QObject* component, const std::string& property, const std::string& text);
   // The version stamped into the program file FileName, formatted with Fmt (see FileVersion.h).
   static std::string Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt);

@@ -24,6 +24,7 @@
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/QtTranslation.h"
 
 namespace {
@@ -84,7 +85,7 @@ void RestoreText(QObject* c, const std::string& property, const QString& text) {
       action->setToolTip(text);
       action->setStatusTip(text);
     } else if (auto* widget = qobject_cast<QWidget*>(c)) {
-      widget->setToolTip(text);
+      widget->setToolTip(PlainToolTip(text));
     }
   }
 }
@@ -116,8 +117,9 @@ void TFormMain::TranslateComponents(const std::vector<QWidget*>& windows, const 
     const std::string caption = section.WindowCaption();
     const QString base =
         caption.empty() ? window->property(kBuiltInCaption).toString() : QString::fromStdString(caption);
-    if (applied.isValid() || !caption.empty()) window->setWindowTitle(base + suffix);
-    window->setProperty(kAppliedCaption, base);
+    const QString shown = caption.empty() ? base : PlainWindowTitle(base);
+    if (applied.isValid() || !caption.empty()) window->setWindowTitle(shown + suffix);
+    window->setProperty(kAppliedCaption, shown);
 
     std::vector<QObject*> components;
     CollectComponents(window, components);
@@ -156,7 +158,10 @@ void TFormMain::SetTextProperty(QObject* component, const std::string& property,
       button->setText(value);
       if (auto* toolButton = qobject_cast<TToolBarButton*>(button)) toolButton->FitCaption();
     } else if (auto* label = qobject_cast<QLabel*>(component)) {
-      if (label->pixmap().isNull()) label->setText(value);
+      if (label->pixmap().isNull()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(value);
+      }
     } else if (auto* group = qobject_cast<QGroupBox*>(component)) {
       group->setTitle(value);
     }
@@ -165,7 +170,7 @@ void TFormMain::SetTextProperty(QObject* component, const std::string& property,
       action->setToolTip(value);
       action->setStatusTip(value);
     } else if (auto* widget = qobject_cast<QWidget*>(component)) {
-      widget->setToolTip(value);
+      widget->setToolTip(PlainToolTip(value));
     }
   }
 }

@@ -208,6 +208,7 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setProperty("helpContext", 104);
   label = new QLabel(caption, panel);
   label->setObjectName(labelName);
+  label->setTextFormat(Qt::PlainText);
   // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
   const int labelHeight = std::max(16, label->fontMetrics().height());
   label->setGeometry(0, 28, 137, labelHeight);
@@ -288,6 +289,7 @@ void TFormMain::CreateStatusBar() {
   for (int i = 0; i < 5; ++i) {
     StatusPanels[i] = new QLabel;
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanels[i]->setTextFormat(Qt::PlainText);  // the picture's file name
     StatusPanels[i]->setFixedWidth(widths[i]);
     StatusBar->addWidget(StatusPanels[i]);
   }

@@ -46,6 +46,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
                   int height) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
   l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
   return l;
 }
