@@ -84,10 +84,15 @@ class TFormMain : public QMainWindow {
   QMenu* MenuLanguage = nullptr;
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
-      *MenuAbout, *MenuShowUsedProducts;
-  // Menu entries that show an action (MenuUndo and MenuRedo with captions of their own).
+      *MenuAbout;
+  // The menus' entries are the actions themselves, so that a key has one owner: MenuOpen is
+  // ActionOpenImage, MenuUndo ActionUndo, and so on.
   QAction *MenuOpen, *MenuSave, *MenuExit, *MenuUndo, *MenuRedo, *MenuOpacitySettings, *MenuSaveSpot,
-      *MenuHilfe, *MenuContextHelp;
+      *MenuShowUsedProducts, *MenuHilfe, *MenuContextHelp;
+  // An action whose menu entry has a caption of its own (Undo, Redo) names that entry in this
+  // dynamic property: the language file's caption of the entry is the menu's text (text()), the
+  // action's own caption the tool button's (iconText()).
+  static constexpr const char* kMenuEntryName = "kosmaraMenuEntry";
   // Named parts without texts of their own: the action list, the tool-bar and menu image lists
   // (the images come with the actions); ApplicationEvents1 below takes the application's events.
   QObject *ActionList1, *ImageList1, *ImageList2;
@@ -174,7 +179,8 @@ class TFormMain : public QMainWindow {
   // Applies the window texts of langIni to each window of the list (absent ones are skipped):
   // its caption, then the captions, hints and multi-line box lines of every component it owns,
   // in the order of the object tree. Windows of their own inside a window (other than its menus)
-  // are not walked: they are translated as windows of their own.
+  // are not walked: they are translated as windows of their own. The caption of a menu entry
+  // that an action names (kMenuEntryName) is that action's menu text.
   static void TranslateComponents(const std::vector<QWidget*>& windows, const TMemIniFile& langIni);
   // Sets property "Caption" or "Hint" of component to text when text is not empty and the
   // component has such a text; otherwise does nothing. A label that shows a picture has no

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -85,29 +86,6 @@ QStringList NameFilters(const TDialogFilter (&filters)[N]) {
   return out;
 }
 
-// A menu entry of its own that shows an action: it follows the action's caption (unless it has
-// a caption of its own), image, shortcut, enabled and visible state, and triggers the action.
-// A caption given to the entry itself (by the language file) stays until the action's caption
-// changes. The shortcut is only shown: it works through the action.
-QAction* LinkMenuEntry(QObject* owner, const char* name, QAction* action, const QString& ownCaption = {}) {
-  auto* entry = new QAction(ownCaption.isEmpty() ? action->text() : ownCaption, owner);
-  entry->setObjectName(name);
-  entry->setProperty("helpContext", action->property("helpContext"));
-  auto follow = [entry, action, own = !ownCaption.isEmpty(), seen = action->text()]() mutable {
-    if (!own && action->text() != seen) entry->setText(action->text());
-    seen = action->text();
-    entry->setIcon(action->icon());
-    entry->setShortcut(action->shortcut());
-    entry->setEnabled(action->isEnabled());
-    entry->setVisible(action->isVisible());
-  };
-  entry->setShortcutContext(Qt::WidgetShortcut);
-  follow();
-  QObject::connect(action, &QAction::changed, entry, follow);
-  QObject::connect(entry, &QAction::triggered, action, &QAction::trigger);
-  return entry;
-}
-
 }  // namespace
 
 void TFormMain::CreateActions() {
@@ -124,6 +102,14 @@ void TFormMain::CreateActions() {
   ActionUndo =
       MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, QKeySequence("Ctrl+Z"));
   ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo, QKeySequence("Ctrl+R"));
+  // The Edit menu names these two in words of its own; the tool buttons show the actions' captions.
+  const std::pair<QAction*, std::pair<const char*, const char*>> ownMenuCaptions[] = {
+      {ActionUndo, {"MenuUndo", "Undo"}}, {ActionRedo, {"MenuRedo", "Redo"}}};
+  for (const auto& [action, entry] : ownMenuCaptions) {
+    action->setIconText(action->text());
+    action->setText(entry.second);
+    action->setProperty(kMenuEntryName, entry.first);
+  }
   ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit);
   ActionLoadPalette = MakeAction(this, "ActionLoadPalette", "ActionLoadPalette", 1070);
   ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
@@ -140,9 +126,10 @@ void TFormMain::CreateActions() {
   ActionRedo->setEnabled(false);
   // Enabled once a stroke was painted (UpdateHistoryActions).
   ActionShowUsedProducts->setEnabled(false);
-  MenuShowUsedProducts = LinkMenuEntry(this, "MenuShowUsedProducts", ActionShowUsedProducts);
+  // One action per command, in the menu and on the tool bar alike: each key has one owner, the
+  // window, and works wherever the focus is (also on the menu bar after the menus were used).
   for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
-    addAction(a);  // shortcuts work wherever the focus is
+    addAction(a);
 
   connect(ActionOpenImage, &QAction::triggered, this, [this] { ActionOpenImageExecute(); });
   connect(ActionSaveImage, &QAction::triggered, this, [this] { ActionSaveImageExecute(); });
@@ -169,27 +156,28 @@ void TFormMain::CreateMenus() {
     return m;
   };
   MenuFile = addMenu("MenuFile", "File");
-  MenuOpen = LinkMenuEntry(this, "MenuOpen", ActionOpenImage);
-  MenuSave = LinkMenuEntry(this, "MenuSave", ActionSaveImage);
-  MenuExit = LinkMenuEntry(this, "MenuExit", ActionQuit);
+  MenuOpen = ActionOpenImage;
+  MenuSave = ActionSaveImage;
+  MenuExit = ActionQuit;
   MenuFile->addAction(MenuOpen);
   MenuFile->addAction(MenuSave);
   MenuFile->addSeparator()->setObjectName("N4");
   MenuFile->addAction(MenuExit);
   MenuEdit = addMenu("MenuEdit", "Edit");
-  MenuUndo = LinkMenuEntry(this, "MenuUndo", ActionUndo, "Undo");
-  MenuRedo = LinkMenuEntry(this, "MenuRedo", ActionRedo, "Redo");
+  MenuUndo = ActionUndo;
+  MenuRedo = ActionRedo;
   MenuEdit->addAction(MenuUndo);
   MenuEdit->addAction(MenuRedo);
   ools1 = addMenu("ools1", "Extras");
-  MenuOpacitySettings = LinkMenuEntry(this, "MenuOpacitySettings", ActionShowFormOpacitySelect);
-  MenuSaveSpot = LinkMenuEntry(this, "MenuSaveSpot", ActionSaveSpot);
+  MenuOpacitySettings = ActionShowFormOpacitySelect;
+  MenuSaveSpot = ActionSaveSpot;
+  MenuShowUsedProducts = ActionShowUsedProducts;
   ools1->addAction(MenuOpacitySettings);
   ools1->addAction(MenuSaveSpot);
   ools1->addAction(MenuShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
-  MenuHilfe = LinkMenuEntry(this, "MenuHilfe", ActionHelp);
-  MenuContextHelp = LinkMenuEntry(this, "MenuContextHelp", ActionContextHelp);
+  MenuHilfe = ActionHelp;
+  MenuContextHelp = ActionContextHelp;
   MenuHelp->addAction(MenuHilfe);
   MenuHelp->addAction(MenuContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");

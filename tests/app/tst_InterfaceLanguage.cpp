@@ -338,7 +338,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     LanguageEntry("Français")->trigger();
     QCOMPARE(f->MenuFile->title(), QString("Fichier"));
     QCOMPARE(f->MenuEdit->title(), QString("Edit"));
-    QCOMPARE(f->ActionRedo->text(), QString("ActionRedo"));
+    QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
     QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
     QCOMPARE(f->ActionOpenImage->toolTip(), QString("Open image"));  // the caption again, no German hint
     QCOMPARE(f->MenuUndo->text(), QString("Undo"));
