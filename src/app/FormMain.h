@@ -226,7 +226,9 @@ class TFormMain : public QMainWindow {
   // that the stored size follows; the outline stays where it is. Nothing while it is disabled.
   void StepSpotSize(int steps);
   // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
-  // work again at the comparison window's opacity. The edit state does not change.
+  // work again at the comparison window's opacity. The edit state does not change. The release
+  // of the key that started it (matched by its scan code), or the window's losing the focus,
+  // shows the work again.
   void ShowOriginal(bool show);
   // Ends a stroke still in progress as its release would: paint in the drawing layer that no
   // history step holds yet becomes one (the product is recorded unless the right button alone is
@@ -448,6 +450,7 @@ class TFormMain : public QMainWindow {
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held
+  quint32 FOriginalKey = 0;        // the scan code of the key that showed the photograph (0: none known)
   bool FDecoderInstalled = false;  // PictureDecoder() and PictureRowsDecoder() are this window's
   TPenPressure FPenPressureMode = TPenPressure::Intensity;
   std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
