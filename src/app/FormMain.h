@@ -314,7 +314,8 @@ class TFormMain : public QMainWindow {
 
   // ---- Report ----
   // Writes the used-products page to the history folder and opens it with the desktop's viewer;
-  // a page that cannot be written is reported and not opened.
+  // a page that cannot be written is reported and not opened, and one that no program opens is
+  // reported with its file.
   void ActionShowUsedProductsExecute();
 
   // ---- Moving around, the pen and recent pictures ----
