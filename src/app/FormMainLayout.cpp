@@ -23,6 +23,7 @@
 #include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
+#include "palette/GlyphRules.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -394,9 +395,11 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
     QPalette pal = PanelMakeUp->palette();
     pal.setColor(QPalette::Window, Qt::white);
     PanelMakeUp->setPalette(pal);
+    // Black text, and white on the header of a dark product chosen before.
     for (int i = 0; i < CategoryButtons->CategoryCount(); ++i) {
-      CategoryButtons->Category(i)->SetTextColor(0);
-      CategoryButtons->Category(i)->SetCollapsed(false);
+      TButtonCategory* category = CategoryButtons->Category(i);
+      category->SetTextColor(TextColorOn(category->Color()));
+      category->SetCollapsed(false);
     }
   }
   for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);

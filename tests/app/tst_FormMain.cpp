@@ -196,8 +196,9 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
     QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isEnabled());
     QVERIFY(f->MenuShowUsedProducts->isVisible());
+    // Black text on the pale headers, white on the first lipstick's crimson, which the opening chose.
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
-      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(0));
+      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(i == 0 ? 0x00FFFFFF : 0));
       QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
     }
 
@@ -562,6 +563,26 @@ class TestFormMain : public QObject, TWindowFixture {
       QCOMPARE(r.Color, std::string("$00202020"));
       QCOMPARE(r.Link, std::string("https://example.com/t"));
     }
+  }
+
+  // A header takes the chosen product's colour, and its caption the colour readable on it: white on
+  // dark, black on light, also after a picture is opened again.
+  void categoryHeaderTextIsReadableOnItsColour() {
+    folder->WritePalette(
+        "[Global]\nKey=0\n[Ink]\nCategory=1\nColor=$00000000\nCaption=I\n"
+        "[Snow]\nCategory=1\nColor=$00FFFFFF\nCaption=S\n[Other]\nCategory=2\nColor=$00101010\n");
+    TFormMain* f = Start();
+    TButtonCategory* first = f->CategoryButtons->Category(0);
+    for (int opening = 0; opening < 2; ++opening) {
+      QVERIFY(f->OpenImage(SamplePortraitFile()));  // the first product, Ink, stays chosen
+      QCOMPARE(first->Color(), TColor(0));
+      QCOMPARE(first->TextColor(), TColor(0x00FFFFFF));
+      QCOMPARE(f->CategoryButtons->Category(1)->TextColor(), TColor(0));  // its pale header
+    }
+    f->CategoryButtons->SelectItem(0, 1);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(first->Color(), TColor(0x00FFFFFF));
+    QCOMPARE(first->TextColor(), TColor(0));
   }
 
   void everyOpeningScalesTheSpotSizesAsSet() {
