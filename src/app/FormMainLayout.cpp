@@ -35,6 +35,9 @@
 
 namespace {
 
+// Pixels between the category list and the product picture under it.
+constexpr int kProductPictureGap = 15;
+
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
                     std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
   auto* a = new QAction(caption, owner);
@@ -319,7 +322,6 @@ void TFormMain::CreateWorkArea() {
   PanelMakeUp->setAutoFillBackground(true);
   auto* panelLayout = new QVBoxLayout(PanelMakeUp);
   panelLayout->setContentsMargins(1, 1, 1, 1);
-  panelLayout->setSpacing(15);
   CategoryButtons = new TCategoryButtons;
   CategoryButtons->setObjectName("CategoryButtons");
   CategoryButtons->setProperty("helpContext", 400);
@@ -329,12 +331,13 @@ void TFormMain::CreateWorkArea() {
   CategoryButtons->OnCategoryCollapse = [this](TCategoryButtons*, int) { LayoutCategoryButtons(); };
   CategoryButtons->OnMouseWheel = [this](TCategoryButtons*, int delta) { return FormMouseWheel(delta); };
   panelLayout->addWidget(CategoryButtons);
-  ImageProduct = new QLabel;
+  panelLayout->addStretch(1);
+  // Below the list, placed by LayoutCategoryButtons: a layout would squeeze the two together, and
+  // the picture would cover the buttons, when the list takes the panel's whole height.
+  ImageProduct = new QLabel(PanelMakeUp);
   ImageProduct->setObjectName("ImageProduct");
   ImageProduct->setProperty("helpContext", 102);
   ImageProduct->setAlignment(Qt::AlignCenter);
-  panelLayout->addWidget(ImageProduct);
-  panelLayout->addStretch(1);
   Splitter->addWidget(PanelMakeUp);
   Splitter->setStretchFactor(0, 1);
   Splitter->setStretchFactor(1, 0);
@@ -424,4 +427,10 @@ void TFormMain::LayoutCategoryButtons() {
   const int total =
       CategoryListHeight(extents, CategoryButtons->width(), PanelMakeUp->contentsRect().height());
   CategoryButtons->setFixedHeight(std::max(0, total));
+  // The product picture 15 pixels below the list, as wide as it; the panel cuts off what lies
+  // beyond its edge.
+  PanelMakeUp->layout()->activate();
+  const QRect list = CategoryButtons->geometry();
+  ImageProduct->setGeometry(list.left(), list.bottom() + 1 + kProductPictureGap, list.width(),
+                            ImageProduct->height());
 }

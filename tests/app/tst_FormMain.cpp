@@ -638,6 +638,36 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(f->ImageProduct->pixmap().cacheKey(), shown);
   }
 
+  // The product picture lies 15 pixels below the list, also when the list takes the panel's whole
+  // height (the panel then cuts the picture off) and after the window changes size.
+  void productPictureLiesBelowTheList_data() {
+    QTest::addColumn<int>("products");
+    QTest::newRow("short list") << 3;
+    QTest::newRow("list as high as the panel") << 3000;
+  }
+  void productPictureLiesBelowTheList() {
+    QFETCH(int, products);
+    TBitmap32 swatch;
+    swatch.SetSize(60, 40);
+    swatch.Clear(Color32(200, 30, 60));
+    swatch.SaveToFile(folder->File("swatch.bmp"));
+    std::string palette = "[Global]\nKey=0\n";
+    for (int i = 0; i < products; ++i)
+      palette += "[P" + std::to_string(i) + "]\nCategory=1\nColor=$00" + std::to_string(100000 + i) +
+                 "\nFilePath=" + folder->Path() + "\nFileName=swatch.bmp\n";
+    folder->WritePalette(palette);
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));  // shows the first product's picture
+    for (const int height : {f->height(), f->height() - 150}) {
+      f->resize(f->width(), height);
+      QCoreApplication::processEvents();
+      const QRect list = f->CategoryButtons->geometry(), picture = f->ImageProduct->geometry();
+      QCOMPARE(picture.height(), 40);
+      QCOMPARE(picture.top(), list.bottom() + 1 + 15);
+      QCOMPARE(picture.width(), list.width());
+    }
+  }
+
   void spotSliderAtStartUpIsAtLeastFive() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=3\n");
     TFormMain* f = Start();
