@@ -6,7 +6,8 @@
 #include <QWidget>
 
 QString PlainToolTip(const QString& text) {
-  return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
+  if (!Qt::mightBeRichText(text)) return text;
+  return QLatin1String("<p style='white-space:pre'>") + text.toHtmlEscaped() + QLatin1String("</p>");
 }
 
 void ShowPlainToolTip(const QHelpEvent& event, const QString& text, QWidget* widget, const QRect& rect) {
