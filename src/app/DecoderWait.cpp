@@ -1,6 +1,7 @@
 #include "app/DecoderWait.h"
 
 #include <QEventLoop>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -42,6 +43,9 @@ void TDecoderWait::Run() {
   show.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
   connect(&show, &QTimer::timeout, &loop, [&] {
     dialog = std::make_unique<QProgressDialog>(FCaption, FCancelText, 0, 0, FParent);
+    auto* label = new QLabel(FCaption);  // the language file's text, as it stands
+    label->setTextFormat(Qt::PlainText);
+    dialog->setLabel(label);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setMinimumDuration(0);
     dialog->setAutoClose(false);

@@ -84,10 +84,15 @@ class TFormMain : public QMainWindow {
   QMenu* MenuLanguage = nullptr;
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
       *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
-      *MenuAbout, *MenuShowUsedProducts;
-  // Menu entries that show an action (MenuUndo and MenuRedo with captions of their own).
+      *MenuAbout;
+  // The menus' entries are the actions themselves, so that a key has one owner: MenuOpen is
+  // ActionOpenImage, MenuUndo ActionUndo, and so on.
   QAction *MenuOpen, *MenuSave, *MenuExit, *MenuUndo, *MenuRedo, *MenuOpacitySettings, *MenuSaveSpot,
-      *MenuHilfe, *MenuContextHelp;
+      *MenuShowUsedProducts, *MenuHilfe, *MenuContextHelp;
+  // An action whose menu entry has a caption of its own (Undo, Redo) names that entry in this
+  // dynamic property: the language file's caption of the entry is the menu's text (text()), the
+  // action's own caption the tool button's (iconText()).
+  static constexpr const char* kMenuEntryName = "kosmaraMenuEntry";
   // Named parts without texts of their own: the action list, the tool-bar and menu image lists
   // (the images come with the actions); ApplicationEvents1 below takes the application's events.
   QObject *ActionList1, *ImageList1, *ImageList2;
@@ -174,11 +179,12 @@ class TFormMain : public QMainWindow {
   // Applies the window texts of langIni to each window of the list (absent ones are skipped):
   // its caption, then the captions, hints and multi-line box lines of every component it owns,
   // in the order of the object tree. Windows of their own inside a window (other than its menus)
-  // are not walked: they are translated as windows of their own.
+  // are not walked: they are translated as windows of their own. The caption of a menu entry
+  // that an action names (kMenuEntryName) is that action's menu text.
   static void TranslateComponents(const std::vector<QWidget*>& windows, const TMemIniFile& langIni);
   // Sets property "Caption" or "Hint" of component to text when text is not empty and the
   // component has such a text; otherwise does nothing. A label that shows a picture has no
-  // caption.
+  // caption. The text shows as it stands, never as rich text.
   static void SetTextProperty(QObject* component, const std::string& property, const std::string& text);
   // The version stamped into the program file FileName, formatted with Fmt (see FileVersion.h).
   static std::string Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt);
@@ -220,7 +226,9 @@ class TFormMain : public QMainWindow {
   // that the stored size follows; the outline stays where it is. Nothing while it is disabled.
   void StepSpotSize(int steps);
   // Held "\": true hides the drawing layer, so the photograph shows as opened; false shows the
-  // work again at the comparison window's opacity. The edit state does not change.
+  // work again at the comparison window's opacity. The edit state does not change. The release
+  // of the key that started it (matched by its scan code), or the window's losing the focus,
+  // shows the work again.
   void ShowOriginal(bool show);
   // Ends a stroke still in progress as its release would: paint in the drawing layer that no
   // history step holds yet becomes one (the product is recorded unless the right button alone is
@@ -306,7 +314,8 @@ class TFormMain : public QMainWindow {
 
   // ---- Report ----
   // Writes the used-products page to the history folder and opens it with the desktop's viewer;
-  // a page that cannot be written is reported and not opened.
+  // a page that cannot be written is reported and not opened, and one that no program opens is
+  // reported with its file.
   void ActionShowUsedProductsExecute();
 
   // ---- Moving around, the pen and recent pictures ----
@@ -442,6 +451,7 @@ class TFormMain : public QMainWindow {
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
   bool FOriginalShown = false;     // "\" is held
+  quint32 FOriginalKey = 0;        // the scan code of the key that showed the photograph (0: none known)
   bool FDecoderInstalled = false;  // PictureDecoder() and PictureRowsDecoder() are this window's
   TPenPressure FPenPressureMode = TPenPressure::Intensity;
   std::optional<double> FPenPressure;  // the pen's pressure while its event is handled

@@ -159,7 +159,10 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
       StepSpotSize(1);
       break;
     case Qt::Key_Backslash:
-      if (!event->isAutoRepeat()) ShowOriginal(true);
+      if (!event->isAutoRepeat() && !FOriginalShown) {
+        FOriginalKey = event->nativeScanCode();
+        ShowOriginal(true);
+      }
       break;
     case Qt::Key_Space:
       if (!event->isAutoRepeat()) HoldHandScrollKey(true);
@@ -175,11 +178,14 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
+// The key that showed the photograph ends it by its scan code, whatever the modifiers make of it
+// by then: "\" is AltGr+ß on a German keyboard, and AltGr let go first turns the release into ß.
 void TFormMain::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_Backslash && event->key() != Qt::Key_Space)
-    return QMainWindow::keyReleaseEvent(event);
+  const bool original = event->key() == Qt::Key_Backslash ||
+                        (FOriginalShown && FOriginalKey != 0 && event->nativeScanCode() == FOriginalKey);
+  if (!original && event->key() != Qt::Key_Space) return QMainWindow::keyReleaseEvent(event);
   if (event->isAutoRepeat()) return event->accept();
-  if (event->key() == Qt::Key_Backslash)
+  if (original)
     ShowOriginal(false);
   else
     HoldHandScrollKey(false);

@@ -8,6 +8,7 @@
 #include "exchange/PictureParameter.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/GaugeBar.h"
+#include "platform/widgets/PlainText.h"
 
 void TFormMain::TimerInterFaceBATimer() {
   TimerInterFaceBA->stop();
@@ -25,8 +26,9 @@ void TFormMain::TimerInterFaceBATimer() {
       const structImage image = InterfaceBA->GetImage(0);
       const structSubject subject = InterfaceBA->GetSubject(0);
       if (!subject.FirstName.empty())
-        setWindowTitle(windowTitle() + QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
-                                                              " *" + subject.BirthDate + "]"));
+        setWindowTitle(windowTitle() +
+                       PlainWindowTitle(QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
+                                                               " *" + subject.BirthDate + "]")));
       // Mouse actions do nothing until OpenImage attaches the painting handlers; the document
       // names the file once the picture is open.
       AttachCanvasHandlers(false);

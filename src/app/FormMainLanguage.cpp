@@ -24,6 +24,7 @@
 #include "platform/core/Services.h"
 #include "platform/widgets/ButtonCategory.h"
 #include "platform/widgets/CategoryButtons.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/QtTranslation.h"
 
 namespace {
@@ -32,6 +33,7 @@ namespace {
 // so that the next language starts from them.
 constexpr const char* kBuiltInCaption = "kosmaraBuiltInCaption";
 constexpr const char* kBuiltInHint = "kosmaraBuiltInHint";
+constexpr const char* kBuiltInMenuCaption = "kosmaraBuiltInMenuCaption";
 // The window caption the last application set; what follows it (a client's name) is kept.
 constexpr const char* kAppliedCaption = "kosmaraAppliedCaption";
 
@@ -48,6 +50,13 @@ void CollectComponents(QObject* parent, std::vector<QObject*>& out) {
   }
 }
 
+// The name of the menu entry with a caption of its own that shows action c; empty for any other
+// component.
+QString MenuEntryName(const QObject* c) {
+  const auto* action = qobject_cast<const QAction*>(c);
+  return action ? action->property(TFormMain::kMenuEntryName).toString() : QString();
+}
+
 // An action's tool tip when none was set: its caption without the mnemonic and a trailing "...".
 QString DerivedToolTip(const QAction* action) {
   QString text = action->text();
@@ -61,7 +70,8 @@ QString DerivedToolTip(const QAction* action) {
 std::optional<QString> CurrentText(const QObject* c, const std::string& property) {
   const auto text = [](const QString& t) { return std::optional<QString>(t.isNull() ? QString("") : t); };
   if (property == "Caption") {
-    if (auto* action = qobject_cast<const QAction*>(c)) return text(action->text());
+    if (auto* action = qobject_cast<const QAction*>(c))
+      return text(MenuEntryName(c).isEmpty() ? action->text() : action->iconText());
     if (auto* menu = qobject_cast<const QMenu*>(c)) return text(menu->title());
     if (auto* button = qobject_cast<const QAbstractButton*>(c)) return text(button->text());
     if (auto* label = qobject_cast<const QLabel*>(c))
@@ -84,7 +94,7 @@ void RestoreText(QObject* c, const std::string& property, const QString& text) {
       action->setToolTip(text);
       action->setStatusTip(text);
     } else if (auto* widget = qobject_cast<QWidget*>(c)) {
-      widget->setToolTip(text);
+      widget->setToolTip(PlainToolTip(text));
     }
   }
 }
@@ -98,6 +108,15 @@ void KeepOrRestoreBuiltInText(QObject* c, const std::string& property) {
     return;
   }
   if (const std::optional<QString> current = CurrentText(c, property)) c->setProperty(key, *current);
+}
+
+// The same for the menu's text of an action whose menu entry has a caption of its own.
+void KeepOrRestoreBuiltInMenuCaption(QAction* action) {
+  const QVariant kept = action->property(kBuiltInMenuCaption);
+  if (kept.isValid())
+    action->setText(kept.toString());
+  else
+    action->setProperty(kBuiltInMenuCaption, action->text());
 }
 
 }  // namespace
@@ -116,19 +135,26 @@ void TFormMain::TranslateComponents(const std::vector<QWidget*>& windows, const 
     const std::string caption = section.WindowCaption();
     const QString base =
         caption.empty() ? window->property(kBuiltInCaption).toString() : QString::fromStdString(caption);
-    if (applied.isValid() || !caption.empty()) window->setWindowTitle(base + suffix);
-    window->setProperty(kAppliedCaption, base);
+    const QString shown = caption.empty() ? base : PlainWindowTitle(base);
+    if (applied.isValid() || !caption.empty()) window->setWindowTitle(shown + suffix);
+    window->setProperty(kAppliedCaption, shown);
 
     std::vector<QObject*> components;
     CollectComponents(window, components);
     // Every built-in text is kept (or put back) before any is replaced: a tool button's caption
     // follows its action's.
-    for (QObject* c : components)
+    for (QObject* c : components) {
       for (const std::string property : {"Caption", "Hint"}) KeepOrRestoreBuiltInText(c, property);
+      if (!MenuEntryName(c).isEmpty()) KeepOrRestoreBuiltInMenuCaption(qobject_cast<QAction*>(c));
+    }
     for (QObject* c : components) {
       const std::string name = c->objectName().toStdString();
       for (const std::string property : {"Caption", "Hint"})
         SetTextProperty(c, property, section.Text(name, property));
+      if (const QString entry = MenuEntryName(c); !entry.isEmpty()) {
+        const std::string caption = section.Text(entry.toStdString(), "Caption");
+        if (!caption.empty()) qobject_cast<QAction*>(c)->setText(QString::fromStdString(caption));
+      }
       if (auto* box = qobject_cast<QPlainTextEdit*>(c)) {
         QTextDocument* doc = box->document();
         const int lines = box->toPlainText().isEmpty() ? 0 : doc->blockCount();
@@ -149,14 +175,20 @@ void TFormMain::SetTextProperty(QObject* component, const std::string& property,
   const QString value = QString::fromStdString(text);
   if (property == "Caption") {
     if (auto* action = qobject_cast<QAction*>(component)) {
-      action->setText(value);
+      if (MenuEntryName(action).isEmpty())
+        action->setText(value);
+      else
+        action->setIconText(value);
     } else if (auto* menu = qobject_cast<QMenu*>(component)) {
       menu->setTitle(value);
     } else if (auto* button = qobject_cast<QAbstractButton*>(component)) {
       button->setText(value);
       if (auto* toolButton = qobject_cast<TToolBarButton*>(button)) toolButton->FitCaption();
     } else if (auto* label = qobject_cast<QLabel*>(component)) {
-      if (label->pixmap().isNull()) label->setText(value);
+      if (label->pixmap().isNull()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(value);
+      }
     } else if (auto* group = qobject_cast<QGroupBox*>(component)) {
       group->setTitle(value);
     }
@@ -165,7 +197,7 @@ void TFormMain::SetTextProperty(QObject* component, const std::string& property,
       action->setToolTip(value);
       action->setStatusTip(value);
     } else if (auto* widget = qobject_cast<QWidget*>(component)) {
-      widget->setToolTip(value);
+      widget->setToolTip(PlainToolTip(value));
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
@@ -22,6 +23,7 @@
 #include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
+#include "palette/GlyphRules.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -32,6 +34,9 @@
 #include "platform/widgets/ImgView32.h"
 
 namespace {
+
+// Pixels between the category list and the product picture under it.
+constexpr int kProductPictureGap = 15;
 
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
                     std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
@@ -85,29 +90,6 @@ QStringList NameFilters(const TDialogFilter (&filters)[N]) {
   return out;
 }
 
-// A menu entry of its own that shows an action: it follows the action's caption (unless it has
-// a caption of its own), image, shortcut, enabled and visible state, and triggers the action.
-// A caption given to the entry itself (by the language file) stays until the action's caption
-// changes. The shortcut is only shown: it works through the action.
-QAction* LinkMenuEntry(QObject* owner, const char* name, QAction* action, const QString& ownCaption = {}) {
-  auto* entry = new QAction(ownCaption.isEmpty() ? action->text() : ownCaption, owner);
-  entry->setObjectName(name);
-  entry->setProperty("helpContext", action->property("helpContext"));
-  auto follow = [entry, action, own = !ownCaption.isEmpty(), seen = action->text()]() mutable {
-    if (!own && action->text() != seen) entry->setText(action->text());
-    seen = action->text();
-    entry->setIcon(action->icon());
-    entry->setShortcut(action->shortcut());
-    entry->setEnabled(action->isEnabled());
-    entry->setVisible(action->isVisible());
-  };
-  entry->setShortcutContext(Qt::WidgetShortcut);
-  follow();
-  QObject::connect(action, &QAction::changed, entry, follow);
-  QObject::connect(entry, &QAction::triggered, action, &QAction::trigger);
-  return entry;
-}
-
 }  // namespace
 
 void TFormMain::CreateActions() {
@@ -124,6 +106,14 @@ void TFormMain::CreateActions() {
   ActionUndo =
       MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, QKeySequence("Ctrl+Z"));
   ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo, QKeySequence("Ctrl+R"));
+  // The Edit menu names these two in words of its own; the tool buttons show the actions' captions.
+  const std::pair<QAction*, std::pair<const char*, const char*>> ownMenuCaptions[] = {
+      {ActionUndo, {"MenuUndo", "Undo"}}, {ActionRedo, {"MenuRedo", "Redo"}}};
+  for (const auto& [action, entry] : ownMenuCaptions) {
+    action->setIconText(action->text());
+    action->setText(entry.second);
+    action->setProperty(kMenuEntryName, entry.first);
+  }
   ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit);
   ActionLoadPalette = MakeAction(this, "ActionLoadPalette", "ActionLoadPalette", 1070);
   ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
@@ -140,9 +130,10 @@ void TFormMain::CreateActions() {
   ActionRedo->setEnabled(false);
   // Enabled once a stroke was painted (UpdateHistoryActions).
   ActionShowUsedProducts->setEnabled(false);
-  MenuShowUsedProducts = LinkMenuEntry(this, "MenuShowUsedProducts", ActionShowUsedProducts);
+  // One action per command, in the menu and on the tool bar alike: each key has one owner, the
+  // window, and works wherever the focus is (also on the menu bar after the menus were used).
   for (QAction* a : {ActionOpenImage, ActionSaveImage, ActionUndo, ActionRedo, ActionQuit, ActionHelp})
-    addAction(a);  // shortcuts work wherever the focus is
+    addAction(a);
 
   connect(ActionOpenImage, &QAction::triggered, this, [this] { ActionOpenImageExecute(); });
   connect(ActionSaveImage, &QAction::triggered, this, [this] { ActionSaveImageExecute(); });
@@ -169,27 +160,28 @@ void TFormMain::CreateMenus() {
     return m;
   };
   MenuFile = addMenu("MenuFile", "File");
-  MenuOpen = LinkMenuEntry(this, "MenuOpen", ActionOpenImage);
-  MenuSave = LinkMenuEntry(this, "MenuSave", ActionSaveImage);
-  MenuExit = LinkMenuEntry(this, "MenuExit", ActionQuit);
+  MenuOpen = ActionOpenImage;
+  MenuSave = ActionSaveImage;
+  MenuExit = ActionQuit;
   MenuFile->addAction(MenuOpen);
   MenuFile->addAction(MenuSave);
   MenuFile->addSeparator()->setObjectName("N4");
   MenuFile->addAction(MenuExit);
   MenuEdit = addMenu("MenuEdit", "Edit");
-  MenuUndo = LinkMenuEntry(this, "MenuUndo", ActionUndo, "Undo");
-  MenuRedo = LinkMenuEntry(this, "MenuRedo", ActionRedo, "Redo");
+  MenuUndo = ActionUndo;
+  MenuRedo = ActionRedo;
   MenuEdit->addAction(MenuUndo);
   MenuEdit->addAction(MenuRedo);
   ools1 = addMenu("ools1", "Extras");
-  MenuOpacitySettings = LinkMenuEntry(this, "MenuOpacitySettings", ActionShowFormOpacitySelect);
-  MenuSaveSpot = LinkMenuEntry(this, "MenuSaveSpot", ActionSaveSpot);
+  MenuOpacitySettings = ActionShowFormOpacitySelect;
+  MenuSaveSpot = ActionSaveSpot;
+  MenuShowUsedProducts = ActionShowUsedProducts;
   ools1->addAction(MenuOpacitySettings);
   ools1->addAction(MenuSaveSpot);
   ools1->addAction(MenuShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
-  MenuHilfe = LinkMenuEntry(this, "MenuHilfe", ActionHelp);
-  MenuContextHelp = LinkMenuEntry(this, "MenuContextHelp", ActionContextHelp);
+  MenuHilfe = ActionHelp;
+  MenuContextHelp = ActionContextHelp;
   MenuHelp->addAction(MenuHilfe);
   MenuHelp->addAction(MenuContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");
@@ -208,6 +200,7 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setProperty("helpContext", 104);
   label = new QLabel(caption, panel);
   label->setObjectName(labelName);
+  label->setTextFormat(Qt::PlainText);
   // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
   const int labelHeight = std::max(16, label->fontMetrics().height());
   label->setGeometry(0, 28, 137, labelHeight);
@@ -288,6 +281,7 @@ void TFormMain::CreateStatusBar() {
   for (int i = 0; i < 5; ++i) {
     StatusPanels[i] = new QLabel;
     StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    StatusPanels[i]->setTextFormat(Qt::PlainText);  // the picture's file name
     StatusPanels[i]->setFixedWidth(widths[i]);
     StatusBar->addWidget(StatusPanels[i]);
   }
@@ -328,7 +322,6 @@ void TFormMain::CreateWorkArea() {
   PanelMakeUp->setAutoFillBackground(true);
   auto* panelLayout = new QVBoxLayout(PanelMakeUp);
   panelLayout->setContentsMargins(1, 1, 1, 1);
-  panelLayout->setSpacing(15);
   CategoryButtons = new TCategoryButtons;
   CategoryButtons->setObjectName("CategoryButtons");
   CategoryButtons->setProperty("helpContext", 400);
@@ -338,12 +331,13 @@ void TFormMain::CreateWorkArea() {
   CategoryButtons->OnCategoryCollapse = [this](TCategoryButtons*, int) { LayoutCategoryButtons(); };
   CategoryButtons->OnMouseWheel = [this](TCategoryButtons*, int delta) { return FormMouseWheel(delta); };
   panelLayout->addWidget(CategoryButtons);
-  ImageProduct = new QLabel;
+  panelLayout->addStretch(1);
+  // Below the list, placed by LayoutCategoryButtons: a layout would squeeze the two together, and
+  // the picture would cover the buttons, when the list takes the panel's whole height.
+  ImageProduct = new QLabel(PanelMakeUp);
   ImageProduct->setObjectName("ImageProduct");
   ImageProduct->setProperty("helpContext", 102);
   ImageProduct->setAlignment(Qt::AlignCenter);
-  panelLayout->addWidget(ImageProduct);
-  panelLayout->addStretch(1);
   Splitter->addWidget(PanelMakeUp);
   Splitter->setStretchFactor(0, 1);
   Splitter->setStretchFactor(1, 0);
@@ -404,9 +398,11 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
     QPalette pal = PanelMakeUp->palette();
     pal.setColor(QPalette::Window, Qt::white);
     PanelMakeUp->setPalette(pal);
+    // Black text, and white on the header of a dark product chosen before.
     for (int i = 0; i < CategoryButtons->CategoryCount(); ++i) {
-      CategoryButtons->Category(i)->SetTextColor(0);
-      CategoryButtons->Category(i)->SetCollapsed(false);
+      TButtonCategory* category = CategoryButtons->Category(i);
+      category->SetTextColor(TextColorOn(category->Color()));
+      category->SetCollapsed(false);
     }
   }
   for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
@@ -431,4 +427,10 @@ void TFormMain::LayoutCategoryButtons() {
   const int total =
       CategoryListHeight(extents, CategoryButtons->width(), PanelMakeUp->contentsRect().height());
   CategoryButtons->setFixedHeight(std::max(0, total));
+  // The product picture 15 pixels below the list, as wide as it; the panel cuts off what lies
+  // beyond its edge.
+  PanelMakeUp->layout()->activate();
+  const QRect list = CategoryButtons->geometry();
+  ImageProduct->setGeometry(list.left(), list.bottom() + 1 + kProductPictureGap, list.width(),
+                            ImageProduct->height());
 }

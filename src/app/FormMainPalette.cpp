@@ -25,8 +25,6 @@
 namespace {
 constexpr TColor kHeaderColor = 16771818;
 constexpr TColor kHeaderTextGrey = 0x00808080;
-constexpr TColor kBlack = 0x00000000;
-constexpr TColor kWhite = 0x00FFFFFF;
 
 // "N.A." (in the language's words) in grey 20-point type on a transparent stamp as large as the
 // text.
@@ -86,9 +84,8 @@ void TFormMain::ActionLoadPaletteExecute() {
   const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
   for (size_t k = 0; k < items.size(); ++k) {
     const TPaletteItem& item = items[k];
-    const TColor textColor = UseBlackText(item.Color) ? kBlack : kWhite;
     if (k == 0 && item.Category == 0 && iCurrentCategoryIndex < n)
-      CategoryButtons->Category(iCurrentCategoryIndex)->SetTextColor(textColor);
+      CategoryButtons->Category(iCurrentCategoryIndex)->SetTextColor(TextColorOn(item.Color));
     ImageListButtonColors->Add(MakeProductGlyph(item.Color, QString::fromStdString(item.Caption)));
     if (item.Category < 0 || item.Category >= n) continue;  // names no category
     CategoryButtons->AddItem(
@@ -133,11 +130,12 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
 
   const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);
   clCurrentColor = WinColorFromColor32(glyph.pixel(0, 0));
-  const TColor textColor = UseBlackText(clCurrentColor) ? kBlack : kWhite;
   iCurrentCategoryIndex = sel.Category;
   TButtonCategory* category = CategoryButtons->Category(iCurrentCategoryIndex);
-  category->SetTextColor(textColor);
+  // The header takes the glyph's colour at (1, 1), which the caption may cover: the text colour
+  // goes by the header's own brightness.
   category->SetColor(GetSelectedGlyphColor());
+  category->SetTextColor(TextColorOn(category->Color()));
 
   if (const std::optional<size_t> i = CurrentCategory()) {
     GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));

@@ -15,7 +15,8 @@ void TFormMain::ActionShowUsedProductsExecute() {
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()
                            : std::string());
-  const std::string page = UsedProductsPage(Document.HistoryRecord, Document.iEditMaxCount, captions);
+  const std::string page = UsedProductsPage(Document.HistoryRecord, Document.iEditMaxCount, captions,
+                                            MessageText("ProductLink", "Product on the web"));
 
   // Written through a new file that replaces the old page only when complete.
   const std::string fileName = UsedProductsFileName(sTempPath);
@@ -27,5 +28,11 @@ void TFormMain::ActionShowUsedProductsExecute() {
                           TMsgDlgType::mtError, mbOK);
     return;
   }
-  Services().ShellOpen(fileName);
+  // Without a program for web pages the command would otherwise do nothing visible.
+  if (!Services().ShellOpen(fileName))
+    Services().MessageDlg(FileMessage("ReportNotOpened",
+                                      "No program was found to show the list of used products. The list is "
+                                      "in this file:",
+                                      fileName),
+                          TMsgDlgType::mtInformation, mbOK);
 }

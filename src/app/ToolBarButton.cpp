@@ -1,8 +1,11 @@
 #include "app/ToolBarButton.h"
 
 #include <QActionEvent>
+#include <QHelpEvent>
 #include <QStyle>
 #include <QStyleOptionToolButton>
+
+#include "platform/widgets/PlainText.h"
 
 TToolBarButton::TToolBarButton(const QFont& captionFont, QWidget* parent)
     : QToolButton(parent), FCaptionFont(captionFont) {}
@@ -28,6 +31,12 @@ void TToolBarButton::FitCaption() {
     setFont(f);
     if (CaptionShownWhole()) return;
   }
+}
+
+bool TToolBarButton::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QToolButton::event(event);
+  ShowPlainToolTip(*static_cast<QHelpEvent*>(event), toolTip(), this);
+  return true;
 }
 
 void TToolBarButton::actionEvent(QActionEvent* event) {

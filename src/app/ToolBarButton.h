@@ -3,7 +3,8 @@
 
 // A tool-bar button that never cuts its caption: whenever the caption changes it takes the
 // largest font, from the window's font size down to kMinPixelSize, at which the style shows the
-// caption whole under the icon.
+// caption whole under the icon. Its tool tip, its action's, shows as it stands, never as rich
+// text.
 class TToolBarButton : public QToolButton {
   Q_OBJECT
 
@@ -19,6 +20,7 @@ class TToolBarButton : public QToolButton {
   bool CaptionShownWhole() const;
 
  protected:
+  bool event(QEvent* event) override;
   void actionEvent(QActionEvent* event) override;
 
  private:

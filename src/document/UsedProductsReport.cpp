@@ -1,6 +1,7 @@
 #include "document/UsedProductsReport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -15,6 +16,19 @@ std::string Pair(const std::string& color, size_t from) {
 }
 
 }  // namespace
+
+std::string ProductLinkAddress(const std::string& link) {
+  std::string lower;
+  for (const char c : link) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return kProductSearchAddress;
+    lower += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (const std::string_view scheme : {"http://", "https://"})
+    if (lower.starts_with(scheme) && lower.size() > scheme.size() && lower[scheme.size()] != '/' &&
+        lower[scheme.size()] != '\\')
+      return link;
+  return kProductSearchAddress;
+}
 
 std::string UsedProductsFileName(const std::string& folder) { return folder + "KOSMtmpBMPhtml.html"; }
 
@@ -47,7 +61,7 @@ std::string HtmlEscape(const std::string& text) {
 }
 
 std::string UsedProductsPage(const std::vector<THistoryRecord>& history, uint16_t editMaxCount,
-                             const std::vector<std::string>& categoryCaptions) {
+                             const std::vector<std::string>& categoryCaptions, const std::string& linkText) {
   // Entries that name a product, in index order, each marked when it is the first with its
   // caption.
   std::vector<std::pair<const THistoryRecord*, bool>> used;
@@ -71,7 +85,8 @@ std::string UsedProductsPage(const std::vector<THistoryRecord>& history, uint16_
       line("<TR>");
       line("<TD>" + HtmlEscape(r->Name) + "</TD>");
       line("<TD BGCOLOR=\"#" + HtmlEscape(HtmlColourDigits(r->Color)) + "\" WIDTH=75></TD>");
-      line(std::string("<TD><A HREF=\"") + kProductSearchAddress + "\">Produkt im WWW</A></TD>");
+      line("<TD><A HREF=\"" + HtmlEscape(ProductLinkAddress(r->Link)) + "\">" + HtmlEscape(linkText) +
+           "</A></TD>");
       line("</TR>");
     }
   }

@@ -309,6 +309,29 @@ class TestCanvas : public QObject, TWindowFixture {
     QCOMPARE(shown(), work);
   }
 
+  // On a German keyboard "\\" is AltGr+ß; with AltGr let go first, the key's release comes as ß.
+  // The key that showed the photograph is known by its scan code, whatever the modifiers make of it.
+  void backslashEndsWithTheReleaseOfItsKeyWhateverTheModifiers() {
+    Open();
+    const quint32 ssharp = 20;  // the ß key's scan code under X
+    const auto send = [this](QEvent::Type type, int key, Qt::KeyboardModifiers m, quint32 code,
+                             const QString& t) {
+      QKeyEvent e(type, key, m, code, 0, 0, t);
+      QApplication::sendEvent(f, &e);
+    };
+    send(QEvent::KeyPress, Qt::Key_Backslash, Qt::GroupSwitchModifier, ssharp, "\\");
+    QVERIFY(!f->DrawLayer->Visible());
+    send(QEvent::KeyRelease, Qt::Key_AltGr, Qt::GroupSwitchModifier, 108, QString());
+    send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 38, "a");  // another key meanwhile
+    QVERIFY(!f->DrawLayer->Visible());
+    send(QEvent::KeyRelease, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
+    QVERIFY(f->DrawLayer->Visible());
+    // The next ß is a key of its own again.
+    send(QEvent::KeyPress, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
+    send(QEvent::KeyRelease, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
+    QVERIFY(f->DrawLayer->Visible());
+  }
+
   void backslashHeldWhileTheWindowLosesTheFocusShowsTheWorkAgain() {
     Open();
     f->activateWindow();

@@ -196,8 +196,9 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
     QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isEnabled());
     QVERIFY(f->MenuShowUsedProducts->isVisible());
+    // Black text on the pale headers, white on the first lipstick's crimson, which the opening chose.
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
-      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(0));
+      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(i == 0 ? 0x00FFFFFF : 0));
       QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
     }
 
@@ -564,6 +565,26 @@ class TestFormMain : public QObject, TWindowFixture {
     }
   }
 
+  // A header takes the chosen product's colour, and its caption the colour readable on it: white on
+  // dark, black on light, also after a picture is opened again.
+  void categoryHeaderTextIsReadableOnItsColour() {
+    folder->WritePalette(
+        "[Global]\nKey=0\n[Ink]\nCategory=1\nColor=$00000000\nCaption=I\n"
+        "[Snow]\nCategory=1\nColor=$00FFFFFF\nCaption=S\n[Other]\nCategory=2\nColor=$00101010\n");
+    TFormMain* f = Start();
+    TButtonCategory* first = f->CategoryButtons->Category(0);
+    for (int opening = 0; opening < 2; ++opening) {
+      QVERIFY(f->OpenImage(SamplePortraitFile()));  // the first product, Ink, stays chosen
+      QCOMPARE(first->Color(), TColor(0));
+      QCOMPARE(first->TextColor(), TColor(0x00FFFFFF));
+      QCOMPARE(f->CategoryButtons->Category(1)->TextColor(), TColor(0));  // its pale header
+    }
+    f->CategoryButtons->SelectItem(0, 1);
+    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(first->Color(), TColor(0x00FFFFFF));
+    QCOMPARE(first->TextColor(), TColor(0));
+  }
+
   void everyOpeningScalesTheSpotSizesAsSet() {
     folder->WritePalette(kSmallPalette);
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nSpotSize1=12\nSpotSize2=13\n");
@@ -615,6 +636,36 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QCOMPARE(f->ImageProduct->pixmap().cacheKey(), shown);
+  }
+
+  // The product picture lies 15 pixels below the list, also when the list takes the panel's whole
+  // height (the panel then cuts the picture off) and after the window changes size.
+  void productPictureLiesBelowTheList_data() {
+    QTest::addColumn<int>("products");
+    QTest::newRow("short list") << 3;
+    QTest::newRow("list as high as the panel") << 3000;
+  }
+  void productPictureLiesBelowTheList() {
+    QFETCH(int, products);
+    TBitmap32 swatch;
+    swatch.SetSize(60, 40);
+    swatch.Clear(Color32(200, 30, 60));
+    swatch.SaveToFile(folder->File("swatch.bmp"));
+    std::string palette = "[Global]\nKey=0\n";
+    for (int i = 0; i < products; ++i)
+      palette += "[P" + std::to_string(i) + "]\nCategory=1\nColor=$00" + std::to_string(100000 + i) +
+                 "\nFilePath=" + folder->Path() + "\nFileName=swatch.bmp\n";
+    folder->WritePalette(palette);
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));  // shows the first product's picture
+    for (const int height : {f->height(), f->height() - 150}) {
+      f->resize(f->width(), height);
+      QCoreApplication::processEvents();
+      const QRect list = f->CategoryButtons->geometry(), picture = f->ImageProduct->geometry();
+      QCOMPARE(picture.height(), 40);
+      QCOMPARE(picture.top(), list.bottom() + 1 + 15);
+      QCOMPARE(picture.width(), list.width());
+    }
   }
 
   void spotSliderAtStartUpIsAtLeastFive() {

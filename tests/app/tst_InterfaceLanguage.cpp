@@ -197,8 +197,8 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     QCOMPARE(languageNames, (std::set<QString>{"Deutsch", "English"}));
     TFormAbout* about = windows->FormAbout();
     // Data rather than words: the status bar's facts (checked below), the languages' own names,
-    // the program's trade name, version and web address, and the credits, whose lines after
-    // FreeImage's own message are checked below.
+    // the program's trade name, version and web address, and the credits, whose lines are checked
+    // below.
     std::vector<TShownText> shown = ShownTexts(f, std::set<const QObject*>{f->StatusBar, f->MenuLanguage});
     for (QWidget* w : std::initializer_list<QWidget*>{windows->FormOpacitySelect(), about})
       for (const TShownText& t :
@@ -209,14 +209,14 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     for (const TShownText& t : shown)
       QVERIFY2(values.count(t.Text) || !HasLetters(t.Text) || t.Text.startsWith("http://"),
                qPrintable(t.Where + ": \"" + t.Text + "\" is not in " + file));
-    // The credits after FreeImage's own message are the language's.
+    // The credits are the language's, FreeImage's own sentence too.
     about->show();
     const QStringList credits = about->MemoCredits->toPlainText().split('\n');
     about->hide();
-    const qsizetype ours = credits.indexOf(QString()) + 1;
-    QVERIFY(ours > 0 && ours < credits.size());
-    for (qsizetype i = ours; i < credits.size(); ++i)
-      QVERIFY2(values.count(credits[i]), qPrintable("credits: \"" + credits[i] + "\" is not in " + file));
+    QCOMPARE(credits.size(), 6);
+    for (const QString& line : credits)
+      QVERIFY2(line.isEmpty() || values.count(line),
+               qPrintable("credits: \"" + line + "\" is not in " + file));
     for (QAction* a : f->MenuLanguage->actions()) QVERIFY(languageNames.count(a->text()));
     QVERIFY(values.count(f->MenuLanguage->title()));
     for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i)
@@ -338,7 +338,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     LanguageEntry("Français")->trigger();
     QCOMPARE(f->MenuFile->title(), QString("Fichier"));
     QCOMPARE(f->MenuEdit->title(), QString("Edit"));
-    QCOMPARE(f->ActionRedo->text(), QString("ActionRedo"));
+    QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
     QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
     QCOMPARE(f->ActionOpenImage->toolTip(), QString("Open image"));  // the caption again, no German hint
     QCOMPARE(f->MenuUndo->text(), QString("Undo"));

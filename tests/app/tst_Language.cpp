@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/FormMain.h"
@@ -57,40 +59,106 @@ class TestLanguage : public QObject, TWindowFixture {
 
   void everyNamedPartExists() {
     TFormMain* f = Start();
-    for (const char* name :
-         {"MenuOpen", "MenuSave", "MenuExit", "MenuUndo", "MenuRedo", "MenuOpacitySettings", "MenuSaveSpot",
-          "MenuHilfe", "MenuContextHelp", "ActionList1", "ImageList1", "ImageList2", "ApplicationEvents1"})
+    for (const char* name : {"ActionList1", "ImageList1", "ImageList2", "ApplicationEvents1"})
       QVERIFY2(f->findChild<QObject*>(name), name);
+    // The menu entries are their actions.
+    const std::pair<QAction*, QAction*> entries[] = {{f->MenuOpen, f->ActionOpenImage},
+                                                     {f->MenuSave, f->ActionSaveImage},
+                                                     {f->MenuExit, f->ActionQuit},
+                                                     {f->MenuOpacitySettings, f->ActionShowFormOpacitySelect},
+                                                     {f->MenuSaveSpot, f->ActionSaveSpot},
+                                                     {f->MenuHilfe, f->ActionHelp},
+                                                     {f->MenuContextHelp, f->ActionContextHelp}};
+    for (const auto& [entry, action] : entries) QCOMPARE(entry, action);
     const QList<QAction*> edit = f->MenuEdit->actions();
     QCOMPARE(edit, (QList<QAction*>{f->MenuUndo, f->MenuRedo}));
     QCOMPARE(f->MenuOpen->text(), QString("Open image"));
   }
 
-  void menuEntriesFollowTheirActions() {
+  // The menus and the tool bar show the same actions, so that no key has two owners; Undo and
+  // Redo keep the menu's own words beside the tool buttons' captions.
+  void menusAndToolBarShareOneActionPerCommand() {
     TFormMain* f = Start();
-    QVERIFY(!f->MenuUndo->isEnabled());
-    f->ActionUndo->setEnabled(true);
-    QVERIFY(f->MenuUndo->isEnabled());
-    f->ActionUndo->setText("Something else");
-    QCOMPARE(f->MenuUndo->text(), QString("Undo"));  // a caption of its own
-    f->ActionOpenImage->setText("Open");
-    QCOMPARE(f->MenuOpen->text(), QString("Open"));
+    QCOMPARE(f->MenuEdit->actions(), (QList<QAction*>{f->ActionUndo, f->ActionRedo}));
+    QVERIFY(f->MenuFile->actions().contains(f->ActionOpenImage));
+    QVERIFY(f->MenuHelp->actions().contains(f->ActionHelp));
+    QCOMPARE(f->ToolButtonUndo->defaultAction(), f->ActionUndo);
+    QCOMPARE(f->MenuUndo->text(), QString("Undo"));
+    QCOMPARE(f->ToolButtonUndo->text(), QString("Undo changes"));
     QCOMPARE(f->MenuOpen->shortcut(), QKeySequence("Ctrl+O"));
-    QSignalSpy help(f->ActionHelp, &QAction::triggered);
-    f->MenuHilfe->trigger();
-    QCOMPARE(help.count(), 1);
-    // The entry shows the shortcut; the key still reaches the action alone.
+    std::map<QString, QString> owners;
+    for (QAction* a : f->findChildren<QAction*>()) {
+      if (a->objectName().isEmpty() || a->objectName().startsWith("qt_")) continue;  // the dialogs' own
+      for (const QKeySequence& key : a->shortcuts()) {
+        const auto [at, first] = owners.emplace(key.toString(), a->objectName());
+        QVERIFY2(first, qPrintable(key.toString() + ": " + at->second + " and " + a->objectName()));
+      }
+    }
+    QVERIFY(owners.count("Ctrl+Z") && owners.count("F1"));
+  }
+
+  // Ctrl+O, Ctrl+S, Ctrl+Z, Ctrl+R and F1 each reach their command once, also while the menu bar
+  // has the focus after the menus were used (by the mouse and Escape, or by Alt), after a change of
+  // language and in the what's-this mode.
+  void shortcutsReachTheirCommandInEveryState_data() {
+    QTest::addColumn<QString>("state");
+    for (const char* state :
+         {"fresh", "menu closed with Escape", "Alt", "after a language change", "what's this"})
+      QTest::newRow(state) << state;
+  }
+  void shortcutsReachTheirCommandInEveryState() {
+    QFETCH(QString, state);
+    QTest::failOnWarning(QRegularExpression("Ambiguous shortcut"));
+    folder->UseBundledLanguages();
+    TFormMain* f = Start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    QTest::keyClick(f, Qt::Key_F1);
-    QCOMPARE(help.count(), 2);
+    QVERIFY(f->OpenImage(WorkingPortrait()));
+    const std::pair<QKeySequence, QAction*> keys[] = {{QKeySequence("Ctrl+O"), f->ActionOpenImage},
+                                                      {QKeySequence("Ctrl+S"), f->ActionSaveImage},
+                                                      {QKeySequence("Ctrl+Z"), f->ActionUndo},
+                                                      {QKeySequence("Ctrl+R"), f->ActionRedo},
+                                                      {QKeySequence("F1"), f->ActionHelp}};
+    for (const auto& [key, action] : keys) {
+      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);  // no dialogs: only the count
+      action->setEnabled(true);
+    }
+    QMenuBar* bar = f->menuBar();
+    if (state == "menu closed with Escape") {
+      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->MenuFile->menuAction()).center());
+      QTRY_VERIFY(QApplication::activePopupWidget());
+      QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+      QTRY_VERIFY(!QApplication::activePopupWidget());
+      QCOMPARE(QApplication::focusWidget(), bar);
+    } else if (state == "Alt") {
+      QTest::keyClick(f, Qt::Key_Alt);
+      QCOMPARE(QApplication::focusWidget(), bar);
+    } else if (state == "after a language change") {
+      for (QAction* a : f->MenuLanguage->actions())
+        if (a->text() == "Deutsch") a->trigger();
+      QCOMPARE(f->MenuFile->title(), QString("Datei"));
+      for (QAction* a : f->MenuLanguage->actions())
+        if (a->text() == "English") a->trigger();
+    } else if (state == "what's this") {
+      f->ActionContextHelp->trigger();
+      QVERIFY(f->lHelpMode);
+    }
+    for (const auto& [key, action] : keys) {
+      QSignalSpy triggered(action, &QAction::triggered);
+      QTest::keySequence(f, key);
+      QVERIFY2(triggered.count() == 1, qPrintable(key.toString() + " in state " + state));
+    }
+    if (f->lHelpMode) {
+      f->lHelpMode = false;
+      QApplication::restoreOverrideCursor();
+    }
   }
 
   void withoutALanguageFileTheBuiltInTextsStand() {
     DeleteFile(folder->File("KSLang.ini"));
     TFormMain* f = Start();
     QVERIFY(!f->LangIni);
-    QCOMPARE(f->ActionRedo->text(), QString("ActionRedo"));
+    QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
     QCOMPARE(f->MenuUndo->text(), QString("Undo"));
     QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Ok"));
@@ -121,7 +189,7 @@ class TestLanguage : public QObject, TWindowFixture {
     QCOMPARE(f->ActionOpenImage->text(), QString("Open image"));
     QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
     QCOMPARE(f->ActionOpenImage->toolTip(), QString("Opens a photograph"));
-    QCOMPARE(f->ActionRedo->text(), QString("Redo it"));
+    QCOMPARE(f->ActionRedo->iconText(), QString("Redo it"));
     QCOMPARE(f->ToolButtonRedo->text(), QString("Redo it"));
     QCOMPARE(f->MenuRedo->text(), QString("Redo"));
     QCOMPARE(f->MenuUndo->text(), QString("Take back"));
@@ -207,10 +275,10 @@ class TestLanguage : public QObject, TWindowFixture {
     QCOMPARE(f->ToolButtonUndo->text(), QString("Undo changes"));
     for (TToolBarButton* b : {f->ToolButtonOpen, f->ToolButtonSave, f->ToolButtonUndo, f->ToolButtonRedo})
       QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
-    f->ActionUndo->setText("Undo the changes");
+    f->ActionUndo->setIconText("Undo the changes");
     QVERIFY(f->ToolButtonUndo->CaptionShownWhole());
     QVERIFY(f->ToolButtonUndo->font().pixelSize() < f->font().pixelSize());
-    f->ActionUndo->setText("Undo");
+    f->ActionUndo->setIconText("Undo");
     QCOMPARE(f->ToolButtonUndo->font().pixelSize(), f->font().pixelSize());
   }
 

@@ -61,15 +61,18 @@ class TestReport : public QObject, TWindowFixture {
 
     QVERIFY(services->Messages.empty());
     QCOMPARE(services->Opened, (std::vector<std::string>{page}));
+    // Each product links to the address the palette gives it, in the language's words.
     const std::string rows =
         "<TR><TD><B>Lips</B></TD><TD></TD></TR>\r\n"
         "<TR>\r\n<TD>Velvet Matte Lipstick Crimson</TD>\r\n<TD BGCOLOR=\"#C41E3A\" WIDTH=75></TD>\r\n"
-        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n"
+        "<TD><A HREF=\"https://example.com/kosmara/lips/crimson-velvet\">Product on the web</A></TD>\r\n"
+        "</TR>\r\n"
         "<TR>\r\n<TD>Satin Lipstick Rosewood</TD>\r\n<TD BGCOLOR=\"#9E4C52\" WIDTH=75></TD>\r\n"
-        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n"
+        "<TD><A HREF=\"https://example.com/kosmara/lips/rosewood\">Product on the web</A></TD>\r\n</TR>\r\n"
         "<TR><TD><B>Eyeliner &amp; brows</B></TD><TD></TD></TR>\r\n"
         "<TR>\r\n<TD>Precision Liquid Eyeliner Jet Black</TD>\r\n<TD BGCOLOR=\"#141416\" WIDTH=75></TD>\r\n"
-        "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>\r\n</TR>\r\n";
+        "<TD><A HREF=\"https://example.com/kosmara/liner/jet-black\">Product on the web</A></TD>\r\n"
+        "</TR>\r\n";
     QCOMPARE(FileBytes(page), "<HTML>\r\n<BODY>\r\n<H1>Kosmara</H1>\r\n<TABLE BORDER=1 WIDTH=50%>\r\n" +
                                   rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 
@@ -108,6 +111,18 @@ class TestReport : public QObject, TWindowFixture {
     QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
     QCOMPARE(ListedRows(f), std::string());
     QVERIFY(services->Messages.empty());
+  }
+
+  // Without a program for web pages the command says where the page is.
+  void pageThatNoProgramOpensIsReported() {
+    TFormMain* f = Painted({{0, 0}});
+    QVERIFY(f);
+    Services().ShellOpen = [](const std::string&) { return false; };
+    f->ActionShowUsedProducts->trigger();
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtInformation);
+    QVERIFY(services->Messages[0].Text.find(f->sTempPath + "KOSMtmpBMPhtml.html") != std::string::npos);
+    QVERIFY(FileExists(f->sTempPath + "KOSMtmpBMPhtml.html"));
   }
 
   void pageThatCannotBeWrittenIsReported() {

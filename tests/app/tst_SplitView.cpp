@@ -4,6 +4,7 @@
 // is dragged; the held backslash and the comparison opacity still apply; a new picture keeps the
 // mode.
 #include <QAction>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -54,6 +55,25 @@ class TestSplitView : public QObject, TWindowFixture {
     view->Changed();
     QCoreApplication::processEvents();
     return view->Buffer();
+  }
+
+  // What the screen shows of the view now, as its repaints left it: only the areas reported
+  // changed were painted again, so an area whose change went unreported shows what it showed
+  // before. Read from the window's backing store (the offscreen screen's picture of it), in the
+  // view's buffer layout.
+  static TBitmap32 OnScreen(TImgView32* view) {
+    QCoreApplication::processEvents();
+    const QPoint at = view->viewport()->mapTo(view->window(), QPoint(0, 0));
+    const QImage shot = view->screen()
+                            ->grabWindow(view->window()->winId(), at.x(), at.y(), view->viewport()->width(),
+                                         view->viewport()->height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    TBitmap32 out;
+    out.SetSize(shot.width(), shot.height());
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) out.SetPixel(x, y, TColor32(shot.pixel(x, y)));
+    return out;
   }
 
   // The photograph's pixel under view pixel (x, y) of view.
@@ -214,18 +234,25 @@ class TestSplitView : public QObject, TWindowFixture {
     QVERIFY(f->MenuDividerView->isChecked());
     QCoreApplication::processEvents();  // the scroll bars settle
     const int width = f->ImgView->viewport()->width(), height = f->ImgView->viewport()->height();
-    auto check = [&](int divider) {
+    auto check = [&](int divider, bool whole) {
       QCOMPARE(f->ViewDivider->X(), divider);
       f->BrushLayer->SetVisible(false);  // the outline aside
-      const TBitmap32& shown = Shown(f->ImgView);
+      const TBitmap32 shown = whole ? Shown(f->ImgView) : OnScreen(f->ImgView);
       for (int y = 0; y < height; y += 5)
         for (int x = 0; x < width; ++x) {
           if (x >= divider - 6 && x <= divider + 6) continue;  // the line and its grip
           const TColor32 expected = x < divider ? Photo(f->ImgView, x, y) : TColor32(0xFF00FF00);
-          QVERIFY2(shown.Pixel(x, y) == expected, qPrintable(QString("view pixel %1, %2").arg(x).arg(y)));
+          QVERIFY2(shown.Pixel(x, y) == expected,
+                   qPrintable(QString("view pixel %1, %2 of %3, divider %4: %5 for %6")
+                                  .arg(x)
+                                  .arg(y)
+                                  .arg(width)
+                                  .arg(divider)
+                                  .arg(shown.Pixel(x, y), 0, 16)
+                                  .arg(expected, 0, 16)));
         }
     };
-    check((width + 1) / 2);  // half the width, rounded
+    check((width + 1) / 2, true);  // half the width, rounded
 
     // A press near the line drags it; the drag paints nothing and makes no history step.
     TPointer pointer(f->ImgView->viewport());
@@ -238,10 +265,10 @@ class TestSplitView : public QObject, TWindowFixture {
     QVERIFY(!f->ViewDivider->Dragging());
     VERIFY_SAME_BITMAP(before, f->Document.Drawing);
     QVERIFY(!f->ActionUndo->isEnabled());
-    check(width / 2 - 100);
+    check(width / 2 - 100, false);  // the band it crossed, and the line's old place, painted again
     // Beyond the view's edge it stops at the edge.
     pointer.Stroke(Qt::LeftButton, {QPoint(width / 2 - 100, 100), QPoint(width + 50, 100)});
-    check(width);
+    check(width, false);
 
     // A press farther away paints as ever.
     f->ViewDivider->SetShare(0.5);

@@ -10,6 +10,7 @@
 namespace {
 
 const std::vector<std::string> kCategories = {"Lips", "Eyes", "Cheeks"};
+const std::string kLinkText = "Produkt im WWW";
 
 THistoryRecord Product(uint16_t category, const std::string& caption, const std::string& name,
                        const std::string& color) {
@@ -31,9 +32,11 @@ std::vector<std::string> Category(const std::string& caption) {
   return {"<TR><TD><B>" + caption + "</B></TD><TD></TD></TR>"};
 }
 
-std::vector<std::string> Row(const std::string& name, const std::string& colour) {
+// A product row; the products of the cases link to their own addresses, https://example.com/ and
+// the caption.
+std::vector<std::string> Row(const std::string& name, const std::string& colour, const std::string& caption) {
   return {"<TR>", "<TD>" + name + "</TD>", "<TD BGCOLOR=\"#" + colour + "\" WIDTH=75></TD>",
-          "<TD><A HREF=\"https://duckduckgo.com/\">Produkt im WWW</A></TD>", "</TR>"};
+          "<TD><A HREF=\"https://example.com/" + caption + "\">Produkt im WWW</A></TD>", "</TR>"};
 }
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
@@ -55,7 +58,7 @@ class UsedProductsPageTest : public ::testing::TestWithParam<TReportCase> {};
 
 TEST_P(UsedProductsPageTest, LinesInOrder) {
   const TReportCase& c = GetParam();
-  EXPECT_EQ(Page(c.Rows), UsedProductsPage(c.History, c.EditMaxCount, kCategories));
+  EXPECT_EQ(Page(c.Rows), UsedProductsPage(c.History, c.EditMaxCount, kCategories, kLinkText));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,61 +68,106 @@ INSTANTIATE_TEST_SUITE_P(
         TReportCase{"OneLipstickThreeTimes",
                     {kRouge, kRouge, kRouge},
                     3,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C")})},
-        TReportCase{"TwoProductsInOrderOfFirstUse",
-                    {kCoral, kRouge, kCoral},
-                    3,
-                    Join({Category("Lips"), Row("Coral Kiss", "FF7F50"), Row("Rouge Ruby", "DC143C")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1")})},
+        TReportCase{
+            "TwoProductsInOrderOfFirstUse",
+            {kCoral, kRouge, kCoral},
+            3,
+            Join({Category("Lips"), Row("Coral Kiss", "FF7F50", "L2"), Row("Rouge Ruby", "DC143C", "L1")})},
         // Three strokes, one undone: entry 2 can still be redone.
-        TReportCase{"UndoneButRedoableListed",
-                    {kRouge, kRouge, kCoral},
-                    3,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C"), Row("Coral Kiss", "FF7F50")})},
+        TReportCase{
+            "UndoneButRedoableListed",
+            {kRouge, kRouge, kCoral},
+            3,
+            Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1"), Row("Coral Kiss", "FF7F50", "L2")})},
         // Three strokes, two undone, a new stroke: the history has three entries, the newest
         // state is 2, and entry 2 belongs to the abandoned branch.
         TReportCase{"AbandonedBranchNotListed",
                     {kRouge, kRouge, kCoral},
                     2,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1")})},
         TReportCase{"CategoriesInIndexOrderNotInOrderOfUse",
                     {kShadow, kRouge},
                     2,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C"), Category("Eyes"),
-                          Row("Night Shadow", "102040")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1"), Category("Eyes"),
+                          Row("Night Shadow", "102040", "E1")})},
         TReportCase{"RestoreStrokesListNothing",
                     {kNone, kRouge, kNone},
                     3,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1")})},
         TReportCase{"OnlyRestoreStrokes", {kNone, kNone}, 2, {}},
         TReportCase{"HistoryShorterThanTheCounter",
                     {kRouge},
                     4,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1")})},
         // The same section met under another category (the palette changed in between) is listed
         // once, at its first use; the later category still gets its caption row.
         TReportCase{"SameCaptionInAnotherCategory",
                     {Product(1, "L1", "Rouge Ruby", "$003C14DC"), kRouge},
                     2,
-                    Join({Category("Lips"), Category("Eyes"), Row("Rouge Ruby", "DC143C")})},
+                    Join({Category("Lips"), Category("Eyes"), Row("Rouge Ruby", "DC143C", "L1")})},
         TReportCase{"CaptionsCompareWithCase",
                     {kRouge, Product(0, "l1", "Rouge Ruby Light", "$003C14DC")},
                     2,
-                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C"), Row("Rouge Ruby Light", "DC143C")})},
+                    Join({Category("Lips"), Row("Rouge Ruby", "DC143C", "L1"),
+                          Row("Rouge Ruby Light", "DC143C", "l1")})},
         TReportCase{"CategoryBeyondThePaletteNotListed", {Product(3, "X", "Lost", "$00000000")}, 1, {}},
-        TReportCase{"NameEscaped",
-                    {Product(2, "C1", "Blush <Rose> & \"Peach\"", "$00B4C8FF")},
-                    1,
-                    Join({Category("Cheeks"), Row("Blush &lt;Rose&gt; &amp; &quot;Peach&quot;", "FFC8B4")})},
+        TReportCase{
+            "NameEscaped",
+            {Product(2, "C1", "Blush <Rose> & \"Peach\"", "$00B4C8FF")},
+            1,
+            Join({Category("Cheeks"), Row("Blush &lt;Rose&gt; &amp; &quot;Peach&quot;", "FFC8B4", "C1")})},
         // A colour text that is no colour cannot end the attribute early.
         TReportCase{"ColourCharactersEscaped",
                     {Product(2, "C2", "Odd", "$0\"x\"<1")},
                     1,
-                    Join({Category("Cheeks"), Row("Odd", "&lt;1x&quot;")})}),
+                    Join({Category("Cheeks"), Row("Odd", "&lt;1x&quot;", "C2")})}),
     CaseName);
 
 TEST(UsedProductsPage, CategoryCaptionEscaped) {
-  EXPECT_EQ(Page(Join({Category("Lips &amp; Gloss"), Row("Rouge Ruby", "DC143C")})),
-            UsedProductsPage({kRouge}, 1, {"Lips & Gloss"}));
+  EXPECT_EQ(Page(Join({Category("Lips &amp; Gloss"), Row("Rouge Ruby", "DC143C", "L1")})),
+            UsedProductsPage({kRouge}, 1, {"Lips & Gloss"}, kLinkText));
+}
+
+// The link cell: the product's own web address, escaped, else the search engine's; the words are
+// the language's, escaped.
+TEST(UsedProductsPage, LinkCell) {
+  const struct {
+    const char* Link;
+    const char* Href;
+  } cases[] = {
+      {"https://example.com/rouge?a=1&b=2", "https://example.com/rouge?a=1&amp;b=2"},
+      {"HTTP://Example.com/\"onmouseover=\"x", "HTTP://Example.com/&quot;onmouseover=&quot;x"},
+      {"javascript:alert(1)", "https://duckduckgo.com/"},
+      {"", "https://duckduckgo.com/"},
+  };
+  for (const auto& c : cases) {
+    THistoryRecord r = kRouge;
+    r.Link = c.Link;
+    EXPECT_NE(
+        UsedProductsPage({r}, 1, kCategories, "Product <on> the web")
+            .find(std::string("<TD><A HREF=\"") + c.Href + "\">Product &lt;on&gt; the web</A></TD>\r\n"),
+        std::string::npos)
+        << c.Link;
+  }
+}
+
+TEST(ProductLinkAddress, OnlyWebAddressesWithAHost) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://example.com/x", "https://example.com/x"},
+      {"Http://example.com", "Http://example.com"},
+      {"http://", kProductSearchAddress},
+      {"https:///etc/passwd", kProductSearchAddress},
+      {"http:\\\\example.com", kProductSearchAddress},
+      {"file:///etc/passwd", kProductSearchAddress},
+      {"javascript:alert(1)", kProductSearchAddress},
+      {"/home/me/lipstick.html", kProductSearchAddress},
+      {"www.example.com", kProductSearchAddress},
+      {"http://exa mple.com", kProductSearchAddress},
+      {"http://example.com/\n<script>", kProductSearchAddress},
+      {"", kProductSearchAddress},
+  };
+  for (const auto& [link, address] : cases) EXPECT_EQ(address, ProductLinkAddress(link)) << link;
 }
 
 TEST(HtmlColourDigits, CharactersEightSixFour) {

@@ -41,6 +41,10 @@ TEST(LanguageChoice, Rule) {
                                               {"KSLang-en.ini", "en", "English"},
                                               {"KSLang-pt.ini", "pt_BR", "Português"}};
   const std::vector<TLanguageFile> noEnglish = {{"KSLang-de.ini", "de", "Deutsch"}};
+  // Three files of one language, in the order of their names: the region's own comes last.
+  const std::vector<TLanguageFile> portuguese = {{"KSLang-pt.ini", "pt", "Português"},
+                                                 {"KSLang-pt-PT.ini", "pt_PT", "Português (Portugal)"},
+                                                 {"KSLang-br.ini", "pt_BR", "Português (Brasil)"}};
   struct TCase {
     const char* what;
     std::string own;
@@ -60,7 +64,9 @@ TEST(LanguageChoice, Rule) {
        TLanguageSource::Desktop},
       {"desktop region of a bundled language", "", bundled, "", "de_CH", "/p/lang/KSLang-de.ini",
        TLanguageSource::Desktop},
-      {"language and region alike first", "", bundled, "", "pt_BR", "/p/lang/KSLang-pt.ini",
+      {"language and region alike first", "", portuguese, "", "pt_BR", "/p/lang/KSLang-br.ini",
+       TLanguageSource::Desktop},
+      {"language alone, the first of its files", "", portuguese, "", "pt_AO", "/p/lang/KSLang-pt.ini",
        TLanguageSource::Desktop},
       {"English desktop", "", bundled, "", "en_GB", "/p/lang/KSLang-en.ini", TLanguageSource::Desktop},
       {"no file for the desktop", "", bundled, "", "fr_FR", "/p/lang/KSLang-en.ini",

@@ -46,6 +46,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int le
                   int height) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
+  l->setTextFormat(Qt::PlainText);
   l->setGeometry(left, top, std::max(width, l->sizeHint().width()), height);
   return l;
 }
@@ -146,7 +147,9 @@ void TFormAbout::FormShow() {
   LabelBuild->setText(QString::fromStdString(Sto_GetFmtFileVersion(sExecutableName, "%d.%d.%d.%d")));
   LabelBuild->adjustSize();
   MemoCredits->clear();
-  MemoCredits->appendPlainText(QString::fromUtf8(FreeImage_GetCopyrightMessage()));
+  // FreeImage's own sentence, in the language's words where the language file has them.
+  MemoCredits->appendPlainText(
+      QString::fromStdString(MessageText("CreditsFreeImageOwn", FreeImage_GetCopyrightMessage())));
   MemoCredits->appendPlainText(QString());
   for (const TCreditLine& line : kCredits)
     MemoCredits->appendPlainText(QString::fromStdString(MessageText(line.Key, line.English)));

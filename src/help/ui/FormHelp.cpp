@@ -8,6 +8,7 @@
 
 #include "help/HelpContents.h"
 #include "help/ui/HelpBrowser.h"
+#include "platform/widgets/PlainText.h"
 
 namespace {
 constexpr int kPathRole = Qt::UserRole;
@@ -49,7 +50,7 @@ bool TFormHelp::OpenHelpFile(const std::string& fileName) {
   FContentsFolder.clear();
   if (!FFile.Open(fileName)) return false;
   const std::string title = FFile.Title();
-  setWindowTitle(title.empty() ? kDefaultTitle : QString::fromStdString(title));
+  setWindowTitle(title.empty() ? kDefaultTitle : PlainWindowTitle(QString::fromStdString(title)));
   const std::string contents = FFile.ContentsFile();
   FContentsFolder = contents.empty() ? std::string(1, '/') : contents.substr(0, contents.rfind('/') + 1);
   const std::optional<std::string> sitemap = contents.empty() ? std::nullopt : FFile.ReadFile(contents);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/widgets/ImageList.h"
+#include "platform/widgets/PlainText.h"
 #include "platform/widgets/QtColor.h"
 
 namespace {
@@ -251,9 +252,9 @@ bool TCategoryButtons::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QWidget::event(e);
   const auto* help = static_cast<QHelpEvent*>(e);
   const TItemRef hit = HitTest(help->pos());
-  if (FShowHint && hit.Valid() && !FCategories[hit.Category]->Items()[hit.Item].Hint.isEmpty())
-    QToolTip::showText(help->globalPos(), FCategories[hit.Category]->Items()[hit.Item].Hint, this,
-                       ItemRect(hit.Category, hit.Item));
+  if (FShowHint && hit.Valid())
+    ShowPlainToolTip(*help, FCategories[hit.Category]->Items()[hit.Item].Hint, this,
+                     ItemRect(hit.Category, hit.Item));
   else
     QToolTip::hideText();
   return true;

@@ -65,7 +65,7 @@ class TCategoryButtons : public QWidget {
   QColor BackgroundColor() const { return FBackgroundColor; }
   void SetBackgroundColor(const QColor& color);
 
-  // Tooltips with the buttons' hints; on by default.
+  // Tooltips with the buttons' hints, shown as they stand (never as rich text); on by default.
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show) { FShowHint = show; }
 

@@ -72,6 +72,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, TMsgDlgType
       box->setWindowTitle(QApplication::applicationDisplayName());
       break;
   }
+  // Messages name files and paths: the text is shown as it stands, never as rich text.
+  box->setTextFormat(Qt::PlainText);
   box->setText(QString::fromStdString(text));
   QMessageBox::StandardButtons standard;
   for (const auto& [flag, mapping] : kButtons)

@@ -13,7 +13,7 @@ class QMessageBox;
 void InstallQtServices();
 
 // The box MessageDlg shows, not yet shown: the type's icon and title (the title in the language
-// of the message texts, MessageText), the text and the standard buttons (OK when none); Qt names
-// the buttons in its own translation.
+// of the message texts, MessageText), the text as plain text (it names files and paths) and the
+// standard buttons (OK when none); Qt names the buttons in its own translation.
 std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, TMsgDlgType type,
                                             TMsgDlgButtons buttons);

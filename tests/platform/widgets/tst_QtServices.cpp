@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
@@ -61,6 +62,25 @@ class TestQtServices : public QObject {
     Recorder.Opened.clear();
     QVERIFY(Services().ShellOpen(path));
     QCOMPARE(Recorder.Opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(path))});
+  }
+
+  // Messages name files: a path that begins like HTML shows as it stands, and the picture it names
+  // is never read (a rich text label would be as high as it).
+  void messageTextShowsAsItStands() {
+    TSandbox box;
+    const QString picture = QString::fromStdString(box.File("big.png"));
+    QImage(300, 300, QImage::Format_RGB32).save(picture);
+    // As the message for a file of an unknown kind writes it: the path on the first line.
+    const QString text = "The file \"<img src=\"" + picture + "\">.jpg\" \r\nis of an unknown kind.";
+    const std::unique_ptr<QMessageBox> message =
+        MakeMessageBox(text.toStdString(), TMsgDlgType::mtError, mbOK);
+    QCOMPARE(message->text(), text);
+    message->show();
+    auto* label = message->findChild<QLabel*>("qt_msgbox_label");
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QVERIFY2(label->sizeHint().height() < 300, qPrintable(QString::number(label->sizeHint().height())));
+    message->hide();
   }
 
   void messageDlgShowsTypeAndReturnsPressedButton() {
