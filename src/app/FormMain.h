@@ -199,6 +199,8 @@ class TFormMain : public QMainWindow {
   // exchange: shows the host's client in the caption and opens image 0 of the exchange; a message
   // names the file when it yields no record. Then the zoom slider goes to its maximum.
   void TimerInterFaceBATimer();
+  // The receive step once the exchange component is made (TimerInterFaceBATimer).
+  void ReceivePicture();
 
   // ---- Layout and control state ----
   void UpdateControls(bool pImgLoaded);

@@ -22,26 +22,39 @@ void TFormMain::TimerInterFaceBATimer() {
         miReceive, TExchangeEnvironment{sProgramFolder, slParameters, SettingsPlaces.UserFolder});
     // The exchange lives only inside this step, whichever way it is left.
     const auto release = qScopeGuard([this] { InterfaceBA.reset(); });
-    if (InterfaceBA->Read()) {
-      const structImage image = InterfaceBA->GetImage(0);
-      const structSubject subject = InterfaceBA->GetSubject(0);
-      if (!subject.FirstName.empty())
-        setWindowTitle(windowTitle() +
-                       PlainWindowTitle(QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
-                                                               " *" + subject.BirthDate + "]")));
-      // Mouse actions do nothing until OpenImage attaches the painting handlers; the document
-      // names the file once the picture is open.
-      AttachCanvasHandlers(false);
-      OpenImage(ExchangeFileOnDisk(image.FileName));
-    } else {
-      const std::string& given = slParameters.front();
-      const std::string text =
-          FindFileNoCase(given)
-              ? MessageText("ExchangeWithoutImage",
-                            "The file given on the command line names no picture to open:")
-              : MessageText("ExchangeFileMissing", "The file given on the command line does not exist:");
-      Services().MessageDlg(text + "\n\"" + given + "\"", TMsgDlgType::mtWarning, mbOK);
+    try {
+      ReceivePicture();
+    } catch (const EPathSearchLimit& e) {
+      Services().MessageDlg(MessageText("PathSearchLimit",
+                                        "The search for a file that the host program names was given up: too "
+                                        "many folders on its way differ only in the case of their letters:") +
+                                "\n\"" + e.Path() + "\"",
+                            TMsgDlgType::mtWarning, mbOK);
     }
   }
   GaugeBarZoom->SetPosition(GaugeBarZoom->Max());
+}
+
+// The picture and client the exchange names, opened; a message when it names none.
+void TFormMain::ReceivePicture() {
+  if (InterfaceBA->Read()) {
+    const structImage image = InterfaceBA->GetImage(0);
+    const structSubject subject = InterfaceBA->GetSubject(0);
+    if (!subject.FirstName.empty())
+      setWindowTitle(windowTitle() +
+                     PlainWindowTitle(QString::fromStdString(" [" + subject.FirstName + " " + subject.Name +
+                                                             " *" + subject.BirthDate + "]")));
+    // Mouse actions do nothing until OpenImage attaches the painting handlers; the document
+    // names the file once the picture is open.
+    AttachCanvasHandlers(false);
+    OpenImage(ExchangeFileOnDisk(image.FileName));
+  } else {
+    const std::string& given = slParameters.front();
+    const std::string text =
+        FindFileNoCase(given)
+            ? MessageText("ExchangeWithoutImage",
+                          "The file given on the command line names no picture to open:")
+            : MessageText("ExchangeFileMissing", "The file given on the command line does not exist:");
+    Services().MessageDlg(text + "\n\"" + given + "\"", TMsgDlgType::mtWarning, mbOK);
+  }
 }

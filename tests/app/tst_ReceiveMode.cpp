@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QtTest>
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "exchange/ExchangePaths.h"
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
@@ -101,6 +103,41 @@ class TestReceiveMode : public QObject, TWindowFixture {
     QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
+  }
+
+  void aPathThroughFoldersOfOneNameOpensAtOnce() {
+    QVERIFY(ForceDirectories(folder->File("pair/a")));
+    QVERIFY(ForceDirectories(folder->File("pair/A")));
+    const std::string picture = Picture("pair/Foto.png", 40, 30);
+    std::string image = folder->Path() + "pair";
+    for (int i = 0; i < 30; ++i) image += "\\A\\..";
+    const std::string exchange =
+        folder->Write("client.ini", "[General]\nCount=1\n[Subject0]\nFirstName=F\n[Image0]\nImage=" + image +
+                                        "\\FOTO.png\n");
+    TFormMain* f = Start({exchange});
+    QCOMPARE(f->Document.sImageFileName, picture);
+    QVERIFY(services->Messages.empty());
+  }
+
+  void aSearchBeyondItsLimitIsReported() {
+    // More spellings of one folder name than a lookup may try.
+    const std::string name = "abcdefghijklmn";
+    for (size_t variant = 0; variant <= kMaxPathSearchSteps; ++variant) {
+      std::string spelling = name;
+      for (size_t bit = 0; bit < name.size(); ++bit)
+        if (variant >> bit & 1) spelling[bit] = char(std::toupper(spelling[bit]));
+      QVERIFY(ForceDirectories(folder->File(spelling)));
+    }
+    const std::string image = folder->File("ABCDEFGHIJKLMN/foto.png");
+    const std::string exchange = folder->Write(
+        "client.ini", "[General]\nCount=1\n[Subject0]\nFirstName=F\n[Image0]\nImage=" + image + "\n");
+    TFormMain* f = Start({exchange});
+    QCOMPARE(Texts(*services),
+             QStringList{"The search for a file that the host program names was given up: too many "
+                         "folders on its way differ only in the case of their letters:\n\"" +
+                         QString::fromStdString(image) + "\""});
+    QCOMPARE(f->Document.sImageFileName, std::string());
+    QVERIFY(!f->InterfaceBA);
   }
 
   void recordFilesNameTheClient() {

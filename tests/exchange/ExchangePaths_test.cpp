@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/core/Files.h"
@@ -28,7 +29,8 @@ TEST(ExchangePaths, FindsFilesWithoutRegardToTheCaseOfAnyName) {
       {"KUNDEN/MÜLLER/FOTO 1.PNG", "Kunden/Müller/Foto 1.png"},  // the folder that holds it
       {"kunden/müller/foto 1.png", "Kunden/Müller/Foto 1.png"},
       {"Kunden//Müller/./FOTO 1.png", "Kunden/Müller/./Foto 1.png"},
-      {"Kunden/Müller/../Müller/foto 1.png", "Kunden/Müller/../Müller/Foto 1.png"},
+      {"Kunden/Müller/../Müller/foto 1.png", "Kunden/Müller/Foto 1.png"},  // ".." as Windows means it
+      {"Kunden/Weiß/../MÜLLER/../Müller/foto 1.png", "Kunden/Müller/Foto 1.png"},
       {"Kunden/Müller/Foto 2.png", "Kunden/Müller/Foto 2.png"},  // the exact name wins
       {"Kunden/Müller/fOTO 2.png", "Kunden/Müller/FOTO 2.PNG"},  // then byte order
       {"Kunden/Weiß/FOTO 1.PNG", ""},
@@ -45,6 +47,44 @@ TEST(ExchangePaths, FindsFilesWithoutRegardToTheCaseOfAnyName) {
       EXPECT_EQ(found, box.File(c.found)) << c.asked;
   }
   EXPECT_EQ(FindFileNoCase(""), std::nullopt);
+}
+
+// Folders that differ only in case, and links back to a folder, offered a search that tried every
+// combination of spellings: 2^30 for a path through such a pair thirty times.
+TEST(ExchangePaths, SpellingsOfOneFolderAreSearchedOnce) {
+  TSandbox box;
+  ASSERT_TRUE(ForceDirectories(box.File("pair/a")));
+  ASSERT_TRUE(ForceDirectories(box.File("pair/A")));
+  ASSERT_TRUE(ForceDirectories(box.File("loop")));
+  ASSERT_EQ(0, ::symlink(".", box.File("loop/x").c_str()));
+  ASSERT_EQ(0, ::symlink(".", box.File("loop/X").c_str()));
+  box.Write("loop/Foto.png", "p");
+  std::string throughPair = "pair", throughLoop = "loop";
+  for (int i = 0; i < 30; ++i) {
+    throughPair += "/a/..";
+    throughLoop += "/x";
+  }
+  EXPECT_EQ(FindFileNoCase(box.File(throughPair + "/foto.png")), std::nullopt);
+  EXPECT_EQ(FindFileNoCase(box.File(throughLoop + "/missing.png")), std::nullopt);
+  EXPECT_EQ(FindFileNoCase(box.File(throughLoop + "/FOTO.png")), box.File(throughLoop + "/Foto.png"));
+}
+
+TEST(ExchangePaths, ALookupGivesUpAfterItsLimit) {
+  TSandbox box;
+  // More spellings of one folder name than a lookup may try, none of them holding the file.
+  const std::string name = "abcdefghijklmn";
+  for (size_t variant = 0; variant <= kMaxPathSearchSteps; ++variant) {
+    std::string spelling = name;
+    for (size_t bit = 0; bit < name.size(); ++bit)
+      if (variant >> bit & 1) spelling[bit] = char(std::toupper(spelling[bit]));
+    ASSERT_TRUE(ForceDirectories(box.File(spelling)));
+  }
+  try {
+    FindFileNoCase(box.File("ABCDEFGHIJKLMN/foto.png"));
+    ADD_FAILURE() << "no limit";
+  } catch (const EPathSearchLimit& e) {
+    EXPECT_EQ(box.File("ABCDEFGHIJKLMN/foto.png"), e.Path());
+  }
 }
 
 TEST(ExchangePaths, RelativePathsStartInTheCurrentFolder) {
