@@ -171,13 +171,19 @@ TEST(SaveImageFile, FormatFollowsTheName) {
   TSandbox box;
   TPictures p(16, 8);
   const struct {
-    const char* Name;
+    std::string Name;
     FREE_IMAGE_FORMAT Content;
-  } cases[] = {{"a.png", FIF_PNG},  {"a.tiff", FIF_JPEG}, {"a.bmp", FIF_BMP},
-               {"a.tif", FIF_TIFF}, {"a.JPG", FIF_JPEG},  {"a", FIF_JPEG}};
+  } cases[] = {{"a.png", FIF_PNG},
+               {"a.tiff", FIF_JPEG},
+               {"a.bmp", FIF_BMP},
+               {"a.tif", FIF_TIFF},
+               {"a.JPG", FIF_JPEG},
+               {"a", FIF_JPEG},
+               {std::string(246, 'n') + ".png", FIF_PNG}};  // a name of 250 bytes
   for (const auto& c : cases) {
     ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 16, 8, kNoMetadata))) << c.Name;
     EXPECT_EQ(c.Content, FreeImage_GetFileType(box.File(c.Name).c_str(), 0)) << c.Name;
+    EXPECT_EQ(FindFiles(box.Path(), ".*").size(), 0u) << c.Name;
   }
 }
 
