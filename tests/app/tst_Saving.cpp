@@ -176,6 +176,31 @@ class TestSaving : public QObject, TWindowFixture {
     FreeImage_Unload(back);
   }
 
+  // Kosmara's own saves over the opened photograph cost it nothing: after two of them, with strokes
+  // before each, the second file still holds the photograph's own pixels away from the strokes,
+  // and nothing was asked.
+  void savingTwiceOverTheOpenedPhotographKeepsItsDetail() {
+    const std::string photo = SavePicture(SamplePhoto(3000, 2000).get(), FIF_PNG, folder->File("photo.png"));
+    TFreeImageBitmap original(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
+    QVERIFY(f->OpenImage(photo));
+    f->Document.Photo.reset();  // as the program opens: saving reads the photograph again
+    for (int save = 0; save < 2; ++save) {
+      Stroke();
+      QVERIFY(f->SaveImageAs(photo));
+    }
+    QVERIFY(services->Messages.empty());
+    TFreeImageBitmap saved(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
+    QCOMPARE(FreeImage_GetWidth(saved.get()), 3000u);
+    int differing = 0;
+    for (int y = 0; y < 2000; ++y) {  // rows as FreeImage counts them, from the bottom
+      const BYTE* a = FreeImage_GetScanLine(original.get(), y);
+      const BYTE* b = FreeImage_GetScanLine(saved.get(), y);
+      const bool nearStroke = 2000 - 1 - y < 200;  // the stroke covers working rows 5 to 49
+      if (!nearStroke) differing += std::memcmp(a, b, 3000 * 3) != 0;
+    }
+    QCOMPARE(differing, 0);
+  }
+
   void comparisonOpacityIsWhatIsSaved() {
     QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
     Stroke();

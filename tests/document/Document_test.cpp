@@ -271,8 +271,8 @@ TEST_F(DocumentSaveTest, AChangeMadeToKeepAWeakHashIsStillSeen) {
 // reads it (with testAction, see TDecoderProcess).
 struct TRowsThroughTheDecoder {
   explicit TRowsThroughTheDecoder(const std::string& testAction = {}) {
-    PictureRowsDecoder() = [testAction](const std::string& path) -> std::unique_ptr<TPictureRows> {
-      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction);
+    PictureRowsDecoder() = [testAction](const std::string& path, int fd) -> std::unique_ptr<TPictureRows> {
+      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction, fd);
     };
   }
   ~TRowsThroughTheDecoder() { PictureRowsDecoder() = nullptr; }
