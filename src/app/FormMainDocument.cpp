@@ -185,7 +185,8 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
           MessageText("PhotoChangedSaveWorking",
                       "Save the retouched picture at the opened size from the working picture, without the "
                       "photograph's full detail?");
-      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != TModalResult::mrYes)
+      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo | DefaultButton(mbNo)) !=
+          TModalResult::mrYes)
         return false;
       outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
     }

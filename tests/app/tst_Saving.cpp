@@ -166,7 +166,7 @@ class TestSaving : public QObject, TWindowFixture {
       QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(services->Messages.size(), size_t(1));
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
-      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
       QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
       QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
