@@ -263,6 +263,8 @@ int main(int argc, char** argv) {
     reply.HeightOrig = image.HeightOrig;
     reply.ExifBytes = image.Metadata.Exif.size();
     reply.IccBytes = image.Metadata.IccProfile.size();
+    reply.ChromaSampling =
+        uint32_t(image.Metadata.ChromaSampling.Horizontal) << 4 | image.Metadata.ChromaSampling.Vertical;
     reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
     if (image.Photo && !WritePhoto(*image.Photo)) OutOfMemory();
     if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),

@@ -654,7 +654,10 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       declaredH = FreeImage_GetHeight(header.get());
       declaredBpp = FreeImage_GetBPP(header.get());
       metadata = ReadImageMetadata(header.get());
-      if (fif == FIF_JPEG) jpegTurn = FreeImageJpegTurn(header.get());
+      if (fif == FIF_JPEG) {
+        jpegTurn = FreeImageJpegTurn(header.get());
+        metadata.ChromaSampling = JpegChromaSampling(cleaned ? *cleaned : jpegBytes, jpegTurn >= 5);
+      }
     }
     // FreeImage keeps no EXIF of a WebP file; its orientation is applied below.
     if (fif == FIF_WEBP) metadata.Exif = WebpExifBlock(start.Fd, start.Size);
@@ -714,7 +717,8 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   }
   std::string().swap(jpegBytes);
   // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
-  // a HEIF one; the sizes below are then the upright ones.
+  // a HEIF one; the sizes below are then the upright ones. JPEG_ACCURATE decodes as TJpegRowReader
+  // does, with libjpeg's accurate transform.
   TFreeImageBitmap dib;
   if (heif) {
     std::string fault;
@@ -730,7 +734,7 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
                        "The file " + QuotedPath(path) + " could not be decoded: " + fault + ".", declaredW,
                        declaredH);
   } else {
-    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_ACCURATE : 0));
     if (fif == FIF_WEBP) dib.reset(TurnedUpright(dib.release(), ExifOrientation(metadata.Exif)));
   }
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;

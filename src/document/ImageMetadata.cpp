@@ -220,6 +220,47 @@ std::string ExifForSavedPicture(std::string exif, uint32_t width, uint32_t heigh
   return exif;
 }
 
+TChromaSampling JpegChromaSampling(std::string_view jpeg, bool turnsAside) {
+  const auto byte = [&](size_t i) { return uint8_t(jpeg[i]); };
+  if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8) return {};
+  for (size_t at = 2; at + 1 < jpeg.size();) {
+    if (byte(at) != 0xFF) {  // stray bytes between segments, passed over as decoders do
+      ++at;
+      continue;
+    }
+    const uint8_t marker = byte(at + 1);
+    at += 2;
+    if (marker == 0xFF) {  // fill byte
+      --at;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // no length
+    if (marker == 0xD9 || marker == 0xDA || at + 2 > jpeg.size()) return {};  // no frame before the data
+    const size_t length = size_t(byte(at)) << 8 | byte(at + 1);
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (!frame) {
+      at += std::max<size_t>(length, 2);
+      continue;
+    }
+    // Length, precision, height, width, component count, then per component its id, sampling
+    // factors (horizontal in the high four bits) and table.
+    if (length < 8 + 3 * 3 || at + length > jpeg.size() || byte(at + 7) != 3) return {};
+    const auto factors = [&](int c) {
+      return std::pair<int, int>(byte(at + 9 + 3 * c) >> 4, byte(at + 9 + 3 * c) & 15);
+    };
+    const auto [h0, v0] = factors(0);
+    const auto [h1, v1] = factors(1);
+    if (factors(2) != std::pair<int, int>(h1, v1) || h1 == 0 || v1 == 0 || h0 % h1 != 0 || v0 % v1 != 0)
+      return {};
+    int h = h0 / h1, v = v0 / v1;
+    if (turnsAside) std::swap(h, v);
+    const auto named = [](int f) { return f == 1 || f == 2 || f == 4; };
+    if (!named(h) || !named(v) || h * v > 8) return {};
+    return TChromaSampling{uint8_t(h), uint8_t(v)};
+  }
+  return {};
+}
+
 void AttachImageMetadata(const TImageMetadata& metadata, FIBITMAP* dib, int format) {
   const bool profile = format == FIF_JPEG || format == FIF_PNG || format == FIF_TIFF;
   if (profile && !metadata.IccProfile.empty())

@@ -1,8 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct FIBITMAP;
+
+// How a JPEG samples its colour against its brightness: Horizontal x Vertical brightness samples
+// to one colour sample. 1 x 1 is 4:4:4 (every pixel its own colour), 2 x 1 4:2:2, 2 x 2 4:2:0,
+// 1 x 2 4:4:0, 4 x 1 4:1:1.
+struct TChromaSampling {
+  uint8_t Horizontal = 1, Vertical = 1;
+  bool operator==(const TChromaSampling&) const = default;
+};
 
 // What a saved picture keeps of the file it was opened from.
 struct TImageMetadata {
@@ -11,10 +20,20 @@ struct TImageMetadata {
   std::string Exif;
   // The ICC colour profile, byte for byte; empty when the file had none.
   std::string IccProfile;
+  // A JPEG's chroma sampling, of the upright picture; 4:4:4 for other files and where it is not
+  // known. A saved JPEG samples its colour so.
+  TChromaSampling ChromaSampling;
 };
 
 // The EXIF block and colour profile of a bitmap FreeImage loaded (the header alone will do).
 TImageMetadata ReadImageMetadata(FIBITMAP* dib);
+
+// The chroma sampling of a JPEG file's frame (the file's bytes, read up to the frame header),
+// turned with the picture when turnsAside (EXIF orientations 5 to 8 stand the picture upright by a
+// quarter turn). 4:4:4 when the frame cannot be found, has no three components, its two colour
+// components are sampled differently, or its brightness takes other than 1, 2 or 4 samples across
+// and down to a colour sample or more than 8 in all (more than a JPEG writer takes).
+TChromaSampling JpegChromaSampling(std::string_view jpeg, bool turnsAside = false);
 
 // exif made to describe the saved picture of width x height pixels, which stands upright and
 // carries no thumbnail of its own:

@@ -101,6 +101,10 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   info.X_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterX);
   info.Y_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterY);
   jpeg_set_quality(&info, 100, TRUE);
+  // Brightness at the sampling's factors, both colour components at 1 x 1.
+  info.comp_info[0].h_samp_factor = metadata.ChromaSampling.Horizontal;
+  info.comp_info[0].v_samp_factor = metadata.ChromaSampling.Vertical;
+  for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
   if (!metadata.IccProfile.empty())
     jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(metadata.IccProfile.data()),

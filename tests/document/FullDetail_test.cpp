@@ -288,7 +288,7 @@ TEST(FullDetailSaving, WithoutReductionOrWithAPhotographOfAnotherSizeTheWorkingP
 
 // Every format is written at full size from the photograph: the lossless ones hold the PNG's
 // pixels, the portable grey and bilevel maps FreeImage's conversions of them, and the JPEG the
-// bytes FreeImage writes for them.
+// bytes FreeImage writes for them (at 4:4:4: nothing tells another sampling).
 TEST(FullDetailSaving, EveryFormatIsWrittenFromThePhotograph) {
   TSandbox box;
   TWorking work(Noise(10, 8, 31));
@@ -328,6 +328,7 @@ TEST(FullDetailSaving, EveryFormatIsWrittenFromThePhotograph) {
       ASSERT_EQ(line[x] < 128, black) << x << "," << y;
     }
   }
-  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, png24.get(), box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, png24.get(), box.File("plain.jpg").c_str(),
+                             JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444));
   EXPECT_TRUE(FileBytes(save("a.jpg")) == FileBytes(box.File("plain.jpg")));
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
 
 #include <cstring>
 #include <functional>
@@ -1162,6 +1166,50 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
     CaseName);
+
+// The picture of a JPEG as libjpeg decodes it by default: the accurate integer transform and
+// smooth colour upsampling. Top row first, alpha 255.
+TBitmap32 AccurateDecoding(const std::string& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()),
+               static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = TRUE;
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  TBitmap32 picture;
+  picture.SetSize(int(info.output_width), int(info.output_height));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(picture.ScanLine(int(info.output_scanline)));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return picture;
+}
+
+// The pixels kept and saved are the photograph's own as libjpeg decodes it accurately, whatever the
+// chroma sampling: FreeImage's decoding and the rows handed on alike (the reduced picture and the
+// kept Photo are held to them above). The sampling is told in the metadata.
+TEST(LoadImageFile, JpegPixelsAreTheAccurateDecoding) {
+  TSandbox box;
+  TFreeImageBitmap photo = SamplePhoto(301, 201);
+  for (const auto& [h, v] : {std::pair{1, 1}, {2, 2}, {2, 1}}) {
+    SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v));
+    const std::string jpeg = JpegBytes(photo.get(), TJpegLayout{.LumaH = h, .LumaV = v});
+    const std::string path = box.Write("pic.jpg", jpeg);
+    const TBitmap32 expected = AccurateDecoding(jpeg);
+    const TLoadedImage stored = LoadImageFileAsStored(path);
+    ExpectSameBitmap(expected, stored.Bitmap);
+    ExpectSameBitmap(expected, RowsOf(path).Bitmap);
+    EXPECT_EQ(stored.Metadata.ChromaSampling.Horizontal, h);
+    EXPECT_EQ(stored.Metadata.ChromaSampling.Vertical, v);
+  }
+}
 
 // The bytes of a JPEG with a second frame header after its data: libjpeg fails after the rows.
 std::string WithSecondFrameHeader(const std::string& jpeg) {

@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "support/ExifJpeg.h"
 #include "support/ImageSaveReference.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -565,5 +566,66 @@ TEST_F(SavedMetadata, FormatsWithoutRoomForThemSaveThePictureAlone) {
     TFreeImageBitmap back = LoadBack(Save(name));
     ASSERT_TRUE(back) << name;
     EXPECT_EQ(32u, FreeImage_GetWidth(back.get())) << name;
+  }
+}
+
+namespace {
+
+// The segments of a JPEG file up to its first scan: each marker with what follows its length.
+std::vector<std::pair<int, std::string>> SegmentsOf(const std::string& jpeg) {
+  std::vector<std::pair<int, std::string>> segments;
+  for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == '\xFF';) {
+    const int marker = uint8_t(jpeg[at + 1]);
+    const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+    segments.emplace_back(marker, jpeg.substr(at + 4, length - 2));
+    if (marker == 0xDA) break;
+    at += 2 + length;
+  }
+  return segments;
+}
+
+}  // namespace
+
+// A saved JPEG samples its colour as the opened JPEG did, turned with it when it stood on its side,
+// and 4:4:4 where the opened file tells nothing.
+TEST(SaveImageFile, JpegTakesTheChromaSamplingOfTheOpenedFile) {
+  TSandbox box;
+  TFreeImageBitmap photo = SamplePhoto(64, 48);
+  const struct {
+    const char* Name;
+    int LumaH, LumaV;
+    uint16_t Orientation;  // 0: no EXIF block; -1 for LumaH: a PNG
+    int SavedH, SavedV;
+  } cases[] = {
+      {"4:4:4", 1, 1, 0, 1, 1},  {"4:2:2", 2, 1, 0, 2, 1},
+      {"4:2:0", 2, 2, 0, 2, 2},  {"4:2:2 standing on its side", 2, 1, 6, 1, 2},
+      {"a PNG", -1, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string source;
+    if (c.LumaH < 0) {
+      source = SavePicture(photo.get(), FIF_PNG, box.File("source.png"));
+    } else {
+      TJpegLayout layout;
+      layout.LumaH = c.LumaH;
+      layout.LumaV = c.LumaV;
+      const std::string bytes = JpegBytes(photo.get(), layout);
+      source = box.Write("source.jpg", c.Orientation ? WithOrientation(bytes, c.Orientation) : bytes);
+    }
+    const TLoadedImage image = LoadImageFile(source);
+    TPictures p(1, 1);
+    p.Base.Assign(image.Bitmap);
+    p.Layer.Assign(image.Bitmap);
+    ASSERT_EQ(
+        TSaveResult::Saved,
+        SaveImageFile(box.File("out.jpg"), Request(p, image.WidthOrig, image.HeightOrig, image.Metadata)));
+    std::string frame;
+    for (const auto& [marker, payload] : SegmentsOf(Bytes(box.File("out.jpg"))))
+      if (marker == 0xC0) frame = payload;
+    ASSERT_EQ(frame.size(), 6u + 3 * 3);
+    EXPECT_EQ(uint8_t(frame[7]), c.SavedH << 4 | c.SavedV);  // brightness
+    EXPECT_EQ(uint8_t(frame[10]), 0x11);                     // colour
+    EXPECT_EQ(uint8_t(frame[13]), 0x11);
   }
 }
