@@ -20,6 +20,7 @@
 #include "document/HeifReader.h"
 #include "document/JpegRowReader.h"
 #include "document/ReaderGuards.h"
+#include "document/RoundedSamples.h"
 #include "document/WebpReader.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
@@ -747,19 +748,14 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   image.Metadata = std::move(metadata);
   const auto outOfMemory = [&] { return OutOfMemoryFor(path, widthOrig, heightOrig); };
 
-  // 16-bit samples keep their high byte: grey through FreeImage's 8-bit conversion, colour
-  // through its 24- and 32-bit ones.
+  // 16-bit samples are rounded to 8 bits: grey to 8-bit grey, colour to 24 and 32 bits.
   switch (FreeImage_GetImageType(dib.get())) {
     case FIT_BITMAP:
       break;
     case FIT_UINT16:
-      dib.reset(FreeImage_ConvertTo8Bits(dib.get()));
-      break;
     case FIT_RGB16:
-      dib.reset(FreeImage_ConvertTo24Bits(dib.get()));
-      break;
     case FIT_RGBA16:
-      dib.reset(FreeImage_ConvertTo32Bits(dib.get()));
+      dib.reset(RoundedTo8Bits(dib.get()));
       break;
     default:
       throw EImageLoad(TImageLoadError::DecodeFailed,

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -931,28 +932,31 @@ void PrintTo(const TDeepCase& c, std::ostream* os) { *os << c.Name; }
 class SixteenBitTest : public ::testing::TestWithParam<TDeepCase> {};
 
 // Samples in a narrow range, so that a conversion stretching the picture's own range to 0-255
-// would show; each keeps its high byte.
-TEST_P(SixteenBitTest, KeepsTheHighByteOfEverySample) {
+// would show; each is rounded to the nearest 8-bit level (0x12FF to 19, 0x00FF to 1, where
+// keeping the high byte gives 18 and 0).
+TEST_P(SixteenBitTest, RoundsEverySampleToTheNearestLevel) {
   const TDeepCase& c = GetParam();
   TFreeImageBitmap dib(FreeImage_AllocateT(c.Type, 3, 1));
   BYTE* line = FreeImage_GetScanLine(dib.get(), 0);
   const uint16_t grey[3] = {0x1000, 0x12FF, 0x2001};
   const FIRGBA16 colour[3] = {
       {0x1234, 0x18FF, 0x2001, 0xFFFF}, {0xFFFF, 0x0000, 0x8080, 0x7FFF}, {0x00FF, 0x0100, 0x4000, 0x0000}};
+  const auto level = [](uint16_t v) { return uint8_t(std::lround(v * 255.0 / 65535.0)); };
   TColor32 expected[3];
   for (int x = 0; x < 3; ++x) {
     if (c.Type == FIT_UINT16) {
       reinterpret_cast<uint16_t*>(line)[x] = grey[x];
-      expected[x] = Color32(grey[x] >> 8, grey[x] >> 8, grey[x] >> 8);
+      expected[x] = Color32(level(grey[x]), level(grey[x]), level(grey[x]));
     } else if (c.Type == FIT_RGB16) {
       reinterpret_cast<FIRGB16*>(line)[x] = {colour[x].red, colour[x].green, colour[x].blue};
-      expected[x] = Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8);
+      expected[x] = Color32(level(colour[x].red), level(colour[x].green), level(colour[x].blue));
     } else {
       reinterpret_cast<FIRGBA16*>(line)[x] = colour[x];
-      expected[x] =
-          Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8, colour[x].alpha >> 8);
+      expected[x] = Color32(level(colour[x].red), level(colour[x].green), level(colour[x].blue),
+                            level(colour[x].alpha));
     }
   }
+  EXPECT_EQ(level(0x12FF), 19);
   TSandbox box;
   TLoadedImage image = LoadImageFile(SavePicture(dib.get(), c.Format, box.File(c.File)));
   ASSERT_EQ(3, image.Bitmap.Width());
