@@ -123,6 +123,7 @@ bool TDocument::Redo() {
 
 TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
   FPhotographFailure = nullptr;
+  FMetadataLeftOut = {};
   if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
   const bool reduced = uint32_t(Drawing.Width()) != iWidthOrig || uint32_t(Drawing.Height()) != iHeightOrig;
   // The drawing picture keeps the opacity it is shown at; a copy takes another one.
@@ -151,7 +152,8 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
         request.PhotoRows = readAgain.get();
       }
     }
-    if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+    if (SaveImageFile(fileName, request, &FMetadataLeftOut) == TSaveResult::NothingToSave)
+      return TSaveOutcome::NothingToSave;
   } catch (const EImageLoad&) {
     FPhotographFailure = std::current_exception();
     return TSaveOutcome::PhotographUnreadable;

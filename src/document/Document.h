@@ -136,6 +136,8 @@ class TDocument {
   // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
   // photograph's reading; null after any other outcome.
   std::exception_ptr PhotographFailure() const { return FPhotographFailure; }
+  // What the file written by the last Save could not carry of Metadata (see TMetadataLeftOut).
+  const TMetadataLeftOut& MetadataLeftOut() const { return FMetadataLeftOut; }
 
  private:
   THistoryState HistoryState();
@@ -144,5 +146,6 @@ class TDocument {
   THistory FHistory;  // keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;
   std::exception_ptr FPhotographFailure;
+  TMetadataLeftOut FMetadataLeftOut;
   TFd FPhotographFile;  // the opened file as it was opened, whatever takes its name later
 };

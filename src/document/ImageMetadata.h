@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,19 @@ struct TImageMetadata {
   TChromaSampling ChromaSampling;
 };
 
+// What a saved file could not carry of the metadata it was given.
+struct TMetadataLeftOut {
+  bool ExifTrimmed = false;     // the EXIF block was kept without its maker notes and thumbnail
+  bool ExifLeftOut = false;     // the EXIF block was left out
+  bool ProfileLeftOut = false;  // the colour profile was left out
+  bool Any() const { return ExifTrimmed || ExifLeftOut || ProfileLeftOut; }
+};
+
+// The most bytes a JPEG's APP1 segment holds: the EXIF block, "Exif" and two zero bytes included.
+constexpr size_t kMaxJpegExifBytes = 65533;
+// The largest colour profile a JPEG holds: 255 APP2 markers of 65519 bytes each.
+constexpr size_t kMaxJpegProfileBytes = size_t(255) * 65519;
+
 // The EXIF block and colour profile of a bitmap FreeImage loaded (the header alone will do).
 TImageMetadata ReadImageMetadata(FIBITMAP* dib);
 
@@ -48,6 +62,13 @@ TChromaSampling JpegChromaSampling(std::string_view jpeg, bool turnsAside = fals
 // value that is missing, of an unexpected type or count, or lies outside the block is left alone;
 // a block that is no TIFF structure comes back unchanged.
 std::string ExifForSavedPicture(std::string exif, uint32_t width, uint32_t height);
+
+// exif (an EXIF block made by ExifForSavedPicture) laid out anew without the thumbnail and the
+// maker notes, whose offsets into the block no new layout could keep: the first image's directory
+// (without offsets to image data), the EXIF, GPS and interoperability directories, each followed by
+// its longer values. Entries whose values lie outside the block or are of an unknown type go too.
+// Empty when exif is no TIFF structure whose first directory can be read.
+std::string CompactExif(const std::string& exif);
 
 // Attaches to dib what a file of the FreeImage format can carry: the colour profile for JPEG,
 // PNG and TIFF, the EXIF block (made to suit dib by ExifForSavedPicture) for JPEG. Other formats

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QtTest>
 #include <array>
 #include <cstring>
@@ -199,6 +200,22 @@ class TestSaving : public QObject, TWindowFixture {
       if (!nearStroke) differing += std::memcmp(a, b, 3000 * 3) != 0;
     }
     QCOMPARE(differing, 0);
+  }
+
+  // A colour profile no JPEG can hold is left out of a saved JPEG, and the status bar says so.
+  void metadataTheFileCannotHoldIsNamedInTheStatusBar() {
+    TFreeImageBitmap picture = Gradient(40, 30);
+    std::string profile(kMaxJpegProfileBytes + 1, '\0');
+    FreeImage_CreateICCProfile(picture.get(), profile.data(), long(profile.size()));
+    QVERIFY(f->OpenImage(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
+    QCOMPARE(f->Document.Metadata.IccProfile.size(), profile.size());
+    Stroke();
+    QVERIFY(f->SaveImageAs(folder->File("out.jpg")));
+    QVERIFY(f->StatusBar->currentMessage().contains("colour profile"));
+    QVERIFY(services->Messages.empty());
+    TFreeImageBitmap back(FreeImage_Load(FIF_JPEG, folder->File("out.jpg").c_str(), 0));
+    QVERIFY(back);
+    QCOMPARE(FreeImage_GetICCProfile(back.get())->size, 0);
   }
 
   void comparisonOpacityIsWhatIsSaved() {

@@ -586,6 +586,64 @@ std::vector<std::pair<int, std::string>> SegmentsOf(const std::string& jpeg) {
 
 }  // namespace
 
+// Metadata beyond what a JPEG holds: the file stays as the format has it (at most one APP1
+// segment, holding an EXIF block; the profile's APP2 markers numbered 1 to N of N, N at most 255),
+// and what did not fit is told.
+TEST(SaveImageFile, JpegMetadataStaysWithinWhatTheFormatHolds) {
+  TSandbox box;
+  const TCameraExif camera{1, "Kosmara Test Camera", 64, 48, false, ThumbnailJpeg(box), false, false};
+  const TCameraExtras none{}, makerNote{"", std::string(70000, 'M')},
+      description{std::string(2'000'000, 'D'), ""};
+  const struct {
+    const char* Name;
+    size_t Profile;      // bytes
+    TCameraExtras Exif;  // beside the camera's usual block
+    size_t Markers;      // of the profile
+    bool ExifKept, Trimmed, ExifLeftOut, ProfileLeftOut;
+  } cases[] = {
+      {"a camera's block and a profile of 17 markers", 1 << 20, none, 17, true, false, false, false},
+      {"a profile of 255 markers", kMaxJpegProfileBytes, none, 255, true, false, false, false},
+      {"a profile beyond 255 markers", kMaxJpegProfileBytes + 1, none, 0, true, false, false, true},
+      {"maker notes beyond one segment", 0, makerNote, 0, true, true, false, false},
+      {"a description of 2 MB", 0, description, 0, false, false, true, false},
+  };
+  TPictures p(64, 48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImageMetadata metadata;
+    metadata.Exif = CameraExif(camera, c.Exif);
+    metadata.IccProfile = c.Profile ? IccProfile(true) + std::string(c.Profile - 132, 'P') : "";
+    TMetadataLeftOut left;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.jpg"), Request(p, 64, 48, metadata), &left));
+    const std::string saved = Bytes(box.File("out.jpg"));
+    std::vector<std::string> exif, profile;
+    for (const auto& [marker, payload] : SegmentsOf(saved)) {
+      if (marker == 0xE1) exif.push_back(payload);
+      if (marker == 0xE2 && payload.compare(0, 12, std::string("ICC_PROFILE\0", 12)) == 0)
+        profile.push_back(payload);
+    }
+    ASSERT_EQ(exif.size(), c.ExifKept ? 1u : 0u);
+    if (c.ExifKept) {
+      EXPECT_EQ(exif[0].compare(0, 6, std::string("Exif\0\0", 6)), 0);
+      EXPECT_LE(exif[0].size(), kMaxJpegExifBytes);
+      EXPECT_EQ(exif[0].find("MMMMMMMM"), std::string::npos) << "the maker notes went along";
+      const TExifFacts facts = ExifOf(box.File("out.jpg"));
+      EXPECT_EQ("Kosmara Test Camera", facts.Make);
+      EXPECT_EQ(64u, facts.PixelX);
+      EXPECT_FALSE(facts.Thumbnail);
+    }
+    ASSERT_EQ(profile.size(), c.Markers);
+    for (size_t i = 0; i < profile.size(); ++i) {
+      EXPECT_EQ(uint8_t(profile[i][12]), i + 1);
+      EXPECT_EQ(uint8_t(profile[i][13]), c.Markers);
+    }
+    EXPECT_EQ(left.ExifTrimmed, c.Trimmed);
+    EXPECT_EQ(left.ExifLeftOut, c.ExifLeftOut);
+    EXPECT_EQ(left.ProfileLeftOut, c.ProfileLeftOut);
+    EXPECT_EQ(LoadImageFile(box.File("out.jpg")).WidthOrig, 64u);
+  }
+}
+
 // A saved JPEG samples its colour as the opened JPEG did, turned with it when it stood on its side,
 // and 4:4:4 where the opened file tells nothing.
 TEST(SaveImageFile, JpegTakesTheChromaSamplingOfTheOpenedFile) {
