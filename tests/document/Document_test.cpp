@@ -136,7 +136,9 @@ TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
   ASSERT_TRUE(Doc.Undo());
   ExpectSameBitmap(states[0], Doc.Drawing);
   EXPECT_FALSE(Doc.Undo());
+  Doc.isSaved = true;  // saved after the undos: redo brings back strokes the file does not hold
   ASSERT_TRUE(Doc.Redo());
+  EXPECT_FALSE(Doc.isSaved);
   ExpectSameBitmap(states[1], Doc.Drawing);
   EXPECT_TRUE(Doc.CanRedo());
   // A new stroke gives up the redo branch and its product.
