@@ -288,6 +288,9 @@ class TFormMain : public QMainWindow {
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
   bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
+  // A line in the status bar for 20 seconds naming what the saved file could not carry; nothing
+  // when it carried everything.
+  void ShowMetadataLeftOut(const TMetadataLeftOut& left);
   void ActionSaveSpotExecute();
 
   // ---- Decoding ----

@@ -23,8 +23,9 @@ void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& 
   };
   // Saving at full detail reads the photograph again as rows while it writes the picture; it
   // waits without the progress dialog, within the same limits.
-  PictureRowsDecoder() = [helper, testAction](const std::string& path) -> std::unique_ptr<TPictureRows> {
-    return std::make_unique<TDecoderRows>(helper, path, testAction);
+  PictureRowsDecoder() = [helper, testAction](const std::string& path,
+                                              int fd) -> std::unique_ptr<TPictureRows> {
+    return std::make_unique<TDecoderRows>(helper, path, testAction, fd);
   };
 }
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QStatusBar>
 #include <QTimer>
 #include <utility>
 
@@ -185,7 +186,8 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
           MessageText("PhotoChangedSaveWorking",
                       "Save the retouched picture at the opened size from the working picture, without the "
                       "photograph's full detail?");
-      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo) != TModalResult::mrYes)
+      if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo | DefaultButton(mbNo)) !=
+          TModalResult::mrYes)
         return false;
       outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
     }
@@ -196,8 +198,22 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
         TMsgDlgType::mtError, mbOK);
     return false;
   }
+  ShowMetadataLeftOut(Document.MetadataLeftOut());
   UpdateControls(true);
   return true;
+}
+
+void TFormMain::ShowMetadataLeftOut(const TMetadataLeftOut& left) {
+  std::string text;
+  if (left.ExifTrimmed)
+    text = MessageText("ExifTrimmed", "The EXIF data was too large for the file: saved without maker notes.");
+  if (left.ExifLeftOut)
+    text = MessageText("ExifLeftOut", "The EXIF data was too large for the file and was left out.");
+  if (left.ProfileLeftOut) {
+    if (!text.empty()) text += ' ';
+    text += MessageText("ProfileLeftOut", "The colour profile could not go into the file and was left out.");
+  }
+  if (!text.empty()) StatusBar->showMessage(QString::fromStdString(text), 20000);
 }
 
 std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {

@@ -34,7 +34,10 @@ void DecodeSmallJpeg() {
     for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 7 + y * 13);
     return row.data();
   };
-  const std::string bytes = EncodeJpeg(picture, TImageMetadata{});
+  // 4:2:0, as cameras write: its decoding readies the upsampling photographs need.
+  TImageMetadata cameraLike;
+  cameraLike.ChromaSampling = {2, 2};
+  const std::string bytes = EncodeJpeg(picture, cameraLike);
   const TFd memory(::memfd_create("kosmara-warm-up", MFD_CLOEXEC));
   if (bytes.empty() || !memory.Valid() ||
       ::write(memory.Get(), bytes.data(), bytes.size()) != ssize_t(bytes.size()))

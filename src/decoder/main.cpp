@@ -307,6 +307,8 @@ int main(int argc, char** argv) {
     PadBlock(testAction, padded, exif, icc);
     reply.ExifBytes = exif.size();
     reply.IccBytes = icc.size();
+    reply.ChromaSampling =
+        uint32_t(image.Metadata.ChromaSampling.Horizontal) << 4 | image.Metadata.ChromaSampling.Vertical;
     reply.PhotoBytes = image.Photo ? uint64_t(image.WidthOrig) * image.HeightOrig * 4 : 0;
     if (image.Photo && !WritePhoto(*image.Photo)) OutOfMemory();
     if (!FillMemory(DecoderMemoryAligned(reply.PhotoBytes),

@@ -370,16 +370,17 @@ TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& p
   Start(helper, job, testAction);
 }
 
-TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
+TDecoderProcess::TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob rows,
                                  const std::string& testAction)
     : FPath(path), FReduce(false), FRows(true) {
   TDecoderJob job;
   job.Reduce = 0;
   job.Rows = 1;
-  Start(helper, job, testAction);
+  Start(helper, job, testAction, rows.Picture);
 }
 
-void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const std::string& testAction) {
+void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const std::string& testAction,
+                            int picture) {
   const std::string& path = FPath;
   const auto missing = [&](const std::string& reason) {
     return EDecoderProcess(TDecoderFailure::Missing, "The picture decoder " + QuotedPath(helper) +
@@ -390,7 +391,11 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
     throw missing("it is missing or not a program");
 
   // The file is opened here, as LoadImageFile opens it; the helper gets the descriptor only.
-  TFd picture = OpenPictureFile(path);
+  TFd opened;
+  if (picture < 0) {
+    opened = OpenPictureFile(path);
+    picture = opened.Get();
+  }
   FMemory = TFd(::memfd_create("kosmara-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   // The reply channel: a stream socket, which carries rows faster than a pipe.
   int replyFds[2];
@@ -407,7 +412,7 @@ void TDecoderProcess::Start(const std::string& helper, TDecoderJob job, const st
   std::strncpy(job.TestAction, testAction.c_str(), kDecoderTestActionMax - 1);
   const std::string name = path.substr(0, kDecoderNameMax);
   job.NameBytes = uint32_t(name.size());
-  const int fds[3] = {picture.Get(), FMemory.Get(), replyWrite.Get()};
+  const int fds[3] = {picture, FMemory.Get(), replyWrite.Get()};
 
   TWaitingDecoder taken;
   try {

@@ -76,8 +76,12 @@ class TDecoderProcess {
                   const std::string& testAction = {}, uint32_t maxSide = UINT32_MAX);
   // The same for a job of Rows (see TDecoderRowsHeader): the picture at its stored size is handed
   // on through ReplyFd while the helper decodes it (TDecoderRows reads it). testAction as above,
-  // and "cut", "die", "lie", "garbage" and "extra" (see the decoder program).
-  struct TRowsJob {};
+  // and "cut", "die", "lie", "garbage" and "extra" (see the decoder program). Picture: the file
+  // already open for reading, handed to the helper in place of opening path (which then names it),
+  // or -1.
+  struct TRowsJob {
+    int Picture = -1;
+  };
   TDecoderProcess(const std::string& helper, const std::string& path, TRowsJob,
                   const std::string& testAction = {});
   // Ends (SIGKILL) and reaps a helper still running (one ended after its reply is reaped beside
@@ -122,7 +126,8 @@ class TDecoderProcess {
   EDecoderProcess Crashed(const std::string& why) const;
 
  private:
-  void Start(const std::string& helper, TDecoderJob job, const std::string& testAction);
+  // picture: the file already open, or -1 to open FPath.
+  void Start(const std::string& helper, TDecoderJob job, const std::string& testAction, int picture = -1);
   // Waits up to the deadline for the helper's end (then Kill(TooLong)).
   void WaitForEnd();
   // Finish by the helper's end: true once it has ended and was reaped (non-blocking with a pidfd).

@@ -46,6 +46,10 @@ std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const 
       uint64_t(reply.WidthOrig) * reply.HeightOrig > kMaxImagePixels ||
       (!reduce && (reply.WidthOrig > maxSide || reply.HeightOrig > maxSide)))
     return std::nullopt;
+  const int across = int(reply.ChromaSampling >> 4), down = int(reply.ChromaSampling & 15);
+  const auto factor = [](int f) { return f == 1 || f == 2 || f == 4; };
+  if (reply.ChromaSampling > 0xFF || !factor(across) || !factor(down) || across * down > 8)
+    return std::nullopt;
   TLoadedImage image;
   image.WidthOrig = reply.WidthOrig;
   image.HeightOrig = reply.HeightOrig;
@@ -62,6 +66,7 @@ std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const 
   image.Bitmap = pixels(pixelsAt, w, h);
   image.Metadata.Exif = bytes(pixelsAt + pixelBytes, reply.ExifBytes);
   image.Metadata.IccProfile = bytes(pixelsAt + pixelBytes + reply.ExifBytes, reply.IccBytes);
+  image.Metadata.ChromaSampling = TChromaSampling{uint8_t(across), uint8_t(down)};
   result.Image = std::move(image);
   return result;
 }

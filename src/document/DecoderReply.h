@@ -69,6 +69,8 @@ struct TDecoderReply {
   uint32_t WidthOrig = 0, HeightOrig = 0;
   uint64_t ExifBytes = 0, IccBytes = 0, MessageBytes = 0;
   uint64_t PhotoBytes = 0;  // 0 or WidthOrig x HeightOrig x 4: the picture was reduced from these
+  // The metadata's TChromaSampling: Horizontal in bits 4 to 7, Vertical in bits 0 to 3.
+  uint32_t ChromaSampling = 0x11;
 };
 
 // The pixels of the shared memory from offset (a multiple of kDecoderMemoryAlign), count of them,
@@ -80,7 +82,8 @@ using TReplyPixels = std::function<TBitmap32Storage(uint64_t offset, size_t coun
 // kMaxIccProfileBytes, kDecoderMessageMax, the largest picture) and fit the memory as laid out
 // above, the sizes must be those LoadImageFile gives for the original size (reduce) or the
 // original size itself of at most maxSide a side, a full-size picture only where the working one
-// was reduced and of the original size, the error must be a known one. Pixels come through adopt,
+// was reduced and of the original size, the chroma sampling one JpegChromaSampling gives, the
+// error must be a known one. Pixels come through adopt,
 // or are copied from memory when it is empty. A refusal comes back as the EImageLoad it was in the
 // decoder. Nothing when the reply does not hold.
 struct TDecodedReply {

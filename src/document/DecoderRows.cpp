@@ -14,8 +14,9 @@ constexpr size_t kBandBytes = size_t(1) << 20;
 
 }  // namespace
 
-TDecoderRows::TDecoderRows(const std::string& helper, const std::string& path, const std::string& testAction)
-    : FProcess(helper, path, TDecoderProcess::TRowsJob{}, testAction) {
+TDecoderRows::TDecoderRows(const std::string& helper, const std::string& path, const std::string& testAction,
+                           int fd)
+    : FProcess(helper, path, TDecoderProcess::TRowsJob{fd}, testAction) {
   TDecoderRowsHeader header;
   ReadExactly(&header, sizeof header);
   if (header.Magic != kDecoderRowsMagic) Refuse("the decoder's rows do not hold");

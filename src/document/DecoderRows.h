@@ -17,8 +17,10 @@ class TDecoderRows : public TPictureRows {
  public:
   // Starts the job and waits for the picture's header. Throws EImageLoad (Unreadable) when the file
   // cannot be opened, the helper's refusal as the EImageLoad it was there, EDecoderProcess as
-  // above. testAction: see TDecoderProcess (tests only).
-  TDecoderRows(const std::string& helper, const std::string& path, const std::string& testAction = {});
+  // above. testAction: see TDecoderProcess (tests only). fd: the file already open for reading,
+  // handed to the helper in place of opening path (which then names it), or -1.
+  TDecoderRows(const std::string& helper, const std::string& path, const std::string& testAction = {},
+               int fd = -1);
 
   uint32_t Width() const override { return FWidth; }
   uint32_t Height() const override { return FHeight; }

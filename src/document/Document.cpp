@@ -37,6 +37,7 @@ void TDocument::Close() {
   isSaved = false;
   sImageFileName.clear();
   FileIdentity.reset();
+  FPhotographFile = TFd();
   Photo.reset();
   Metadata = {};
   iWidthOrig = iHeightOrig = 0;
@@ -48,7 +49,8 @@ void TDocument::Close() {
 void TDocument::Open(const std::string& path, TLoadedImage image) {
   Close();
   sImageFileName = path;
-  FileIdentity = ReadFileIdentity(path);
+  FPhotographFile = OpenForReading(path, {.WaitForWriter = false});
+  FileIdentity = ReadFileIdentity(FPhotographFile.Get());
   iWidthOrig = image.WidthOrig;
   iHeightOrig = image.HeightOrig;
   dSpotScale = image.SpotScale;
@@ -121,6 +123,7 @@ bool TDocument::Redo() {
 
 TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
   FPhotographFailure = nullptr;
+  FMetadataLeftOut = {};
   if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
   const bool reduced = uint32_t(Drawing.Width()) != iWidthOrig || uint32_t(Drawing.Height()) != iHeightOrig;
   // The drawing picture keeps the opacity it is shown at; a copy takes another one.
@@ -138,18 +141,19 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
       if (Photo) {
         request.Photo = Photo.get();
       } else {
-        // Read again only while it is the file that was opened; its rows come as the picture is
+        // Read again only while it holds what was opened; its rows come as the picture is
         // written, so the photograph never lies here whole.
-        if (!FileIdentity || ReadFileIdentity(sImageFileName) != FileIdentity)
+        if (!FileIdentity || ReadFileIdentity(FPhotographFile.Get()) != FileIdentity)
           return TSaveOutcome::PhotographChanged;
-        readAgain = DecodePictureRows(sImageFileName);
+        readAgain = DecodePictureRows(sImageFileName, FPhotographFile.Get());
         if (readAgain->Width() != iWidthOrig || readAgain->Height() != iHeightOrig)
           throw EImageLoad(TImageLoadError::DecodeFailed,
                            "The file " + QuotedPath(sImageFileName) + " was read again at another size.");
         request.PhotoRows = readAgain.get();
       }
     }
-    if (SaveImageFile(fileName, request) == TSaveResult::NothingToSave) return TSaveOutcome::NothingToSave;
+    if (SaveImageFile(fileName, request, &FMetadataLeftOut) == TSaveResult::NothingToSave)
+      return TSaveOutcome::NothingToSave;
   } catch (const EImageLoad&) {
     FPhotographFailure = std::current_exception();
     return TSaveOutcome::PhotographUnreadable;

@@ -15,6 +15,7 @@
 #include "document/ImageSaver.h"
 #include "paint/Gloss.h"
 #include "platform/core/Bitmap32.h"
+#include "platform/core/Files.h"
 
 // The used-products record after a history step was made: entry k belongs to step k + 1, so the
 // record is cut back (or grown with empty entries) to editMaxCount entries and the entry of step
@@ -36,7 +37,8 @@ class TDocument {
 
   // ---- The opened file ----
   std::string sImageFileName;  // empty while no picture is open
-  // Size, time and a hash of the file's bytes when it was opened; nothing when it was unreadable.
+  // Size, time and the SHA-256 of the file's bytes when it was opened; nothing when it was
+  // unreadable.
   std::optional<TFileIdentity> FileIdentity;
   uint32_t iWidthOrig = 0, iHeightOrig = 0;  // file pixels, upright
   double dSpotScale = 1.0;                   // working size / file size; above 1 when not reduced
@@ -62,8 +64,9 @@ class TDocument {
 
   // Replaces the whole edit state by the decoded picture of path: history files deleted, counters
   // and record emptied, the three pictures the working picture (master alpha 255, the other blend settings
-  // kept), gloss marks of its size. isSaved and isEdited become false. Reads the file's identity (nothing
-  // when it cannot be read).
+  // kept), gloss marks of its size. isSaved and isEdited become false. Opens the file for reading
+  // and keeps it open until the next Open or Close, and reads its identity (nothing when it cannot
+  // be read).
   void Open(const std::string& path, TLoadedImage image);
   // No picture: the edit state reset and the history files deleted; the history folder stays.
   void Close();
@@ -123,14 +126,18 @@ class TDocument {
   // Writes the retouched picture as fileName at the opened size, the work over the photograph at
   // opacity (0..255). A picture that was reduced starts from the full-size photograph (Full):
   // Photo when kept, otherwise the file read again row by row through DecodePictureRows while the
-  // picture is written, only when its identity is still FileIdentity; its rows must be
-  // iWidthOrig x iHeightOrig. A picture that was not reduced saves the same way with either
-  // detail. isSaved becomes true when it was written. Throws ESaveImage when the file cannot be
-  // written.
+  // picture is written, from the descriptor kept open since Open, only when its identity is still
+  // FileIdentity; its rows must be iWidthOrig x iHeightOrig. So a save over the opened file, which
+  // puts a new file in its place, costs no detail of the next save, nor does the file's removal;
+  // only a change written into the opened file itself is PhotographChanged. A picture that was not
+  // reduced saves the same way with either detail. isSaved becomes true when it was written.
+  // Throws ESaveImage when the file cannot be written.
   TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
   // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
   // photograph's reading; null after any other outcome.
   std::exception_ptr PhotographFailure() const { return FPhotographFailure; }
+  // What the file written by the last Save could not carry of Metadata (see TMetadataLeftOut).
+  const TMetadataLeftOut& MetadataLeftOut() const { return FMetadataLeftOut; }
 
  private:
   THistoryState HistoryState();
@@ -139,4 +146,6 @@ class TDocument {
   THistory FHistory;  // keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;
   std::exception_ptr FPhotographFailure;
+  TMetadataLeftOut FMetadataLeftOut;
+  TFd FPhotographFile;  // the opened file as it was opened, whatever takes its name later
 };

@@ -21,6 +21,7 @@
 #include "document/JpegRowReader.h"
 #include "document/PictureKind.h"
 #include "document/ReaderGuards.h"
+#include "document/RoundedSamples.h"
 #include "document/WebpReader.h"
 #include "platform/core/Files.h"
 #include "platform/core/Memory.h"
@@ -664,7 +665,10 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       declaredH = FreeImage_GetHeight(header.get());
       declaredBpp = FreeImage_GetBPP(header.get());
       metadata = ReadImageMetadata(header.get());
-      if (fif == FIF_JPEG) jpegTurn = FreeImageJpegTurn(header.get());
+      if (fif == FIF_JPEG) {
+        jpegTurn = FreeImageJpegTurn(header.get());
+        metadata.ChromaSampling = JpegChromaSampling(cleaned ? *cleaned : jpegBytes, jpegTurn >= 5);
+      }
     }
     // FreeImage keeps no EXIF of a WebP file; its orientation is applied below.
     if (fif == FIF_WEBP) metadata.Exif = WebpExifBlock(start.Fd, start.Size);
@@ -724,7 +728,8 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   }
   std::string().swap(jpegBytes);
   // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
-  // a HEIF one; the sizes below are then the upright ones.
+  // a HEIF one; the sizes below are then the upright ones. JPEG_ACCURATE decodes as TJpegRowReader
+  // does, with libjpeg's accurate transform.
   TFreeImageBitmap dib;
   if (heif) {
     std::string fault;
@@ -740,7 +745,7 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
                        "The file " + QuotedPath(path) + " could not be decoded: " + fault + ".", declaredW,
                        declaredH);
   } else {
-    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_ACCURATE : 0));
     if (fif == FIF_WEBP) dib.reset(TurnedUpright(dib.release(), ExifOrientation(metadata.Exif)));
   }
   const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
@@ -753,19 +758,14 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
   image.Metadata = std::move(metadata);
   const auto outOfMemory = [&] { return OutOfMemoryFor(path, widthOrig, heightOrig); };
 
-  // 16-bit samples keep their high byte: grey through FreeImage's 8-bit conversion, colour
-  // through its 24- and 32-bit ones.
+  // 16-bit samples are rounded to 8 bits: grey to 8-bit grey, colour to 24 and 32 bits.
   switch (FreeImage_GetImageType(dib.get())) {
     case FIT_BITMAP:
       break;
     case FIT_UINT16:
-      dib.reset(FreeImage_ConvertTo8Bits(dib.get()));
-      break;
     case FIT_RGB16:
-      dib.reset(FreeImage_ConvertTo24Bits(dib.get()));
-      break;
     case FIT_RGBA16:
-      dib.reset(FreeImage_ConvertTo32Bits(dib.get()));
+      dib.reset(RoundedTo8Bits(dib.get()));
       break;
     default:
       throw EImageLoad(TImageLoadError::DecodeFailed,

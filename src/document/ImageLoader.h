@@ -101,8 +101,10 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH);
 // by their container's transforms), reduces it with FreeImage's box filter when WorkingScale <= 1
 // and returns the pixels, with the full-size picture as Photo (see TLoadedImage). A JPEG of three
 // components that FreeImage does not turn is reduced row by row as libjpeg decodes it (the same
-// pixels, without the full-size picture in memory unless it is kept as Photo). 16-bit pictures (and HEIF
-// pictures of more than 8 bits) keep the high byte of every sample. Before any pixel is decoded the file must
+// pixels, without the full-size picture in memory unless it is kept as Photo). JPEGs are decoded with
+// libjpeg's accurate integer transform and smooth colour upsampling (FreeImage's JPEG_ACCURATE), and
+// their chroma sampling goes into Metadata. 16-bit pictures are rounded to 8 bits (RoundedTo8Bits);
+// HEIF pictures of more than 8 bits are brought to 8 by libheif. Before any pixel is decoded the file must
 // pass, in this order (each refusal throws EImageLoad):
 // - Unreadable: the file is missing, not a regular file or cannot be opened for reading;
 // - UnknownFormat: DetectImageFormat gives -1 or a format the open dialog does not offer (it

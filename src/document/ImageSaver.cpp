@@ -92,7 +92,7 @@ std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
 // at a time, so that the picture at the opened size never exists whole: the bytes are those of
 // FreeImage_Rescale and FreeImage_Save. Empty with libjpeg's reason when encoding fails.
 std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
-                             const TImageMetadata& metadata, std::string& error) {
+                             const TImageMetadata& metadata, std::string& error, TMetadataLeftOut* leftOut) {
   std::vector<unsigned> xs, ys;
   TFreeImageBitmap resized;
   FIBITMAP* source = picture;
@@ -120,18 +120,19 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
     }
     return row.data();
   };
-  return EncodeJpeg(jpeg, metadata, &error);
+  return EncodeJpeg(jpeg, metadata, &error, leftOut);
 }
 
 // The retouched picture at full size (see TFullDetail) written as a JPEG row by row: each row is
 // the photograph's own or made on the fly, and handed to the encoder as it is (4 bytes a pixel).
-std::string EncodeJpegFullDetail(TFullDetail& detail, const TImageMetadata& metadata, std::string& error) {
+std::string EncodeJpegFullDetail(TFullDetail& detail, const TImageMetadata& metadata, std::string& error,
+                                 TMetadataLeftOut* leftOut) {
   TJpegPicture jpeg;
   jpeg.Width = unsigned(detail.Width());
   jpeg.Height = unsigned(detail.Height());
   jpeg.BytesPerPixel = 4;
   jpeg.Row = [&](unsigned y) { return reinterpret_cast<const uint8_t*>(detail.Row(int(y))); };
-  return EncodeJpeg(jpeg, metadata, &error);
+  return EncodeJpeg(jpeg, metadata, &error, leftOut);
 }
 
 // The retouched picture at full size as a 24-bit FreeImage bitmap; none when FreeImage cannot
@@ -257,7 +258,9 @@ TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
   return out;
 }
 
-TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request) {
+TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request,
+                          TMetadataLeftOut* leftOut) {
+  TMetadataLeftOut left;
   PrepareFreeImage();
   const TSaveFormat format = SaveFormatFor(fileName);
   const auto refused = [&](const std::string& reason = {}, int error = 0) {
@@ -275,7 +278,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   if (AtFullDetail(request, photo)) {
     TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *photo);
     if (jpeg)
-      bytes = EncodeJpegFullDetail(detail, request.Metadata, reason);
+      bytes = EncodeJpegFullDetail(detail, request.Metadata, reason, &left);
     else
       picture = FullDetailBitmap(detail);
   } else {
@@ -286,8 +289,8 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     }
     if (!picture) throw refused();
     if (jpeg) {
-      bytes =
-          EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason);
+      bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason,
+                               &left);
     } else if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
                FreeImage_GetHeight(picture.get()) != request.HeightOrig) {
       picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
@@ -304,6 +307,8 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
       // malformed); the picture itself matters more.
       DetachImageMetadata(picture.get());
       bytes = Encode(picture.get(), format);
+      left.ProfileLeftOut =
+          !request.Metadata.IccProfile.empty() && (format.Format == FIF_PNG || format.Format == FIF_TIFF);
     }
     if (bytes.empty()) throw refused();
   }
@@ -312,5 +317,6 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   } catch (const EFileError& e) {
     throw refused(std::strerror(e.Error()), e.Error());
   }
+  if (leftOut) *leftOut = left;
   return TSaveResult::Saved;
 }

@@ -82,5 +82,9 @@ enum class TSaveResult { Saved, NothingToSave };
 // below 128. The file is replaced only when the whole picture could
 // be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
 // layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
-// cannot be written, EImageLoad when the photograph's rows fail (nothing is written).
-TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request);
+// cannot be written, EImageLoad when the photograph's rows fail (nothing is written). A JPEG takes
+// the chroma sampling of the metadata, and what it can hold of the EXIF block and colour profile
+// (see EncodeJpeg). *leftOut, when given, tells what the written file could not carry of the
+// metadata: for a JPEG what did not fit, for PNG and TIFF a colour profile their encoder refused.
+TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request,
+                          TMetadataLeftOut* leftOut = nullptr);

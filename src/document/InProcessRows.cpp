@@ -1,5 +1,7 @@
 #include "document/InProcessRows.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -20,8 +22,16 @@ EImageLoad Broken(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-TInProcessRows::TInProcessRows(const std::string& path) : FPath(path) {
-  FFile = OpenPictureFile(path);
+TInProcessRows::TInProcessRows(const std::string& path, int fd) : FPath(path) {
+  if (fd < 0) {
+    FFile = OpenPictureFile(path);
+  } else {
+    FFile = TFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!FFile.Valid())
+      throw EImageLoad(TImageLoadError::Unreadable,
+                       "The file " + QuotedPath(path) + " cannot be read: " + std::strerror(errno) + ".", 0,
+                       0, errno);
+  }
   FThread = std::thread([this] { Decode(); });
   std::unique_lock lock(FLock);
   FChanged.wait(lock, [&] { return FStarted || FEnded; });

@@ -17,9 +17,10 @@
 // unless the reader itself holds it.
 class TInProcessRows : public TPictureRows {
  public:
-  // Opens path and starts decoding; returns once the picture's size is known. Throws EImageLoad
-  // as LoadImageFileAsStored does when the file cannot be opened or is refused.
-  explicit TInProcessRows(const std::string& path);
+  // Opens path (or takes a duplicate of fd, the file already open: path then names it) and starts
+  // decoding; returns once the picture's size is known. Throws EImageLoad as LoadImageFileAsStored
+  // does when the file cannot be opened or is refused.
+  explicit TInProcessRows(const std::string& path, int fd = -1);
   // Stops the decoder where it is and waits for its thread.
   ~TInProcessRows() override;
   TInProcessRows(const TInProcessRows&) = delete;

@@ -6,7 +6,6 @@
 #include <jerror.h>
 // clang-format on
 
-#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 namespace {
 
 constexpr std::string_view kExifSignature("Exif\0\0", 6);
-constexpr size_t kExifChunk = 65504;  // FreeImage's chunk size for the EXIF block
 
 // libjpeg ends a failing call through error_exit, which must not return: jump back to Encode.
 struct TErrorManager {
@@ -68,16 +66,30 @@ struct TStringDestination {
 };
 
 // The EXIF block as FreeImage writes it (only a block with the EXIF signature), made to describe
-// the picture.
-std::string ExifToWrite(const TImageMetadata& metadata, const TJpegPicture& picture) {
+// the picture and to fit one APP1 segment: compacted when it does not, left out when it still does
+// not.
+std::string ExifToWrite(const TImageMetadata& metadata, const TJpegPicture& picture,
+                        TMetadataLeftOut& leftOut) {
   if (std::string_view(metadata.Exif).substr(0, kExifSignature.size()) != kExifSignature) return {};
-  return ExifForSavedPicture(metadata.Exif, picture.Width, picture.Height);
+  std::string exif = ExifForSavedPicture(metadata.Exif, picture.Width, picture.Height);
+  if (exif.size() <= kMaxJpegExifBytes) return exif;
+  exif = CompactExif(exif);
+  if (!exif.empty() && exif.size() <= kMaxJpegExifBytes) {
+    leftOut.ExifTrimmed = true;
+    return exif;
+  }
+  leftOut.ExifLeftOut = true;
+  return {};
 }
 
 }  // namespace
 
-std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metadata, std::string* error) {
-  const std::string exif = ExifToWrite(metadata, picture);
+std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metadata, std::string* error,
+                       TMetadataLeftOut* leftOut) {
+  TMetadataLeftOut left;
+  const std::string exif = ExifToWrite(metadata, picture, left);
+  const bool profile = !metadata.IccProfile.empty() && metadata.IccProfile.size() <= kMaxJpegProfileBytes;
+  if (!metadata.IccProfile.empty() && !profile) left.ProfileLeftOut = true;
   jpeg_compress_struct info;
   TErrorManager errors;
   info.err = jpeg_std_error(&errors.Manager);
@@ -101,13 +113,17 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   info.X_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterX);
   info.Y_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterY);
   jpeg_set_quality(&info, 100, TRUE);
+  // Brightness at the sampling's factors, both colour components at 1 x 1.
+  info.comp_info[0].h_samp_factor = metadata.ChromaSampling.Horizontal;
+  info.comp_info[0].v_samp_factor = metadata.ChromaSampling.Vertical;
+  for (int c = 1; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
-  if (!metadata.IccProfile.empty())
+  if (profile)
     jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(metadata.IccProfile.data()),
                            unsigned(metadata.IccProfile.size()));
-  for (size_t at = 0; at < exif.size(); at += kExifChunk)
-    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data() + at),
-                      unsigned(std::min(kExifChunk, exif.size() - at)));
+  if (!exif.empty())
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                      unsigned(exif.size()));
   while (info.next_scanline < info.image_height) {
     JSAMPROW row;
     try {
@@ -121,5 +137,10 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
+  if (leftOut) {
+    leftOut->ExifTrimmed |= left.ExifTrimmed;
+    leftOut->ExifLeftOut |= left.ExifLeftOut;
+    leftOut->ProfileLeftOut |= left.ProfileLeftOut;
+  }
   return std::move(out.Bytes);
 }

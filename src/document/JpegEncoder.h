@@ -6,11 +6,14 @@
 #include "document/ImageMetadata.h"
 
 // JPEG encoding with libjpeg, the library FreeImage's own JPEG writer uses, set up as that writer
-// is for JPEG_QUALITYSUPERB: JFIF with the resolution in dots per inch, quality 100, 4:2:0
-// chroma, then the colour profile (APP2 "ICC_PROFILE" markers) and the EXIF block (APP1 markers
-// of at most 65504 bytes, made to describe the picture by ExifForSavedPicture). For the same pixels,
-// resolution and metadata the bytes are those of FreeImage_Save(FIF_JPEG, ..., JPEG_QUALITYSUPERB). Rows are
-// asked for one at a time, so a picture enlarged on the way never needs to exist whole.
+// is for JPEG_QUALITYSUPERB: JFIF with the resolution in dots per inch, quality 100, the chroma
+// sampling of the metadata (4:4:4 unless the opened JPEG had another), then the colour profile
+// (APP2 "ICC_PROFILE" markers, at most 255 of them) and the EXIF block (one APP1 segment, made to
+// describe the picture by ExifForSavedPicture). A profile above kMaxJpegProfileBytes is left out; an
+// EXIF block above kMaxJpegExifBytes is compacted (CompactExif) or, still too large, left out. For
+// the same pixels, resolution and metadata that fits, the bytes are those of FreeImage_Save(FIF_JPEG,
+// ..., JPEG_QUALITYSUPERB with the JPEG_SUBSAMPLING_ flag of the sampling). Rows are asked for one at
+// a time, so a picture enlarged on the way never needs to exist whole.
 
 struct TJpegPicture {
   unsigned Width = 0, Height = 0;
@@ -22,6 +25,7 @@ struct TJpegPicture {
   std::function<const uint8_t*(unsigned y)> Row;
 };
 
-// The file's bytes; empty when libjpeg fails, with its reason in *error when error is given.
+// The file's bytes; empty when libjpeg fails, with its reason in *error when error is given. What
+// of the metadata the file could not carry is added to *leftOut when it is given.
 std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metadata,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, TMetadataLeftOut* leftOut = nullptr);

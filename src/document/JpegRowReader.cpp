@@ -81,8 +81,9 @@ bool TJpegRowReader::Start() {
     FFailed = true;
     return false;
   }
-  s.Info.dct_method = JDCT_IFAST;
-  s.Info.do_fancy_upsampling = FALSE;
+  // libjpeg's own defaults, which FreeImage keeps with JPEG_ACCURATE.
+  s.Info.dct_method = JDCT_ISLOW;
+  s.Info.do_fancy_upsampling = TRUE;
   // FreeImage's byte order straight from libjpeg, where FreeImage swaps red and blue afterwards.
   s.Info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&s.Info);

@@ -4,9 +4,9 @@
 #include <memory>
 
 // A JPEG of three components (YCbCr or RGB) decoded with libjpeg row by row, exactly as
-// FreeImage's JPEG loader decodes it with its default flags (fast integer transform, no smoothing
-// of subsampled colour): rows top first, every pixel blue, green, red. libjpeg's messages go
-// where FreeImage's loader sends them (LastFreeImageMessage, after PrepareFreeImage); an error
+// FreeImage's JPEG loader decodes it with JPEG_ACCURATE (accurate integer transform, subsampled
+// colour smoothed as libjpeg does by default): rows top first, every pixel blue, green, red. libjpeg's
+// messages go where FreeImage's loader sends them (LastFreeImageMessage, after PrepareFreeImage); an error
 // ends the decoding as it ends FreeImage's, a warning does not (data that ends early is filled in
 // by libjpeg, and the picture opens).
 class TJpegRowReader {

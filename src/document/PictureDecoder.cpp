@@ -17,7 +17,7 @@ TPictureRowsDecoder& PictureRowsDecoder() {
   return decoder;
 }
 
-std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path) {
-  if (const TPictureRowsDecoder& decoder = PictureRowsDecoder()) return decoder(path);
-  return std::make_unique<TInProcessRows>(path);
+std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path, int fd) {
+  if (const TPictureRowsDecoder& decoder = PictureRowsDecoder()) return decoder(path, fd);
+  return std::make_unique<TInProcessRows>(path, fd);
 }

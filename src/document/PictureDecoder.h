@@ -20,13 +20,17 @@ TPictureDecoder& PictureDecoder();
 TLoadedImage DecodePicture(const std::string& path, bool reduce, uint32_t maxSide = UINT32_MAX);
 
 // How the photograph is read again at its stored size for saving at full detail: a function of
-// the file's path giving the picture row by row (TPictureRows), which throws as LoadImageFileAsStored
-// does. By default in this process (TInProcessRows); the program replaces it by the decoder process
-// (TDecoderRows) together with PictureDecoder.
-using TPictureRowsDecoder = std::function<std::unique_ptr<TPictureRows>(const std::string& path)>;
+// the file's path and of a descriptor of it already open for reading (or -1: path is opened),
+// giving the picture row by row (TPictureRows), which throws as LoadImageFileAsStored does. The
+// descriptor is read with pread and stays the caller's; path then names the file in messages and
+// tells the format by its extension where the content does not. By default in this process
+// (TInProcessRows); the program replaces it by the decoder process (TDecoderRows) together with
+// PictureDecoder.
+using TPictureRowsDecoder = std::function<std::unique_ptr<TPictureRows>(const std::string& path, int fd)>;
 
 // The one in use; assign to replace it, an empty function restores the default.
 TPictureRowsDecoder& PictureRowsDecoder();
 
-// The rows of path through PictureRowsDecoder(), or in this process when it is empty.
-std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path);
+// The rows of path (or of fd, see TPictureRowsDecoder) through PictureRowsDecoder(), or in this
+// process when it is empty.
+std::unique_ptr<TPictureRows> DecodePictureRows(const std::string& path, int fd = -1);

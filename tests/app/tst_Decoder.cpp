@@ -202,7 +202,7 @@ class TestDecoder : public QObject, TWindowFixture {
           "The photograph could not be read again to save it at full detail; nothing was written.");
       VerifyOneMessageWith("could not be decoded.");
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
-      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
       QCOMPARE(FileBytes(streamed) == before, answer == TModalResult::mrNo);
     }
   }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QtTest>
 #include <array>
 #include <cstring>
@@ -166,7 +167,7 @@ class TestSaving : public QObject, TWindowFixture {
       QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(services->Messages.size(), size_t(1));
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
-      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo));
+      QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
       QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
       QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
@@ -174,6 +175,47 @@ class TestSaving : public QObject, TWindowFixture {
     FIBITMAP* back = LoadHeader(folder->File("work.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
     FreeImage_Unload(back);
+  }
+
+  // Kosmara's own saves over the opened photograph cost it nothing: after two of them, with strokes
+  // before each, the second file still holds the photograph's own pixels away from the strokes,
+  // and nothing was asked.
+  void savingTwiceOverTheOpenedPhotographKeepsItsDetail() {
+    const std::string photo = SavePicture(SamplePhoto(3000, 2000).get(), FIF_PNG, folder->File("photo.png"));
+    TFreeImageBitmap original(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
+    QVERIFY(f->OpenImage(photo));
+    f->Document.Photo.reset();  // as the program opens: saving reads the photograph again
+    for (int save = 0; save < 2; ++save) {
+      Stroke();
+      QVERIFY(f->SaveImageAs(photo));
+    }
+    QVERIFY(services->Messages.empty());
+    TFreeImageBitmap saved(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
+    QCOMPARE(FreeImage_GetWidth(saved.get()), 3000u);
+    int differing = 0;
+    for (int y = 0; y < 2000; ++y) {  // rows as FreeImage counts them, from the bottom
+      const BYTE* a = FreeImage_GetScanLine(original.get(), y);
+      const BYTE* b = FreeImage_GetScanLine(saved.get(), y);
+      const bool nearStroke = 2000 - 1 - y < 200;  // the stroke covers working rows 5 to 49
+      if (!nearStroke) differing += std::memcmp(a, b, 3000 * 3) != 0;
+    }
+    QCOMPARE(differing, 0);
+  }
+
+  // A colour profile no JPEG can hold is left out of a saved JPEG, and the status bar says so.
+  void metadataTheFileCannotHoldIsNamedInTheStatusBar() {
+    TFreeImageBitmap picture = Gradient(40, 30);
+    std::string profile(kMaxJpegProfileBytes + 1, '\0');
+    FreeImage_CreateICCProfile(picture.get(), profile.data(), long(profile.size()));
+    QVERIFY(f->OpenImage(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
+    QCOMPARE(f->Document.Metadata.IccProfile.size(), profile.size());
+    Stroke();
+    QVERIFY(f->SaveImageAs(folder->File("out.jpg")));
+    QVERIFY(f->StatusBar->currentMessage().contains("colour profile"));
+    QVERIFY(services->Messages.empty());
+    TFreeImageBitmap back(FreeImage_Load(FIF_JPEG, folder->File("out.jpg").c_str(), 0));
+    QVERIFY(back);
+    QCOMPARE(FreeImage_GetICCProfile(back.get())->size, 0);
   }
 
   void comparisonOpacityIsWhatIsSaved() {

@@ -118,6 +118,7 @@ TEST_P(SamePixelsTest, AsInThisProcess) {
   EXPECT_EQ(expected.SpotScale, actual.SpotScale);
   EXPECT_EQ(expected.Metadata.Exif, actual.Metadata.Exif);
   EXPECT_EQ(expected.Metadata.IccProfile, actual.Metadata.IccProfile);
+  EXPECT_TRUE(expected.Metadata.ChromaSampling == actual.Metadata.ChromaSampling);
   ExpectSameBitmap(expected.Bitmap, actual.Bitmap);
   // The full-size picture comes through the shared memory, taken over where it lies.
   ASSERT_EQ(bool(expected.Photo), bool(actual.Photo));
@@ -596,6 +597,7 @@ INSTANTIATE_TEST_SUITE_P(
         TReplyCase{"MemoryShorterThanCounted", [](TDecoderReply&) {}, 36},
         TReplyCase{"CountsThatWrap", [](TDecoderReply& r) { r.ExifBytes = ~uint64_t(0) - 30; }, 64},
         TReplyCase{"PixelsOfAnotherSize", [](TDecoderReply& r) { r.Width = 2; }, 64},
+        TReplyCase{"ChromaSamplingNoJpegHas", [](TDecoderReply& r) { r.ChromaSampling = 0x31; }, 64},
         TReplyCase{"NoOriginalSize", [](TDecoderReply& r) { r.WidthOrig = r.Width = 0; }, 64},
         TReplyCase{"UnknownError",
                    [](TDecoderReply& r) { r = TDecoderReply{}, r.Error = 99, r.MessageBytes = 1; }, 64},

@@ -1,6 +1,10 @@
 #include "document/Document.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
 
 #include "document/DecoderRows.h"
 #include "document/ImageLoader.h"
@@ -132,7 +136,9 @@ TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
   ASSERT_TRUE(Doc.Undo());
   ExpectSameBitmap(states[0], Doc.Drawing);
   EXPECT_FALSE(Doc.Undo());
+  Doc.isSaved = true;  // saved after the undos: redo brings back strokes the file does not hold
   ASSERT_TRUE(Doc.Redo());
+  EXPECT_FALSE(Doc.isSaved);
   ExpectSameBitmap(states[1], Doc.Drawing);
   EXPECT_TRUE(Doc.CanRedo());
   // A new stroke gives up the redo branch and its product.
@@ -216,12 +222,59 @@ TEST_F(DocumentSaveTest, AChangedOrMissingPhotographWritesNothingUntilTheWorking
   EXPECT_TRUE(Doc.isSaved);
 }
 
+// The state of a 64-bit hash that mixes a file word by word (xor, multiply, shift) after the words
+// before word n: with it, a changed word can be followed by one that brings the hash back.
+uint64_t WordHashBefore(const std::string& bytes, size_t n) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + 8 * i, 8);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+// The photograph written over in place by another program, with its size and time kept and with
+// a word chosen so that a word-mixing hash stays the same: the save does not take it for the one
+// opened, and writes nothing.
+TEST_F(DocumentSaveTest, AChangeMadeToKeepAWeakHashIsStillSeen) {
+  const std::string bmp = SavePicture(SamplePhoto(1100, 800).get(), FIF_BMP, Folder.File("photo.bmp"));
+  Doc.Open(bmp, LoadImageFile(bmp));
+  std::string bytes = FileBytes(bmp);
+  const size_t n = 1000;  // words n and n + 1 lie among the pixels
+  const auto mixed = [](uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+  };
+  const uint64_t before = WordHashBefore(bytes, n);
+  uint64_t word, next;
+  std::memcpy(&word, bytes.data() + 8 * n, 8);
+  std::memcpy(&next, bytes.data() + 8 * (n + 1), 8);
+  const uint64_t changed = word ^ 0x00FFFFFF00FFFFFFull;
+  const uint64_t keeping = next ^ mixed(before, word) ^ mixed(before, changed);
+  std::memcpy(bytes.data() + 8 * n, &changed, 8);
+  std::memcpy(bytes.data() + 8 * (n + 1), &keeping, 8);
+  ASSERT_EQ(WordHashBefore(bytes, n + 2), WordHashBefore(FileBytes(bmp), n + 2));
+  struct stat st;
+  ASSERT_EQ(::stat(bmp.c_str(), &st), 0);
+  {
+    const TFd file(::open(bmp.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(WriteAll(file.Get(), bytes.data(), bytes.size()));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::futimens(file.Get(), times), 0);
+  }
+  const std::string name = Folder.File("saved.png");
+  EXPECT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::PhotographChanged);
+  EXPECT_FALSE(FileExists(name));
+}
+
 // While it lives, the photograph is read again through the decoder program, as the program
 // reads it (with testAction, see TDecoderProcess).
 struct TRowsThroughTheDecoder {
   explicit TRowsThroughTheDecoder(const std::string& testAction = {}) {
-    PictureRowsDecoder() = [testAction](const std::string& path) -> std::unique_ptr<TPictureRows> {
-      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction);
+    PictureRowsDecoder() = [testAction](const std::string& path, int fd) -> std::unique_ptr<TPictureRows> {
+      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction, fd);
     };
   }
   ~TRowsThroughTheDecoder() { PictureRowsDecoder() = nullptr; }

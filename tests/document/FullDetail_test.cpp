@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -164,6 +165,53 @@ TEST(FullDetail, ChangeIsAddedToThePhotographAndFadesWithoutSeams) {
   }
 }
 
+// Where full pixel n of an axis lies, by plain arithmetic: the working pixels it lies between and
+// the higher one's weight in 1/256, rounded to the nearest.
+std::array<int, 3> Between(int n, int full, int working) {
+  const double p = std::clamp((n + 0.5) * working / full - 0.5, 0.0, double(working - 1));
+  int low = int(std::floor(p));
+  int weight = int(std::floor((p - low) * 256 + 0.5));
+  if (weight == 256) ++low, weight = 0;
+  return {low, std::min(low + 1, working - 1), weight};
+}
+
+// A stroke whose rows differ in width and colour (a diamond): every full pixel is the photograph's
+// plus the bilinear sum of the change around it, rounded to the nearest and clamped, exactly; no
+// row's change is left beside a narrower row.
+TEST(FullDetail, StrokeRowsOfEveryWidthGiveThePlainBilinearSum) {
+  for (const auto& [w, h, fullW, fullH] : {std::array{12, 10, 41, 37}, std::array{12, 10, 36, 30}}) {
+    SCOPED_TRACE(std::to_string(fullW) + "x" + std::to_string(fullH));
+    const TBitmap32 base = Noise(w, h, 5), photo = Noise(fullW, fullH, 6);
+    TBitmap32 composed;
+    composed.Assign(base);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (std::abs(x - 6) + std::abs(y - 5) <= 4)
+          composed.SetPixel(x, y, Color32(uint8_t(25 * y), uint8_t(250 - 20 * y), uint8_t(20 * x)));
+    TBitmapRows rows(photo);
+    TFullDetail detail(base, composed, rows);
+    for (int y = 0; y < fullH; ++y) {
+      const TColor32* row = detail.Row(y);
+      const auto [top, bottom, down] = Between(y, fullH, h);
+      for (int x = 0; x < fullW; ++x) {
+        const auto [left, right, across] = Between(x, fullW, w);
+        for (int ch = 0; ch < 3; ++ch) {
+          const auto change = [&](int i, int j) {
+            return Channel(composed.Pixel(i, j), ch) - Channel(base.Pixel(i, j), ch);
+          };
+          const int64_t sum = int64_t(change(left, top)) * (256 - across) * (256 - down) +
+                              int64_t(change(right, top)) * across * (256 - down) +
+                              int64_t(change(left, bottom)) * (256 - across) * down +
+                              int64_t(change(right, bottom)) * across * down;
+          const int expected =
+              std::clamp(Channel(photo.Pixel(x, y), ch) + int(std::floor((sum + 32768) / 65536.0)), 0, 255);
+          ASSERT_EQ(expected, Channel(row[x], ch)) << "channel " << ch << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 // ----- saving from the photograph --------------------------------------------------------------
 
 namespace {
@@ -288,7 +336,7 @@ TEST(FullDetailSaving, WithoutReductionOrWithAPhotographOfAnotherSizeTheWorkingP
 
 // Every format is written at full size from the photograph: the lossless ones hold the PNG's
 // pixels, the portable grey and bilevel maps FreeImage's conversions of them, and the JPEG the
-// bytes FreeImage writes for them.
+// bytes FreeImage writes for them (at 4:4:4: nothing tells another sampling).
 TEST(FullDetailSaving, EveryFormatIsWrittenFromThePhotograph) {
   TSandbox box;
   TWorking work(Noise(10, 8, 31));
@@ -328,6 +376,7 @@ TEST(FullDetailSaving, EveryFormatIsWrittenFromThePhotograph) {
       ASSERT_EQ(line[x] < 128, black) << x << "," << y;
     }
   }
-  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, png24.get(), box.File("plain.jpg").c_str(), JPEG_QUALITYSUPERB));
+  ASSERT_TRUE(FreeImage_Save(FIF_JPEG, png24.get(), box.File("plain.jpg").c_str(),
+                             JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444));
   EXPECT_TRUE(FileBytes(save("a.jpg")) == FileBytes(box.File("plain.jpg")));
 }

@@ -302,6 +302,8 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
        true},
       {"redo reads a picture of another size", 3, 1,
        [](TEditSession& t) { t.History.WriteState(3, State(3, 5, 5)); }, true},
+      {"redo reads a picture as wide and of another height", 3, 1,
+       [](TEditSession& t) { t.History.WriteState(3, State(3, 4, 5)); }, true},
       {"undo cannot write the newest state", 2, 0,
        [](TEditSession& t) { ASSERT_EQ(0, ::mkdir(t.Name(2).c_str(), 0700)); }, false, true},
       {"a stroke cannot write its file", 2, -1,

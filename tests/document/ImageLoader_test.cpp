@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+// clang-format on
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -974,28 +979,31 @@ void PrintTo(const TDeepCase& c, std::ostream* os) { *os << c.Name; }
 class SixteenBitTest : public ::testing::TestWithParam<TDeepCase> {};
 
 // Samples in a narrow range, so that a conversion stretching the picture's own range to 0-255
-// would show; each keeps its high byte.
-TEST_P(SixteenBitTest, KeepsTheHighByteOfEverySample) {
+// would show; each is rounded to the nearest 8-bit level (0x12FF to 19, 0x00FF to 1, where
+// keeping the high byte gives 18 and 0).
+TEST_P(SixteenBitTest, RoundsEverySampleToTheNearestLevel) {
   const TDeepCase& c = GetParam();
   TFreeImageBitmap dib(FreeImage_AllocateT(c.Type, 3, 1));
   BYTE* line = FreeImage_GetScanLine(dib.get(), 0);
   const uint16_t grey[3] = {0x1000, 0x12FF, 0x2001};
   const FIRGBA16 colour[3] = {
       {0x1234, 0x18FF, 0x2001, 0xFFFF}, {0xFFFF, 0x0000, 0x8080, 0x7FFF}, {0x00FF, 0x0100, 0x4000, 0x0000}};
+  const auto level = [](uint16_t v) { return uint8_t(std::lround(v * 255.0 / 65535.0)); };
   TColor32 expected[3];
   for (int x = 0; x < 3; ++x) {
     if (c.Type == FIT_UINT16) {
       reinterpret_cast<uint16_t*>(line)[x] = grey[x];
-      expected[x] = Color32(grey[x] >> 8, grey[x] >> 8, grey[x] >> 8);
+      expected[x] = Color32(level(grey[x]), level(grey[x]), level(grey[x]));
     } else if (c.Type == FIT_RGB16) {
       reinterpret_cast<FIRGB16*>(line)[x] = {colour[x].red, colour[x].green, colour[x].blue};
-      expected[x] = Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8);
+      expected[x] = Color32(level(colour[x].red), level(colour[x].green), level(colour[x].blue));
     } else {
       reinterpret_cast<FIRGBA16*>(line)[x] = colour[x];
-      expected[x] =
-          Color32(colour[x].red >> 8, colour[x].green >> 8, colour[x].blue >> 8, colour[x].alpha >> 8);
+      expected[x] = Color32(level(colour[x].red), level(colour[x].green), level(colour[x].blue),
+                            level(colour[x].alpha));
     }
   }
+  EXPECT_EQ(level(0x12FF), 19);
   TSandbox box;
   TLoadedImage image = LoadImageFile(SavePicture(dib.get(), c.Format, box.File(c.File)));
   ASSERT_EQ(3, image.Bitmap.Width());
@@ -1209,6 +1217,50 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   [](const std::string& jpeg) { return WithOrientation(jpeg, 6); }}),
     CaseName);
+
+// The picture of a JPEG as libjpeg decodes it by default: the accurate integer transform and
+// smooth colour upsampling. Top row first, alpha 255.
+TBitmap32 AccurateDecoding(const std::string& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()),
+               static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&info, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = TRUE;
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  TBitmap32 picture;
+  picture.SetSize(int(info.output_width), int(info.output_height));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(picture.ScanLine(int(info.output_scanline)));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return picture;
+}
+
+// The pixels kept and saved are the photograph's own as libjpeg decodes it accurately, whatever the
+// chroma sampling: FreeImage's decoding and the rows handed on alike (the reduced picture and the
+// kept Photo are held to them above). The sampling is told in the metadata.
+TEST(LoadImageFile, JpegPixelsAreTheAccurateDecoding) {
+  TSandbox box;
+  TFreeImageBitmap photo = SamplePhoto(301, 201);
+  for (const auto& [h, v] : {std::pair{1, 1}, {2, 2}, {2, 1}}) {
+    SCOPED_TRACE(std::to_string(h) + "x" + std::to_string(v));
+    const std::string jpeg = JpegBytes(photo.get(), TJpegLayout{.LumaH = h, .LumaV = v});
+    const std::string path = box.Write("pic.jpg", jpeg);
+    const TBitmap32 expected = AccurateDecoding(jpeg);
+    const TLoadedImage stored = LoadImageFileAsStored(path);
+    ExpectSameBitmap(expected, stored.Bitmap);
+    ExpectSameBitmap(expected, RowsOf(path).Bitmap);
+    EXPECT_EQ(stored.Metadata.ChromaSampling.Horizontal, h);
+    EXPECT_EQ(stored.Metadata.ChromaSampling.Vertical, v);
+  }
+}
 
 // The bytes of a JPEG with a second frame header after its data: libjpeg fails after the rows.
 std::string WithSecondFrameHeader(const std::string& jpeg) {

@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "support/ExifJpeg.h"
 #include "support/ImageSaveReference.h"
+#include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -171,13 +172,19 @@ TEST(SaveImageFile, FormatFollowsTheName) {
   TSandbox box;
   TPictures p(16, 8);
   const struct {
-    const char* Name;
+    std::string Name;
     FREE_IMAGE_FORMAT Content;
-  } cases[] = {{"a.png", FIF_PNG},  {"a.tiff", FIF_JPEG}, {"a.bmp", FIF_BMP},
-               {"a.tif", FIF_TIFF}, {"a.JPG", FIF_JPEG},  {"a", FIF_JPEG}};
+  } cases[] = {{"a.png", FIF_PNG},
+               {"a.tiff", FIF_JPEG},
+               {"a.bmp", FIF_BMP},
+               {"a.tif", FIF_TIFF},
+               {"a.JPG", FIF_JPEG},
+               {"a", FIF_JPEG},
+               {std::string(246, 'n') + ".png", FIF_PNG}};  // a name of 250 bytes
   for (const auto& c : cases) {
     ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(c.Name), Request(p, 16, 8, kNoMetadata))) << c.Name;
     EXPECT_EQ(c.Content, FreeImage_GetFileType(box.File(c.Name).c_str(), 0)) << c.Name;
+    EXPECT_EQ(FindFiles(box.Path(), ".*").size(), 0u) << c.Name;
   }
 }
 
@@ -559,5 +566,124 @@ TEST_F(SavedMetadata, FormatsWithoutRoomForThemSaveThePictureAlone) {
     TFreeImageBitmap back = LoadBack(Save(name));
     ASSERT_TRUE(back) << name;
     EXPECT_EQ(32u, FreeImage_GetWidth(back.get())) << name;
+  }
+}
+
+namespace {
+
+// The segments of a JPEG file up to its first scan: each marker with what follows its length.
+std::vector<std::pair<int, std::string>> SegmentsOf(const std::string& jpeg) {
+  std::vector<std::pair<int, std::string>> segments;
+  for (size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == '\xFF';) {
+    const int marker = uint8_t(jpeg[at + 1]);
+    const size_t length = size_t(uint8_t(jpeg[at + 2])) << 8 | uint8_t(jpeg[at + 3]);
+    segments.emplace_back(marker, jpeg.substr(at + 4, length - 2));
+    if (marker == 0xDA) break;
+    at += 2 + length;
+  }
+  return segments;
+}
+
+}  // namespace
+
+// Metadata beyond what a JPEG holds: the file stays as the format has it (at most one APP1
+// segment, holding an EXIF block; the profile's APP2 markers numbered 1 to N of N, N at most 255),
+// and what did not fit is told.
+TEST(SaveImageFile, JpegMetadataStaysWithinWhatTheFormatHolds) {
+  TSandbox box;
+  const TCameraExif camera{1, "Kosmara Test Camera", 64, 48, false, ThumbnailJpeg(box), false, false};
+  const TCameraExtras none{}, makerNote{"", std::string(70000, 'M')},
+      description{std::string(2'000'000, 'D'), ""};
+  const struct {
+    const char* Name;
+    size_t Profile;      // bytes
+    TCameraExtras Exif;  // beside the camera's usual block
+    size_t Markers;      // of the profile
+    bool ExifKept, Trimmed, ExifLeftOut, ProfileLeftOut;
+  } cases[] = {
+      {"a camera's block and a profile of 17 markers", 1 << 20, none, 17, true, false, false, false},
+      {"a profile of 255 markers", kMaxJpegProfileBytes, none, 255, true, false, false, false},
+      {"a profile beyond 255 markers", kMaxJpegProfileBytes + 1, none, 0, true, false, false, true},
+      {"maker notes beyond one segment", 0, makerNote, 0, true, true, false, false},
+      {"a description of 2 MB", 0, description, 0, false, false, true, false},
+  };
+  TPictures p(64, 48);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImageMetadata metadata;
+    metadata.Exif = CameraExif(camera, c.Exif);
+    metadata.IccProfile = c.Profile ? IccProfile(true) + std::string(c.Profile - 132, 'P') : "";
+    TMetadataLeftOut left;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.jpg"), Request(p, 64, 48, metadata), &left));
+    const std::string saved = Bytes(box.File("out.jpg"));
+    std::vector<std::string> exif, profile;
+    for (const auto& [marker, payload] : SegmentsOf(saved)) {
+      if (marker == 0xE1) exif.push_back(payload);
+      if (marker == 0xE2 && payload.compare(0, 12, std::string("ICC_PROFILE\0", 12)) == 0)
+        profile.push_back(payload);
+    }
+    ASSERT_EQ(exif.size(), c.ExifKept ? 1u : 0u);
+    if (c.ExifKept) {
+      EXPECT_EQ(exif[0].compare(0, 6, std::string("Exif\0\0", 6)), 0);
+      EXPECT_LE(exif[0].size(), kMaxJpegExifBytes);
+      EXPECT_EQ(exif[0].find("MMMMMMMM"), std::string::npos) << "the maker notes went along";
+      const TExifFacts facts = ExifOf(box.File("out.jpg"));
+      EXPECT_EQ("Kosmara Test Camera", facts.Make);
+      EXPECT_EQ(64u, facts.PixelX);
+      EXPECT_FALSE(facts.Thumbnail);
+    }
+    ASSERT_EQ(profile.size(), c.Markers);
+    for (size_t i = 0; i < profile.size(); ++i) {
+      EXPECT_EQ(uint8_t(profile[i][12]), i + 1);
+      EXPECT_EQ(uint8_t(profile[i][13]), c.Markers);
+    }
+    EXPECT_EQ(left.ExifTrimmed, c.Trimmed);
+    EXPECT_EQ(left.ExifLeftOut, c.ExifLeftOut);
+    EXPECT_EQ(left.ProfileLeftOut, c.ProfileLeftOut);
+    EXPECT_EQ(LoadImageFile(box.File("out.jpg")).WidthOrig, 64u);
+  }
+}
+
+// A saved JPEG samples its colour as the opened JPEG did, turned with it when it stood on its side,
+// and 4:4:4 where the opened file tells nothing.
+TEST(SaveImageFile, JpegTakesTheChromaSamplingOfTheOpenedFile) {
+  TSandbox box;
+  TFreeImageBitmap photo = SamplePhoto(64, 48);
+  const struct {
+    const char* Name;
+    int LumaH, LumaV;
+    uint16_t Orientation;  // 0: no EXIF block; -1 for LumaH: a PNG
+    int SavedH, SavedV;
+  } cases[] = {
+      {"4:4:4", 1, 1, 0, 1, 1},  {"4:2:2", 2, 1, 0, 2, 1},
+      {"4:2:0", 2, 2, 0, 2, 2},  {"4:2:2 standing on its side", 2, 1, 6, 1, 2},
+      {"a PNG", -1, 0, 0, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string source;
+    if (c.LumaH < 0) {
+      source = SavePicture(photo.get(), FIF_PNG, box.File("source.png"));
+    } else {
+      TJpegLayout layout;
+      layout.LumaH = c.LumaH;
+      layout.LumaV = c.LumaV;
+      const std::string bytes = JpegBytes(photo.get(), layout);
+      source = box.Write("source.jpg", c.Orientation ? WithOrientation(bytes, c.Orientation) : bytes);
+    }
+    const TLoadedImage image = LoadImageFile(source);
+    TPictures p(1, 1);
+    p.Base.Assign(image.Bitmap);
+    p.Layer.Assign(image.Bitmap);
+    ASSERT_EQ(
+        TSaveResult::Saved,
+        SaveImageFile(box.File("out.jpg"), Request(p, image.WidthOrig, image.HeightOrig, image.Metadata)));
+    std::string frame;
+    for (const auto& [marker, payload] : SegmentsOf(Bytes(box.File("out.jpg"))))
+      if (marker == 0xC0) frame = payload;
+    ASSERT_EQ(frame.size(), 6u + 3 * 3);
+    EXPECT_EQ(uint8_t(frame[7]), c.SavedH << 4 | c.SavedV);  // brightness
+    EXPECT_EQ(uint8_t(frame[10]), 0x11);                     // colour
+    EXPECT_EQ(uint8_t(frame[13]), 0x11);
   }
 }

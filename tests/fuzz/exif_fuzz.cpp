@@ -1,5 +1,6 @@
 // Arbitrary bytes as the EXIF block of an opened JPEG, made to describe a saved picture: never
-// longer than it was, and a second pass changes nothing.
+// longer than it was, and a second pass changes nothing; laid out anew to fit a JPEG segment, a
+// second layout is the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string saved = ExifForSavedPicture(exif, 3000, 70000);
   Check(saved.size() <= exif.size());
   Check(ExifForSavedPicture(saved, 3000, 70000) == saved);
+  const std::string compact = CompactExif(saved);
+  Check(compact.empty() || CompactExif(compact) == compact);
   return 0;
 }

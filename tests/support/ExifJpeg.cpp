@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint16_t kShort = 3, kLong = 4, kAscii = 2;
+constexpr uint16_t kShort = 3, kLong = 4, kAscii = 2, kUndefined = 7;
 
 // One directory entry; Value holds the value's bytes in the block's byte order.
 struct TField {
@@ -65,12 +65,13 @@ class TTiffWriter {
 
 }  // namespace
 
-std::string CameraExif(const TCameraExif& exif) {
+std::string CameraExif(const TCameraExif& exif, const TCameraExtras& extras) {
   const TTiffWriter w(exif.BigEndian);
   const bool hasExifIfd = exif.PixelX != 0 || exif.PixelY != 0, hasThumbnail = !exif.Thumbnail.empty();
   // Every pointer is a LONG, so the sizes are known before the places.
   const auto ifd0 = [&](uint32_t exifAt) {
     std::vector<TField> f;
+    if (!extras.Description.empty()) f.push_back(w.Ascii(0x010E, extras.Description));
     if (!exif.Make.empty()) f.push_back(w.Ascii(0x010F, exif.Make));
     f.push_back(w.Short(0x0112, exif.Orientation));
     if (hasExifIfd) f.push_back(w.Long(0x8769, exifAt));
@@ -80,7 +81,10 @@ std::string CameraExif(const TCameraExif& exif) {
     const auto dimension = [&](uint16_t tag, uint32_t v) {
       return exif.LongDimensions ? w.Long(tag, v) : w.Short(tag, v);
     };
-    return std::vector<TField>{dimension(0xA002, exif.PixelX), dimension(0xA003, exif.PixelY)};
+    std::vector<TField> f{dimension(0xA002, exif.PixelX), dimension(0xA003, exif.PixelY)};
+    if (!extras.MakerNote.empty())
+      f.push_back({0x927C, kUndefined, uint32_t(extras.MakerNote.size()), extras.MakerNote});
+    return f;
   };
   const auto ifd1 = [&](uint32_t thumbnailAt) {
     return std::vector<TField>{w.Short(0x0103, 6), w.Long(0x0201, thumbnailAt),

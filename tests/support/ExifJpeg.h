@@ -22,8 +22,14 @@ struct TCameraExif {
   bool BigEndian = false;  // "MM" byte order instead of "II"
 };
 
+// Long values a camera may add; none where empty.
+struct TCameraExtras {
+  std::string Description;  // ImageDescription of IFD0
+  std::string MakerNote;    // MakerNote of the EXIF directory (there when it has pixel dimensions)
+};
+
 // "Exif", two zero bytes and the TIFF structure: the payload of a JPEG's APP1 segment.
-std::string CameraExif(const TCameraExif& exif);
+std::string CameraExif(const TCameraExif& exif, const TCameraExtras& extras = {});
 
 // The bytes of a JPEG file with an APP1 segment holding exif (a CameraExif block) spliced in
 // after SOI.

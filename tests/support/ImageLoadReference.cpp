@@ -7,7 +7,8 @@
 
 TLoadedImage LoadImageFileReference(const std::string& path) {
   const auto fif = FREE_IMAGE_FORMAT(DetectImageFormat(path));
-  TFreeImageBitmap decoded(FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE : 0));
+  TFreeImageBitmap decoded(
+      FreeImage_Load(fif, path.c_str(), fif == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_ACCURATE : 0));
   if (!decoded) throw std::runtime_error("cannot decode " + path);
   TFreeImageBitmap dib(FreeImage_ConvertTo32Bits(decoded.get()));
   decoded.reset();

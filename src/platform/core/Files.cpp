@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -209,6 +210,22 @@ int InjectedError(TWriteStep step, const std::string& path) {
   return fault ? fault(step, path) : 0;
 }
 
+// A hidden name for a new file beside name in folder, unique within this process and across
+// processes: "." + as much of name as fits + ".tmp<pid>-<n>". It stays within the folder's limit
+// for a name (a legal name of 255 bytes leaves no room for more), and name is cut only between
+// UTF-8 characters.
+std::string TemporaryName(const std::string& folder, const std::string& name) {
+  static std::atomic<unsigned> counter{0};
+  const std::string tail = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const size_t longest = limit > 0 ? size_t(limit) : 255;
+  size_t kept = std::min(name.size(), longest > tail.size() + 1 ? longest - tail.size() - 1 : 0);
+  while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  std::string temporary(".");
+  temporary.append(name, 0, kept).append(tail);
+  return temporary;
+}
+
 }  // namespace
 
 TWriteFault SetWriteFault(TWriteFault fault) { return std::exchange(WriteFault(), std::move(fault)); }
@@ -227,12 +244,9 @@ void WriteFileAtomically(const std::string& path, std::initializer_list<std::str
   const bool exists = ::stat(target.c_str(), &st) == 0;
   // The rename would put the file in the place of a device or pipe, and fail only late for a folder.
   if (exists && !S_ISREG(st.st_mode)) throw EFileError("write", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  // A hidden name next to the target, unique within this process and across processes.
-  static std::atomic<unsigned> counter{0};
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string temp = folder + "." + target.substr(folder.size()) + ".tmp" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++);
+  const std::string temp = folder + TemporaryName(folder, target.substr(folder.size()));
 
   if (const int injected = InjectedError(TWriteStep::Create, path))
     throw EFileError("create", path, injected);

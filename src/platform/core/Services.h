@@ -19,6 +19,9 @@ enum TMsgDlgBtn : unsigned {
   mbIgnore = 1u << 6,
 };
 using TMsgDlgButtons = unsigned;
+// Marks one of the buttons as the one Enter presses, where a hasty Yes would cost something:
+// mbYes | mbNo | DefaultButton(mbNo). Without a mark the dialog chooses.
+constexpr TMsgDlgButtons DefaultButton(TMsgDlgBtn button) { return TMsgDlgButtons(button) << 16; }
 
 enum class TModalResult { mrNone, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrYes, mrNo };
 

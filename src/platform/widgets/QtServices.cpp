@@ -79,6 +79,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& text, TMsgDlgType
   for (const auto& [flag, mapping] : kButtons)
     if (buttons & flag) standard |= mapping.first;
   box->setStandardButtons(standard ? standard : QMessageBox::StandardButtons(QMessageBox::Ok));
+  for (const auto& [flag, mapping] : kButtons)
+    if ((buttons & flag) && (buttons & DefaultButton(flag))) box->setDefaultButton(mapping.first);
   return box;
 }
 

@@ -312,6 +312,33 @@ TEST(Files, WriteFileAtomicallyFailingAtAnyStepKeepsTheOldFile) {
   EXPECT_EQ(box.Read("f"), "fault gone");
 }
 
+// Names up to the folder's limit are written too: the new file's temporary name keeps within the
+// same limit, cut between characters.
+TEST(Files, WriteFileAtomicallyTakesTheLongestNames) {
+  TSandbox box;
+  std::string umlauts = "a";
+  for (int i = 0; i < 127; ++i) umlauts += "\xC3\xBC";  // "ü", two bytes each
+  for (const std::string& name : {std::string(250, 'n'), std::string(255, 'n'), umlauts}) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    std::vector<std::string> temporary;
+    {
+      TWriteFaultScope seeTheTemporaryFile([&](TWriteStep step, const std::string&) {
+        if (step == TWriteStep::Rename) temporary = FindFiles(box.Path(), ".*");
+        return 0;
+      });
+      WriteFileAtomically(box.File(name), {"a long name"});
+    }
+    EXPECT_EQ(box.Read(name), "a long name");
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_LE(temporary[0].size(), 255u);
+    EXPECT_EQ(temporary[0].substr(1, 1), name.substr(0, 1));
+    EXPECT_EQ(std::count(temporary[0].begin(), temporary[0].end(), '\xC3'),
+              std::count(temporary[0].begin(), temporary[0].end(), '\xBC'))
+        << "a character cut in two";
+    EXPECT_EQ(FindFiles(box.Path(), ".*").size(), 0u);
+  }
+}
+
 TEST(Files, FdHolderClosesOnceAndMoves) {
   TSandbox box;
   TFd a = OpenForReading(box.Write("f", "abc"));

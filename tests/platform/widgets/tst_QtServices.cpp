@@ -102,6 +102,19 @@ class TestQtServices : public QObject {
     QCOMPARE(icon, QMessageBox::Question);
     QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
   }
+
+  // Enter presses the button marked as the default, the dialog's own choice (Yes) when none is.
+  void messageDlgEnterPressesTheMarkedDefault() {
+    for (const auto& [buttons, pressed] : {std::pair{TMsgDlgButtons(mbYes | mbNo), TModalResult::mrYes},
+                                           {mbYes | mbNo | DefaultButton(mbNo), TModalResult::mrNo}}) {
+      QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      QVERIFY(Services().MessageDlg("Save at the working size?", TMsgDlgType::mtWarning, buttons) == pressed);
+    }
+  }
 };
 
 QTEST_MAIN(TestQtServices)
