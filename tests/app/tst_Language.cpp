@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -134,11 +135,17 @@ class TestLanguage : public QObject, TWindowFixture {
       QTest::keyClick(f, Qt::Key_Alt);
       QCOMPARE(QApplication::focusWidget(), bar);
     } else if (state == "after a language change") {
-      for (QAction* a : f->MenuLanguage->actions())
-        if (a->text() == "Deutsch") a->trigger();
+      // A language change fills the menu anew: the entry is found first, then triggered.
+      const auto choose = [&](const QString& name) {
+        const QList<QAction*> entries = f->MenuLanguage->actions();
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](QAction* a) { return a->text() == name; });
+        QVERIFY(entry != entries.end());
+        (*entry)->trigger();
+      };
+      choose("Deutsch");
       QCOMPARE(f->MenuFile->title(), QString("Datei"));
-      for (QAction* a : f->MenuLanguage->actions())
-        if (a->text() == "English") a->trigger();
+      choose("English");
     } else if (state == "what's this") {
       f->ActionContextHelp->trigger();
       QVERIFY(f->lHelpMode);

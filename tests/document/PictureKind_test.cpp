@@ -36,7 +36,8 @@ std::vector<std::pair<std::string, std::string>> SamplePictures() {
       samples.emplace_back(entry.path().filename().string(), FileBytes(entry.path().string()).substr(1));
   FIBITMAP* picture = FreeImage_Allocate(8, 8, 24);
   for (int fif = 0; fif < FreeImage_GetFIFCount(); ++fif) {
-    if (!FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(fif)) ||
+    // FreeImage's PSD writer leaks a buffer; PSD's mark is checked by the refusal table's PsdNamedTif.
+    if (fif == FIF_PSD || !FreeImage_FIFSupportsWriting(FREE_IMAGE_FORMAT(fif)) ||
         !FreeImage_FIFSupportsExportBPP(FREE_IMAGE_FORMAT(fif), 24))
       continue;
     FIMEMORY* memory = FreeImage_OpenMemory();
