@@ -213,8 +213,15 @@ class TFormMain : public QMainWindow {
   void GaugeBarZoomChange(TGaugeBar* Sender);
   void GaugeBarSpotSizeChange(TGaugeBar* Sender);
   void GaugeBarSpotIntensityChange(TGaugeBar* Sender);
-  // delta: 120 per notch; returns false so that a list under the pointer scrolls as well.
-  bool FormMouseWheel(int delta);
+  // delta: 120 per notch; returns false so that a list under the pointer scrolls as well. The
+  // zoom keeps the picture point under anchor (view pixels of ImgView, the pointer over a view)
+  // where it is; without one, the point at the middle of the view.
+  bool FormMouseWheel(int delta, std::optional<TPoint> anchor = std::nullopt);
+  // The zoom slider set to position, the picture point under anchor (view pixels of ImgView)
+  // kept where it is. A position the slider already has changes nothing.
+  void SetZoomAbout(int position, TPoint anchor);
+  // The middle of ImgView's viewport, in its view pixels.
+  TPoint ViewCentre() const;
   void ImgViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   // The end of a stroke: one history step, whichever button was released; only the left button
@@ -334,9 +341,11 @@ class TFormMain : public QMainWindow {
   // The pen-pressure choice and the recent pictures from the settings file; part of the first show.
   void RestoreNavigationSettings();
   // The zoom commands, all through the zoom slider (its range and handler): notches steps as the
-  // wheel turns them, the largest zoom at which the whole picture fits the view, and 1:1 (zoom 0).
-  // The outline stays where it is. Nothing while the slider is disabled.
+  // wheel turns them, any position, the largest zoom at which the whole picture fits the view, and
+  // 1:1 (zoom 0). They zoom about the middle of the view and the outline stays where it is.
+  // Nothing while the slider is disabled.
   void StepZoom(int notches);
+  void ZoomTo(int position);
   void ZoomToFit();
   void ZoomOneToOne();
   // Enables the zoom commands with the zoom slider.
@@ -451,6 +460,9 @@ class TFormMain : public QMainWindow {
   std::string FChosenLanguage;
   // Name, date and size of the open picture's file; nothing before a picture is open.
   std::optional<TImageFileFacts> FImageFacts;
+  // The view point the zoom in progress keeps in place (SetZoomAbout); none for the slider's own
+  // moves, which keep the scroll position.
+  std::optional<TPoint> FZoomAnchor;
   bool FShown = false;
   bool FPlaced = false;
   bool FCloseHandlerDetached = false;

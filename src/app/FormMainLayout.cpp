@@ -308,8 +308,8 @@ void TFormMain::CreateWorkArea() {
   ImgView->Bitmap.DrawMode = TDrawMode::dmBlend;
   ImgView->Bitmap.CombineMode = TCombineMode::cmMerge;
   ImgView->Bitmap.Resampler = TResamplerKind::rkNearest;
-  ImgView->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint) {
-    FormMouseWheel(delta);
+  ImgView->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint pointer) {
+    FormMouseWheel(delta, pointer);
     return true;
   };
   Splitter->addWidget(ImgView);
