@@ -39,12 +39,13 @@ namespace {
 constexpr int kProductPictureGap = 15;
 
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
-                    std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
+                    std::optional<TActionIcon> icon = std::nullopt,
+                    const QList<QKeySequence>& shortcuts = {}) {
   auto* a = new QAction(caption, owner);
   a->setObjectName(name);
   a->setProperty("helpContext", helpContext);
   if (icon) a->setIcon(ThemedActionIcon(*icon));
-  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  a->setShortcuts(shortcuts);
   return a;
 }
 
@@ -100,12 +101,14 @@ void TFormMain::CreateActions() {
   ImageList2 = new QObject(this);
   ImageList2->setObjectName("ImageList2");
   ActionOpenImage =
-      MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, QKeySequence("Ctrl+O"));
+      MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, {QKeySequence("Ctrl+O")});
   ActionSaveImage =
-      MakeAction(this, "ActionSaveImage", "Save image", 1010, TActionIcon::Save, QKeySequence("Ctrl+S"));
+      MakeAction(this, "ActionSaveImage", "Save image", 1010, TActionIcon::Save, {QKeySequence("Ctrl+S")});
   ActionUndo =
-      MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, QKeySequence("Ctrl+Z"));
-  ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo, QKeySequence("Ctrl+R"));
+      MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, {QKeySequence("Ctrl+Z")});
+  // Ctrl+R first: the menu shows it; the keys other programs redo with work as well.
+  ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo,
+                          {QKeySequence("Ctrl+R"), QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   // The Edit menu names these two in words of its own; the tool buttons show the actions' captions.
   const std::pair<QAction*, std::pair<const char*, const char*>> ownMenuCaptions[] = {
       {ActionUndo, {"MenuUndo", "Undo"}}, {ActionRedo, {"MenuRedo", "Redo"}}};
@@ -114,13 +117,13 @@ void TFormMain::CreateActions() {
     action->setText(entry.second);
     action->setProperty(kMenuEntryName, entry.first);
   }
-  ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit);
+  ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit, {QKeySequence("Ctrl+Q")});
   ActionLoadPalette = MakeAction(this, "ActionLoadPalette", "ActionLoadPalette", 1070);
   ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
                                            TActionIcon::ComparisonWindow);
   ActionSaveSpot = MakeAction(this, "ActionSaveSpot", "ActionSaveSpot", 1090, TActionIcon::SaveSpot);
   ActionHelp =
-      MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, QKeySequence(Qt::Key_F1));
+      MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, {QKeySequence(Qt::Key_F1)});
   ActionContextHelp =
       MakeAction(this, "ActionContextHelp", "ActionContextHelp", 1110, TActionIcon::ContextHelp);
   ActionShowUsedProducts =

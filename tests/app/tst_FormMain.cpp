@@ -165,6 +165,23 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(3));
   }
 
+  // Ctrl+Q closes the window as its close box does: through the close question.
+  void ctrlQClosesThroughTheCloseQuestion() {
+    TFormMain* f = Start();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->Document.isEdited = true;
+    f->Document.isSaved = false;
+    services->Answers = {TModalResult::mrCancel, TModalResult::mrNo};
+    QTest::keySequence(f, QKeySequence("Ctrl+Q"));
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
+    QVERIFY(f->isVisible());
+    QTest::keySequence(f, QKeySequence("Ctrl+Q"));
+    QCOMPARE(services->Messages.size(), size_t(2));
+    QVERIFY(!f->isVisible());
+  }
+
   void closeAfterSavingAsksNothing() {
     TFormMain* f = Start();
     f->Document.isEdited = true;

@@ -146,6 +146,31 @@ class TestHistory : public QObject, TWindowFixture {
     QVERIFY(services->Messages.empty());
   }
 
+  // Real key presses: Ctrl+Z undoes, and each of the redo keys redoes one step.
+  void redoKeys_data() {
+    QTest::addColumn<QKeySequence>("key");
+    for (const char* key : {"Ctrl+R", "Ctrl+Y", "Ctrl+Shift+Z"}) QTest::newRow(key) << QKeySequence(key);
+  }
+  void redoKeys() {
+    QFETCH(QKeySequence, key);
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    Stroke();
+    const TBitmap32 one = Shown();
+    Stroke();
+    QTest::keySequence(f, QKeySequence("Ctrl+Z"));
+    QTest::keySequence(f, QKeySequence("Ctrl+Z"));
+    QCOMPARE(int(f->Document.iEditCount), 0);
+    QTest::keySequence(f->ImgView, key);
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    VERIFY_SAME_BITMAP(one, Shown());
+    QTest::keySequence(f, key);
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QTest::keySequence(f, key);  // nothing left to redo
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QVERIFY(services->Messages.empty());
+  }
+
   void strokeAfterTwoUndosGivesUpTheRedoBranch() {
     for (int i = 0; i < 3; ++i) Stroke();
     f->ActionUndo->trigger();
