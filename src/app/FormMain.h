@@ -93,6 +93,9 @@ class TFormMain : public QMainWindow {
   // dynamic property: the language file's caption of the entry is the menu's text (text()), the
   // action's own caption the tool button's (iconText()).
   static constexpr const char* kMenuEntryName = "kosmaraMenuEntry";
+  // A window whose title begins with text of its own before its caption (the main window's file
+  // name) names that text in this dynamic property: a new language leaves it in front.
+  static constexpr const char* kTitlePrefix = "kosmaraTitlePrefix";
   // Named parts without texts of their own: the action list, the tool-bar and menu image lists
   // (the images come with the actions); ApplicationEvents1 below takes the application's events.
   QObject *ActionList1, *ImageList1, *ImageList2;
@@ -295,9 +298,13 @@ class TFormMain : public QMainWindow {
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
   bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
-  // A line in the status bar for 20 seconds naming what the saved file could not carry; nothing
-  // when it carried everything.
-  void ShowMetadataLeftOut(const TMetadataLeftOut& left);
+  // A line in the status bar for 20 seconds: the name of the file the picture was saved as, then
+  // what the file could not carry of the photograph's data.
+  void ShowSaved(const std::string& FileName, const TMetadataLeftOut& left);
+  // The title: the open picture's file name, marked with " *" while there is unsaved work
+  // (TDocument::HasUnsavedWork), in front of the caption ("photo.jpg * - Kosmara"); the caption
+  // alone while no picture is open. Run whenever the document's state may have changed.
+  void UpdateWindowTitle();
   void ActionSaveSpotExecute();
 
   // ---- Decoding ----
@@ -436,7 +443,7 @@ class TFormMain : public QMainWindow {
   // written or read is reported and leaves counters, picture and enabling as they were. Paint
   // that no step could take stops the step, which would otherwise drop it from the picture.
   void HistoryStep(bool forward);
-  // Undo, redo and the used-products page enabled as the document allows.
+  // Undo, redo and the used-products page enabled as the document allows; the title follows.
   void UpdateHistoryActions();
 
   // Makes the photograph's view, the divider and the View menu's entries; part of the creation.

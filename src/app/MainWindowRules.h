@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,4 +105,12 @@ enum class TSaveOccasion { Command, BeforeLeaving };
 // since the comparison opacity is only a way of looking at the work.
 inline uint8_t SavedLayerOpacity(TSaveOccasion occasion, uint8_t shownOpacity) {
   return occasion == TSaveOccasion::BeforeLeaving ? 255 : shownOpacity;
+}
+
+// The part of the main window's title before its caption: the open picture's file name, " *"
+// while there is unsaved work, and " - " ("photo.jpg * - "); empty while no picture is open
+// (empty fileName).
+inline std::string TitleFilePart(const std::string& fileName, bool unsaved) {
+  if (fileName.empty()) return {};
+  return fileName + (unsaved ? " *" : "") + " - ";
 }
