@@ -284,7 +284,8 @@ class TFormMain : public QMainWindow {
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders.
+  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders; a picture
+  // that fits the view at 1:1 is shown as large as it fits (OpeningZoomPosition), a larger one at 1:1.
   void ShowOpenedPicture();
   // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
   // about the work: the view ignores the pointer until the pause after opening ends, and a
@@ -355,6 +356,8 @@ class TFormMain : public QMainWindow {
   void ZoomTo(int position);
   void ZoomToFit();
   void ZoomOneToOne();
+  // Whether the whole picture shows in the view without scroll bars at zoom position.
+  bool PictureFitsAtZoom(int position) const;
   // Enables the zoom commands with the zoom slider.
   void UpdateNavigationActions(bool pImgLoaded);
   // Held space: a left drag moves the picture instead of painting (the middle button always does).

@@ -10,6 +10,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "app/NavigationRules.h"
 #include "document/DecoderProcess.h"
 #include "document/ImageLoader.h"
 #include "document/ImageSaver.h"
@@ -153,7 +154,7 @@ void TFormMain::ShowOpenedPicture() {
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};
   DrawLayer->Changed();
-  GaugeBarZoom->SetPosition(0);
+  GaugeBarZoom->SetPosition(OpeningZoomPosition([this](int p) { return PictureFitsAtZoom(p); }));
 }
 
 void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {

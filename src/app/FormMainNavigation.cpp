@@ -98,7 +98,11 @@ void TFormMain::ZoomTo(int position) {
 void TFormMain::StepZoom(int notches) { ZoomTo(GaugeBarZoom->Position() + notches * WheelZoomStep(120)); }
 
 void TFormMain::ZoomToFit() {
-  ZoomTo(FitZoomPosition([this](int p) { return ImgView->PictureFitsAt(static_cast<float>(ZoomScale(p))); }));
+  ZoomTo(FitZoomPosition([this](int p) { return PictureFitsAtZoom(p); }));
+}
+
+bool TFormMain::PictureFitsAtZoom(int position) const {
+  return ImgView->PictureFitsAt(static_cast<float>(ZoomScale(position)));
 }
 
 void TFormMain::ZoomOneToOne() { ZoomTo(0); }

@@ -12,6 +12,13 @@ int FitZoomPosition(Fits fits) {
   return -80;
 }
 
+// The zoom position a picture opens at: 1:1 (0) when it does not fit the view there, otherwise
+// the largest at which it fits (FitZoomPosition), so a small picture opens enlarged.
+template <class Fits>
+int OpeningZoomPosition(Fits fits) {
+  return fits(0) ? FitZoomPosition(fits) : 0;
+}
+
 // Zooming about a point, along one axis: the picture's left (or top) edge in view pixels at
 // newScale that keeps the picture point under view position anchor where it is, the edge lying at
 // origin at oldScale. The point lies (anchor - origin) / oldScale picture pixels from the edge,

@@ -734,6 +734,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(f->BrushLayer->Radius(), 73);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
     QVERIFY(f->OpenImage(SamplePortraitFile()));
+    f->GaugeBarZoom->SetPosition(0);  // it opens fitted to the view
     f->GaugeBarSpotSize->SetPosition(80);
     QCOMPARE(f->BrushLayer->Radius(), 20);
     QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);

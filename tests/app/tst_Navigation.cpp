@@ -261,6 +261,39 @@ class TestNavigation : public QObject, TWindowFixture {
     QCOMPARE(fit < 0, picture == 0);
   }
 
+  // A picture smaller than the view opens as large as it fits, up to the largest zoom; a larger
+  // one opens at 1:1, at its top left corner.
+  void aSmallPictureOpensFitted_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("zoom");  // -1: the largest zoom that fits, but not the largest there is
+    QTest::newRow("16 x 16") << QSize(16, 16) << 80;
+    QTest::newRow("300 x 200") << QSize(300, 200) << -1;
+    QTest::newRow("the portrait, larger than the view") << QSize(1024, 768) << 0;
+  }
+  void aSmallPictureOpensFitted() {
+    QFETCH(QSize, size);
+    QFETCH(int, zoom);
+    Show();
+    f->GaugeBarZoom->SetPosition(-30);  // from another picture before
+    TBitmap32 picture;
+    picture.SetSize(size.width(), size.height());
+    picture.Clear(0xFF8090A0u);
+    const std::string file = folder->File("opened.bmp");
+    picture.SaveToFile(file);
+    f->OpenChosenPicture(size.width() == 1024 ? pictures[0] : file);
+    QCoreApplication::processEvents();
+    const int opened = f->GaugeBarZoom->Position();
+    QCOMPARE(f->ImgView->Scale(), static_cast<float>(std::pow(10.0L, opened / 100.0)));
+    if (zoom >= 0) {
+      QCOMPARE(opened, zoom);
+    } else {
+      QVERIFY(opened > 0 && opened < 80);
+      QVERIFY(!f->PictureFitsAtZoom(opened + 1));
+    }
+    QVERIFY(f->PictureFitsAtZoom(opened) == (zoom != 0));
+    QCOMPARE(Scroll(f->ImgView), QPoint(0, 0));
+  }
+
   void zoomCommandsNeedAPicture() {
     Show();
     QVERIFY(!f->ActionZoomIn->isEnabled() && !f->ActionZoomFit->isEnabled());
