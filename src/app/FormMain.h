@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +73,8 @@ class TFormMain : public QMainWindow {
   QWidget *PanelZoom, *PanelSpotSize, *PanelSpotIntensity;
   TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
   QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
+  // Beside each slider's caption: its value ("126%", "75", "50%"), enabled with the caption.
+  QLabel *LabelZoomValue, *LabelSpotSizeValue, *LabelSpotIntensityValue;
   QStatusBar* StatusBar;
   QLabel* StatusPanels[5];
   QSplitter* Splitter;
@@ -430,8 +433,13 @@ class TFormMain : public QMainWindow {
   void CreateLanguageMenu();
   // File name, date and size of the open picture in the status bar, as the language writes them.
   void ShowImageFileFacts();
+  // A slider's panel: the slider, and under it its caption and, beside it, value (named
+  // labelName + "Value"); the two centred together.
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
-                             const QString& caption, TGaugeBar*& bar, QLabel*& label);
+                             const QString& caption, TGaugeBar*& bar, QLabel*& label, QLabel*& value);
+  // The label value beside bar's caption shows valueText(position) from now on, as wide as the
+  // text of the end of the range that needs the most room; run once the range is set.
+  static void ShowSliderValue(TGaugeBar* bar, QLabel* value, const std::function<QString(int)>& valueText);
   std::string ProductPicturePath(const std::string& path) const;
   // The help window with the help file freshly read, or null after the message saying why not:
   // the file the language file names, else the English one; m_asHelpFile is the one read (or the

@@ -193,7 +193,8 @@ void TFormMain::CreateMenus() {
 }
 
 QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
-                                      const QString& caption, TGaugeBar*& bar, QLabel*& label) {
+                                      const QString& caption, TGaugeBar*& bar, QLabel*& label,
+                                      QLabel*& value) {
   auto* panel = new QWidget;
   panel->setObjectName(panelName);
   bar = new TGaugeBar(panel);
@@ -201,16 +202,38 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setGeometry(8, 6, 121, 16);
   bar->setEnabled(false);
   bar->setProperty("helpContext", 104);
-  label = new QLabel(caption, panel);
+  // Caption and value fill the bottom 16 pixels, or as many as a line of the window's font needs;
+  // a layout keeps them centred together whatever the caption's language.
+  auto* row = new QWidget(panel);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(4);
+  label = new QLabel(caption, row);
   label->setObjectName(labelName);
-  label->setTextFormat(Qt::PlainText);
-  // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
+  value = new QLabel(row);
+  value->setObjectName(QString(labelName) + "Value");
+  for (QLabel* l : {label, value}) {
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    l->setEnabled(false);
+  }
+  rowLayout->addStretch(1);
+  rowLayout->addWidget(label);
+  rowLayout->addWidget(value);
+  rowLayout->addStretch(1);
   const int labelHeight = std::max(16, label->fontMetrics().height());
-  label->setGeometry(0, 28, 137, labelHeight);
+  row->setGeometry(0, 28, 137, labelHeight);
   panel->setFixedSize(137, 28 + labelHeight);
-  label->setAlignment(Qt::AlignCenter);
-  label->setEnabled(false);
   return panel;
+}
+
+void TFormMain::ShowSliderValue(TGaugeBar* bar, QLabel* value, const std::function<QString(int)>& valueText) {
+  const QFontMetrics metrics = value->fontMetrics();
+  value->setFixedWidth(std::max(metrics.horizontalAdvance(valueText(bar->Min())),
+                                metrics.horizontalAdvance(valueText(bar->Max()))));
+  value->setText(valueText(bar->Position()));
+  connect(bar, &TGaugeBar::PositionChanged, value,
+          [value, valueText](int p) { value->setText(valueText(p)); });
 }
 
 void TFormMain::CreateToolBar() {
@@ -251,21 +274,27 @@ void TFormMain::CreateToolBar() {
   ToolButtonUndo = addButton("ToolButtonUndo", ActionUndo);
   ToolButtonRedo = addButton("ToolButtonRedo", ActionRedo);
 
-  PanelZoom = CreateSliderPanel("PanelZoom", "GaugeBarZoom", "LabelZoom", "Zoom", GaugeBarZoom, LabelZoom);
+  PanelZoom = CreateSliderPanel("PanelZoom", "GaugeBarZoom", "LabelZoom", "Zoom", GaugeBarZoom, LabelZoom,
+                                LabelZoomValue);
   GaugeBarZoom->SetMin(-80);
   GaugeBarZoom->SetMax(80);
   GaugeBarZoom->SetPosition(0);
   GaugeBarZoom->LargeChange = 1;
   PanelSpotSize = CreateSliderPanel("PanelSpotSize", "GaugeBarSpotSize", "LabelSpotSize", "Spot size",
-                                    GaugeBarSpotSize, LabelSpotSize);
+                                    GaugeBarSpotSize, LabelSpotSize, LabelSpotSizeValue);
   GaugeBarSpotSize->SetMax(300);
   GaugeBarSpotSize->SetMin(5);
   GaugeBarSpotSize->SetPosition(75);
   GaugeBarSpotSize->LargeChange = 10;
-  PanelSpotIntensity = CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity",
-                                         "Intensity", GaugeBarSpotIntensity, LabelSpotIntesity);
+  PanelSpotIntensity =
+      CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity", "Intensity",
+                        GaugeBarSpotIntensity, LabelSpotIntesity, LabelSpotIntensityValue);
   GaugeBarSpotIntensity->SetPosition(50);
   GaugeBarSpotIntensity->setProperty("helpContext", 105);
+  const auto percent = [](int p) { return QString("%1%").arg(p); };
+  ShowSliderValue(GaugeBarZoom, LabelZoomValue, [percent](int p) { return percent(ZoomPercent(p)); });
+  ShowSliderValue(GaugeBarSpotSize, LabelSpotSizeValue, [](int p) { return QString::number(p); });
+  ShowSliderValue(GaugeBarSpotIntensity, LabelSpotIntensityValue, percent);
   for (QWidget* p : {PanelZoom, PanelSpotSize, PanelSpotIntensity}) ToolBar1->addWidget(p);
   ToolBar1->addSeparator()->setObjectName("ToolButton5");
 
@@ -408,7 +437,9 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
       category->SetCollapsed(false);
     }
   }
-  for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
+  for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity, LabelZoomValue, LabelSpotSizeValue,
+                    LabelSpotIntensityValue})
+    l->setEnabled(pImgLoaded);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {
     DrawLayer->Bitmap().MasterAlpha = FormOpacitySelect->Opacity();

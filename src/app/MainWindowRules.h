@@ -62,6 +62,12 @@ inline double ZoomScale(int position) {
   return static_cast<double>(std::pow(10.0L, static_cast<long double>(position / 100.0)));
 }
 
+// The zoom position as a percentage of the picture's size, as the slider shows it:
+// Round(ZoomScale(position) * 100), half to even (126 at 10, 16 at -80, 631 at 80).
+inline int ZoomPercent(int position) {
+  return static_cast<int>(RoundHalfEven(static_cast<long double>(ZoomScale(position)) * 100));
+}
+
 // Zoom positions for a wheel turn of delta (120 per notch): Round(delta / 12), half to even, so
 // a notch is 10 positions and a turn under half a position does nothing.
 inline int WheelZoomStep(int delta) { return static_cast<int>(RoundHalfEven(delta / 12.0L)); }

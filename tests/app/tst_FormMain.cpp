@@ -740,6 +740,39 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
   }
 
+  // Each slider shows its value beside its caption, whichever way it was set: the zoom in percent
+  // of the picture's size, the spot size, the intensity in percent.
+  void slidersShowTheirValues() {
+    TFormMain* f = Start();
+    QVERIFY(!f->LabelZoomValue->isEnabled());
+    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));
+    const std::pair<int, QString> zooms[] = {
+        {0, "100%"}, {10, "126%"}, {30, "200%"}, {-80, "16%"}, {80, "631%"}};
+    for (const auto& [position, text] : zooms) {
+      f->GaugeBarZoom->SetPosition(position);
+      QCOMPARE(f->LabelZoomValue->text(), text);
+    }
+    f->GaugeBarSpotSize->SetPosition(75);
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("75"));
+    f->GaugeBarSpotSize->SetPositionQuietly(120);  // as a product's stored size is shown
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
+    f->GaugeBarSpotIntensity->SetPosition(0);
+    QCOMPARE(f->LabelSpotIntensityValue->text(), QString("0%"));
+    QTest::keyClick(f->GaugeBarSpotIntensity, Qt::Key_End);
+    QCOMPARE(f->LabelSpotIntensityValue->text(), QString("100%"));
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const std::pair<QLabel*, QString> widest[] = {
+        {f->LabelZoomValue, "631%"}, {f->LabelSpotSizeValue, "300"}, {f->LabelSpotIntensityValue, "100%"}};
+    const QLabel* captions[] = {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity};
+    for (size_t i = 0; i < std::size(widest); ++i) {
+      QLabel* value = widest[i].first;
+      QVERIFY(value->isVisible() && value->isEnabled());
+      QVERIFY(value->width() >= value->fontMetrics().horizontalAdvance(widest[i].second));
+      QVERIFY(!value->geometry().intersects(captions[i]->geometry()));  // beside the caption
+      QCOMPARE(value->visibleRegion(), QRegion(value->rect()));
+    }
+  }
+
   void wheelZoomsAndKeepsTheOutline() {
     TFormMain* f = Start();
     QVERIFY(f->OpenImage(SamplePortraitFile()));
