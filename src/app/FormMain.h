@@ -1,7 +1,6 @@
 #pragma once
 #include <QList>
 #include <QMainWindow>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,7 +73,7 @@ class TFormMain : public QMainWindow {
   TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
   QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
   // Beside each slider's caption: its value ("126%", "75", "50%"), enabled with the caption.
-  QLabel *LabelZoomValue, *LabelSpotSizeValue, *LabelSpotIntensityValue;
+  QLabel *LabelZoomValue, *LabelSpotSizeValue, *LabelSpotIntesityValue;
   QStatusBar* StatusBar;
   QLabel* StatusPanels[5];
   QSplitter* Splitter;
@@ -437,9 +436,10 @@ class TFormMain : public QMainWindow {
   // labelName + "Value"); the two centred together.
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
                              const QString& caption, TGaugeBar*& bar, QLabel*& label, QLabel*& value);
-  // The label value beside bar's caption shows valueText(position) from now on, as wide as the
-  // text of the end of the range that needs the most room; run once the range is set.
-  static void ShowSliderValue(TGaugeBar* bar, QLabel* value, const std::function<QString(int)>& valueText);
+  // The sliders' values beside their captions: the zoom in percent (ZoomPercent), the spot size,
+  // the intensity in percent. Run at every change of a slider's position and after the language's
+  // texts were applied.
+  void ShowSliderValues();
   std::string ProductPicturePath(const std::string& path) const;
   // The help window with the help file freshly read, or null after the message saying why not:
   // the file the language file names, else the English one; m_asHelpFile is the one read (or the

@@ -280,5 +280,6 @@ void TFormMain::ApplyInterfaceLanguage() {
   LayoutCategoryButtons();
   ApplyDialogFilters();
   ShowImageFileFacts();
+  ShowSliderValues();
   UpdateLanguageMenu();
 }

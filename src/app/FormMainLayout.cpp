@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/FormMain.h"
@@ -37,6 +38,11 @@ namespace {
 
 // Pixels between the category list and the product picture under it.
 constexpr int kProductPictureGap = 15;
+
+// The texts of the slider values: a percentage, and a zoom position in percent of the picture's
+// size.
+QString PercentText(int percent) { return QString("%1%").arg(percent); }
+QString ZoomValueText(int position) { return PercentText(ZoomPercent(position)); }
 
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
                     std::optional<TActionIcon> icon = std::nullopt,
@@ -227,13 +233,10 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   return panel;
 }
 
-void TFormMain::ShowSliderValue(TGaugeBar* bar, QLabel* value, const std::function<QString(int)>& valueText) {
-  const QFontMetrics metrics = value->fontMetrics();
-  value->setFixedWidth(std::max(metrics.horizontalAdvance(valueText(bar->Min())),
-                                metrics.horizontalAdvance(valueText(bar->Max()))));
-  value->setText(valueText(bar->Position()));
-  connect(bar, &TGaugeBar::PositionChanged, value,
-          [value, valueText](int p) { value->setText(valueText(p)); });
+void TFormMain::ShowSliderValues() {
+  LabelZoomValue->setText(ZoomValueText(GaugeBarZoom->Position()));
+  LabelSpotSizeValue->setText(QString::number(GaugeBarSpotSize->Position()));
+  LabelSpotIntesityValue->setText(PercentText(GaugeBarSpotIntensity->Position()));
 }
 
 void TFormMain::CreateToolBar() {
@@ -288,13 +291,22 @@ void TFormMain::CreateToolBar() {
   GaugeBarSpotSize->LargeChange = 10;
   PanelSpotIntensity =
       CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity", "Intensity",
-                        GaugeBarSpotIntensity, LabelSpotIntesity, LabelSpotIntensityValue);
+                        GaugeBarSpotIntensity, LabelSpotIntesity, LabelSpotIntesityValue);
   GaugeBarSpotIntensity->SetPosition(50);
   GaugeBarSpotIntensity->setProperty("helpContext", 105);
-  const auto percent = [](int p) { return QString("%1%").arg(p); };
-  ShowSliderValue(GaugeBarZoom, LabelZoomValue, [percent](int p) { return percent(ZoomPercent(p)); });
-  ShowSliderValue(GaugeBarSpotSize, LabelSpotSizeValue, [](int p) { return QString::number(p); });
-  ShowSliderValue(GaugeBarSpotIntensity, LabelSpotIntensityValue, percent);
+  // Each value label is as wide as the end of its range that needs the most room, so that the
+  // caption beside it stands still while the slider moves.
+  const std::tuple<TGaugeBar*, QLabel*, QString (*)(int)> values[] = {
+      {GaugeBarZoom, LabelZoomValue, ZoomValueText},
+      {GaugeBarSpotSize, LabelSpotSizeValue, [](int p) { return QString::number(p); }},
+      {GaugeBarSpotIntensity, LabelSpotIntesityValue, PercentText}};
+  for (const auto& [bar, label, text] : values) {
+    const QFontMetrics metrics = label->fontMetrics();
+    label->setFixedWidth(
+        std::max(metrics.horizontalAdvance(text(bar->Min())), metrics.horizontalAdvance(text(bar->Max()))));
+    connect(bar, &TGaugeBar::PositionChanged, this, [this] { ShowSliderValues(); });
+  }
+  ShowSliderValues();
   for (QWidget* p : {PanelZoom, PanelSpotSize, PanelSpotIntensity}) ToolBar1->addWidget(p);
   ToolBar1->addSeparator()->setObjectName("ToolButton5");
 
@@ -438,7 +450,7 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
     }
   }
   for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity, LabelZoomValue, LabelSpotSizeValue,
-                    LabelSpotIntensityValue})
+                    LabelSpotIntesityValue})
     l->setEnabled(pImgLoaded);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {

@@ -757,12 +757,17 @@ class TestFormMain : public QObject, TWindowFixture {
     f->GaugeBarSpotSize->SetPositionQuietly(120);  // as a product's stored size is shown
     QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
     f->GaugeBarSpotIntensity->SetPosition(0);
-    QCOMPARE(f->LabelSpotIntensityValue->text(), QString("0%"));
+    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("0%"));
     QTest::keyClick(f->GaugeBarSpotIntensity, Qt::Key_End);
-    QCOMPARE(f->LabelSpotIntensityValue->text(), QString("100%"));
+    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("100%"));
+    // The language's texts applied again leave the values as they are.
+    f->ApplyInterfaceLanguage();
+    f->ApplyInterfaceLanguage();
+    QCOMPARE(f->LabelZoomValue->text(), QString("631%"));
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
     QVERIFY(QTest::qWaitForWindowExposed(f));
     const std::pair<QLabel*, QString> widest[] = {
-        {f->LabelZoomValue, "631%"}, {f->LabelSpotSizeValue, "300"}, {f->LabelSpotIntensityValue, "100%"}};
+        {f->LabelZoomValue, "631%"}, {f->LabelSpotSizeValue, "300"}, {f->LabelSpotIntesityValue, "100%"}};
     const QLabel* captions[] = {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity};
     for (size_t i = 0; i < std::size(widest); ++i) {
       QLabel* value = widest[i].first;
