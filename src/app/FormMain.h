@@ -72,6 +72,8 @@ class TFormMain : public QMainWindow {
   QWidget *PanelZoom, *PanelSpotSize, *PanelSpotIntensity;
   TGaugeBar *GaugeBarZoom, *GaugeBarSpotSize, *GaugeBarSpotIntensity;
   QLabel *LabelZoom, *LabelSpotSize, *LabelSpotIntesity;
+  // Beside each slider's caption: its value ("126%", "75", "50%"), enabled with the caption.
+  QLabel *LabelZoomValue, *LabelSpotSizeValue, *LabelSpotIntesityValue;
   QStatusBar* StatusBar;
   QLabel* StatusPanels[5];
   QSplitter* Splitter;
@@ -93,6 +95,9 @@ class TFormMain : public QMainWindow {
   // dynamic property: the language file's caption of the entry is the menu's text (text()), the
   // action's own caption the tool button's (iconText()).
   static constexpr const char* kMenuEntryName = "kosmaraMenuEntry";
+  // A window whose title begins with text of its own before its caption (the main window's file
+  // name) names that text in this dynamic property: a new language leaves it in front.
+  static constexpr const char* kTitlePrefix = "kosmaraTitlePrefix";
   // Named parts without texts of their own: the action list, the tool-bar and menu image lists
   // (the images come with the actions); ApplicationEvents1 below takes the application's events.
   QObject *ActionList1, *ImageList1, *ImageList2;
@@ -213,8 +218,15 @@ class TFormMain : public QMainWindow {
   void GaugeBarZoomChange(TGaugeBar* Sender);
   void GaugeBarSpotSizeChange(TGaugeBar* Sender);
   void GaugeBarSpotIntensityChange(TGaugeBar* Sender);
-  // delta: 120 per notch; returns false so that a list under the pointer scrolls as well.
-  bool FormMouseWheel(int delta);
+  // delta: 120 per notch; returns false so that a list under the pointer scrolls as well. The
+  // zoom keeps the picture point under anchor (view pixels of ImgView, the pointer over a view)
+  // where it is; without one, the point at the middle of the view.
+  bool FormMouseWheel(int delta, std::optional<TPoint> anchor = std::nullopt);
+  // The zoom slider set to position, the picture point under anchor (view pixels of ImgView)
+  // kept where it is. A position the slider already has changes nothing.
+  void SetZoomAbout(int position, TPoint anchor);
+  // The middle of ImgView's viewport, in its view pixels.
+  TPoint ViewCentre() const;
   void ImgViewMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void ImgViewMouseMove(TShiftState Shift, int X, int Y);
   // The end of a stroke: one history step, whichever button was released; only the left button
@@ -274,7 +286,8 @@ class TFormMain : public QMainWindow {
   // Decodes the file, and only when that worked replaces the edit state with it. Returns
   // whether the picture was opened; on failure a message was shown and nothing changed.
   bool OpenImage(const std::string& FileName);
-  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders.
+  // Shows the document's newly opened picture: view, drawing layer, sizes and sliders; a picture
+  // that fits the view at 1:1 is shown as large as it fits (OpeningZoomPosition), a larger one at 1:1.
   void ShowOpenedPicture();
   // Opens a picture the user chose (open dialog, drop, desktop parameter) after any question
   // about the work: the view ignores the pointer until the pause after opening ends, and a
@@ -288,9 +301,13 @@ class TFormMain : public QMainWindow {
   // Saves the retouched picture as FileName (format by its extension, at the opened size); on
   // failure an error naming the file is shown and isSaved stays as it was. True when written.
   bool SaveImageAs(const std::string& FileName, TSaveOccasion occasion = TSaveOccasion::Command);
-  // A line in the status bar for 20 seconds naming what the saved file could not carry; nothing
-  // when it carried everything.
-  void ShowMetadataLeftOut(const TMetadataLeftOut& left);
+  // A line in the status bar for 20 seconds: the name of the file the picture was saved as, then
+  // what the file could not carry of the photograph's data.
+  void ShowSaved(const std::string& FileName, const TMetadataLeftOut& left);
+  // The title: the open picture's file name, marked with " *" while there is unsaved work
+  // (TDocument::HasUnsavedWork), in front of the caption ("photo.jpg * - Kosmara"); the caption
+  // alone while no picture is open. Run whenever the document's state may have changed.
+  void UpdateWindowTitle();
   void ActionSaveSpotExecute();
 
   // ---- Decoding ----
@@ -334,11 +351,15 @@ class TFormMain : public QMainWindow {
   // The pen-pressure choice and the recent pictures from the settings file; part of the first show.
   void RestoreNavigationSettings();
   // The zoom commands, all through the zoom slider (its range and handler): notches steps as the
-  // wheel turns them, the largest zoom at which the whole picture fits the view, and 1:1 (zoom 0).
-  // The outline stays where it is. Nothing while the slider is disabled.
+  // wheel turns them, any position, the largest zoom at which the whole picture fits the view, and
+  // 1:1 (zoom 0). They zoom about the middle of the view and the outline stays where it is.
+  // Nothing while the slider is disabled.
   void StepZoom(int notches);
+  void ZoomTo(int position);
   void ZoomToFit();
   void ZoomOneToOne();
+  // Whether the whole picture shows in the view without scroll bars at zoom position.
+  bool PictureFitsAtZoom(int position) const;
   // Enables the zoom commands with the zoom slider.
   void UpdateNavigationActions(bool pImgLoaded);
   // Held space: a left drag moves the picture instead of painting (the middle button always does).
@@ -411,8 +432,14 @@ class TFormMain : public QMainWindow {
   void CreateLanguageMenu();
   // File name, date and size of the open picture in the status bar, as the language writes them.
   void ShowImageFileFacts();
+  // A slider's panel: the slider, and under it its caption and, beside it, value (named
+  // labelName + "Value"); the two centred together.
   QWidget* CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
-                             const QString& caption, TGaugeBar*& bar, QLabel*& label);
+                             const QString& caption, TGaugeBar*& bar, QLabel*& label, QLabel*& value);
+  // The sliders' values beside their captions: the zoom in percent (ZoomPercent), the spot size,
+  // the intensity in percent. Run at every change of a slider's position and after the language's
+  // texts were applied.
+  void ShowSliderValues();
   std::string ProductPicturePath(const std::string& path) const;
   // The help window with the help file freshly read, or null after the message saying why not:
   // the file the language file names, else the English one; m_asHelpFile is the one read (or the
@@ -427,7 +454,7 @@ class TFormMain : public QMainWindow {
   // written or read is reported and leaves counters, picture and enabling as they were. Paint
   // that no step could take stops the step, which would otherwise drop it from the picture.
   void HistoryStep(bool forward);
-  // Undo, redo and the used-products page enabled as the document allows.
+  // Undo, redo and the used-products page enabled as the document allows; the title follows.
   void UpdateHistoryActions();
 
   // Makes the photograph's view, the divider and the View menu's entries; part of the creation.
@@ -451,6 +478,9 @@ class TFormMain : public QMainWindow {
   std::string FChosenLanguage;
   // Name, date and size of the open picture's file; nothing before a picture is open.
   std::optional<TImageFileFacts> FImageFacts;
+  // The view point the zoom in progress keeps in place (SetZoomAbout); none for the slider's own
+  // moves, which keep the scroll position.
+  std::optional<TPoint> FZoomAnchor;
   bool FShown = false;
   bool FPlaced = false;
   bool FCloseHandlerDetached = false;

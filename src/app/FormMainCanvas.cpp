@@ -6,6 +6,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "app/NavigationRules.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "paint/CanvasStripes.h"
 #include "paint/Spot.h"
@@ -58,8 +59,26 @@ void CentreOutlineUnlessWheel(bool& isWheel, TBrushLayer* brush, const TImgView3
 
 void TFormMain::GaugeBarZoomChange(TGaugeBar*) {
   CentreOutlineUnlessWheel(isWheel, BrushLayer, ImgView);
+  const float before = ImgView->Scale();
+  const TRect was = ImgView->GetBitmapRect();
   ImgView->SetScale(static_cast<float>(ZoomScale(GaugeBarZoom->Position())));
+  if (FZoomAnchor && ImgView->Scale() != before) {
+    const TRect now = ImgView->GetBitmapRect();
+    const float after = ImgView->Scale();
+    ImgView->ScrollBy(now.Left - AnchoredEdge(FZoomAnchor->X, was.Left, before, after),
+                      now.Top - AnchoredEdge(FZoomAnchor->Y, was.Top, before, after));
+  }
   UpdateBrushSize();
+}
+
+void TFormMain::SetZoomAbout(int position, TPoint anchor) {
+  FZoomAnchor = anchor;
+  GaugeBarZoom->SetPosition(position);
+  FZoomAnchor.reset();
+}
+
+TPoint TFormMain::ViewCentre() const {
+  return TPoint{ImgView->viewport()->width() / 2, ImgView->viewport()->height() / 2};
 }
 
 void TFormMain::GaugeBarSpotSizeChange(TGaugeBar*) {
@@ -69,9 +88,9 @@ void TFormMain::GaugeBarSpotSizeChange(TGaugeBar*) {
 
 void TFormMain::GaugeBarSpotIntensityChange(TGaugeBar*) { UpdateBrushSize(); }
 
-bool TFormMain::FormMouseWheel(int delta) {
+bool TFormMain::FormMouseWheel(int delta, std::optional<TPoint> anchor) {
   isWheel = true;
-  GaugeBarZoom->SetPosition(WheelZoomStep(delta) + GaugeBarZoom->Position());
+  SetZoomAbout(WheelZoomStep(delta) + GaugeBarZoom->Position(), anchor.value_or(ViewCentre()));
   return false;
 }
 

@@ -10,11 +10,13 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
+#include "app/NavigationRules.h"
 #include "document/DecoderProcess.h"
 #include "document/ImageLoader.h"
 #include "document/ImageSaver.h"
 #include "document/PictureDecoder.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
@@ -23,6 +25,7 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "platform/widgets/PlainText.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ void TFormMain::OpenChosenPicture(const std::string& FileName) {
   ImgView->setEnabled(false);
   if (OpenImage(FileName)) {
     Document.isSaved = true;
+    UpdateWindowTitle();
     RememberRecentPicture(FileName);
   }
   TimerPause->start();
@@ -150,7 +154,7 @@ void TFormMain::ShowOpenedPicture() {
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};
   DrawLayer->Changed();
-  GaugeBarZoom->SetPosition(0);
+  GaugeBarZoom->SetPosition(OpeningZoomPosition([this](int p) { return PictureFitsAtZoom(p); }));
 }
 
 void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
@@ -198,22 +202,33 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
         TMsgDlgType::mtError, mbOK);
     return false;
   }
-  ShowMetadataLeftOut(Document.MetadataLeftOut());
+  ShowSaved(FileName, Document.MetadataLeftOut());
   UpdateControls(true);
   return true;
 }
 
-void TFormMain::ShowMetadataLeftOut(const TMetadataLeftOut& left) {
-  std::string text;
-  if (left.ExifTrimmed)
-    text = MessageText("ExifTrimmed", "The EXIF data was too large for the file: saved without maker notes.");
+void TFormMain::ShowSaved(const std::string& FileName, const TMetadataLeftOut& left) {
+  std::string text = MessageText("PictureSaved", "Saved as") + " \"" + ExtractFileName(FileName) + "\".";
   if (left.ExifLeftOut)
-    text = MessageText("ExifLeftOut", "The EXIF data was too large for the file and was left out.");
-  if (left.ProfileLeftOut) {
-    if (!text.empty()) text += ' ';
-    text += MessageText("ProfileLeftOut", "The colour profile could not go into the file and was left out.");
-  }
-  if (!text.empty()) StatusBar->showMessage(QString::fromStdString(text), 20000);
+    text += ' ' + MessageText("ExifLeftOut", "The EXIF data was too large for the file and was left out.");
+  else if (left.ExifTrimmed)
+    text += ' ' + MessageText("ExifTrimmed",
+                              "The EXIF data was too large for the file: saved without maker notes.");
+  if (left.ProfileLeftOut)
+    text += ' ' +
+            MessageText("ProfileLeftOut", "The colour profile could not go into the file and was left out.");
+  StatusBar->showMessage(QString::fromStdString(text), 20000);
+}
+
+void TFormMain::UpdateWindowTitle() {
+  const QString part = PlainWindowTitle(QString::fromStdString(
+      TitleFilePart(Document.IsOpen() ? ExtractFileName(Document.sImageFileName) : std::string(),
+                    Document.HasUnsavedWork())));
+  QString title = windowTitle();
+  const QString was = property(kTitlePrefix).toString();
+  if (title.startsWith(was)) title.remove(0, was.size());
+  setProperty(kTitlePrefix, part);
+  setWindowTitle(part + title);
 }
 
 std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {

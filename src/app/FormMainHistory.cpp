@@ -9,6 +9,7 @@ void TFormMain::UpdateHistoryActions() {
   ActionUndo->setEnabled(Document.CanUndo());
   ActionRedo->setEnabled(Document.CanRedo());
   ActionShowUsedProducts->setEnabled(Document.IsOpen() && Document.HasSteps());
+  UpdateWindowTitle();
 }
 
 void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {

@@ -125,8 +125,11 @@ void TFormMain::TranslateComponents(const std::vector<QWidget*>& windows, const 
   for (QWidget* window : windows) {
     if (!window) continue;
     const TLanguageSection section(langIni, window->objectName().toStdString());
-    // The caption: the file's, or the built-in one; text a window added behind it stays.
+    // The caption: the file's, or the built-in one; text a window added before (kTitlePrefix) or
+    // behind it stays.
+    const QString prefix = window->property(kTitlePrefix).toString();
     QString title = window->windowTitle(), suffix;
+    if (title.startsWith(prefix)) title.remove(0, prefix.size());
     const QVariant applied = window->property(kAppliedCaption);
     if (applied.isValid() && title.startsWith(applied.toString()))
       suffix = title.mid(applied.toString().size());
@@ -136,7 +139,7 @@ void TFormMain::TranslateComponents(const std::vector<QWidget*>& windows, const 
     const QString base =
         caption.empty() ? window->property(kBuiltInCaption).toString() : QString::fromStdString(caption);
     const QString shown = caption.empty() ? base : PlainWindowTitle(base);
-    if (applied.isValid() || !caption.empty()) window->setWindowTitle(shown + suffix);
+    if (applied.isValid() || !caption.empty()) window->setWindowTitle(prefix + shown + suffix);
     window->setProperty(kAppliedCaption, shown);
 
     std::vector<QObject*> components;
@@ -277,5 +280,6 @@ void TFormMain::ApplyInterfaceLanguage() {
   LayoutCategoryButtons();
   ApplyDialogFilters();
   ShowImageFileFacts();
+  ShowSliderValues();
   UpdateLanguageMenu();
 }

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "app/FormMain.h"
@@ -38,13 +39,19 @@ namespace {
 // Pixels between the category list and the product picture under it.
 constexpr int kProductPictureGap = 15;
 
+// The texts of the slider values: a percentage, and a zoom position in percent of the picture's
+// size.
+QString PercentText(int percent) { return QString("%1%").arg(percent); }
+QString ZoomValueText(int position) { return PercentText(ZoomPercent(position)); }
+
 QAction* MakeAction(QObject* owner, const char* name, const QString& caption, int helpContext,
-                    std::optional<TActionIcon> icon = std::nullopt, const QKeySequence& shortcut = {}) {
+                    std::optional<TActionIcon> icon = std::nullopt,
+                    const QList<QKeySequence>& shortcuts = {}) {
   auto* a = new QAction(caption, owner);
   a->setObjectName(name);
   a->setProperty("helpContext", helpContext);
   if (icon) a->setIcon(ThemedActionIcon(*icon));
-  if (!shortcut.isEmpty()) a->setShortcut(shortcut);
+  a->setShortcuts(shortcuts);
   return a;
 }
 
@@ -100,12 +107,14 @@ void TFormMain::CreateActions() {
   ImageList2 = new QObject(this);
   ImageList2->setObjectName("ImageList2");
   ActionOpenImage =
-      MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, QKeySequence("Ctrl+O"));
+      MakeAction(this, "ActionOpenImage", "Open image", 1010, TActionIcon::Open, {QKeySequence("Ctrl+O")});
   ActionSaveImage =
-      MakeAction(this, "ActionSaveImage", "Save image", 1010, TActionIcon::Save, QKeySequence("Ctrl+S"));
+      MakeAction(this, "ActionSaveImage", "Save image", 1010, TActionIcon::Save, {QKeySequence("Ctrl+S")});
   ActionUndo =
-      MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, QKeySequence("Ctrl+Z"));
-  ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo, QKeySequence("Ctrl+R"));
+      MakeAction(this, "ActionUndo", "Undo changes", 1030, TActionIcon::Undo, {QKeySequence("Ctrl+Z")});
+  // Ctrl+R first: the menu shows it; the keys other programs redo with work as well.
+  ActionRedo = MakeAction(this, "ActionRedo", "ActionRedo", 1030, TActionIcon::Redo,
+                          {QKeySequence("Ctrl+R"), QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
   // The Edit menu names these two in words of its own; the tool buttons show the actions' captions.
   const std::pair<QAction*, std::pair<const char*, const char*>> ownMenuCaptions[] = {
       {ActionUndo, {"MenuUndo", "Undo"}}, {ActionRedo, {"MenuRedo", "Redo"}}};
@@ -114,13 +123,13 @@ void TFormMain::CreateActions() {
     action->setText(entry.second);
     action->setProperty(kMenuEntryName, entry.first);
   }
-  ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit);
+  ActionQuit = MakeAction(this, "ActionQuit", "Quit", 1040, TActionIcon::Quit, {QKeySequence("Ctrl+Q")});
   ActionLoadPalette = MakeAction(this, "ActionLoadPalette", "ActionLoadPalette", 1070);
   ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
                                            TActionIcon::ComparisonWindow);
   ActionSaveSpot = MakeAction(this, "ActionSaveSpot", "ActionSaveSpot", 1090, TActionIcon::SaveSpot);
   ActionHelp =
-      MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, QKeySequence(Qt::Key_F1));
+      MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, {QKeySequence(Qt::Key_F1)});
   ActionContextHelp =
       MakeAction(this, "ActionContextHelp", "ActionContextHelp", 1110, TActionIcon::ContextHelp);
   ActionShowUsedProducts =
@@ -190,7 +199,8 @@ void TFormMain::CreateMenus() {
 }
 
 QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName, const char* labelName,
-                                      const QString& caption, TGaugeBar*& bar, QLabel*& label) {
+                                      const QString& caption, TGaugeBar*& bar, QLabel*& label,
+                                      QLabel*& value) {
   auto* panel = new QWidget;
   panel->setObjectName(panelName);
   bar = new TGaugeBar(panel);
@@ -198,16 +208,35 @@ QWidget* TFormMain::CreateSliderPanel(const char* panelName, const char* barName
   bar->setGeometry(8, 6, 121, 16);
   bar->setEnabled(false);
   bar->setProperty("helpContext", 104);
-  label = new QLabel(caption, panel);
+  // Caption and value fill the bottom 16 pixels, or as many as a line of the window's font needs;
+  // a layout keeps them centred together whatever the caption's language.
+  auto* row = new QWidget(panel);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  rowLayout->setSpacing(4);
+  label = new QLabel(caption, row);
   label->setObjectName(labelName);
-  label->setTextFormat(Qt::PlainText);
-  // The caption fills the bottom 16 pixels, or as many as a line of the window's font needs.
+  value = new QLabel(row);
+  value->setObjectName(QString(labelName) + "Value");
+  for (QLabel* l : {label, value}) {
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignCenter);
+    l->setEnabled(false);
+  }
+  rowLayout->addStretch(1);
+  rowLayout->addWidget(label);
+  rowLayout->addWidget(value);
+  rowLayout->addStretch(1);
   const int labelHeight = std::max(16, label->fontMetrics().height());
-  label->setGeometry(0, 28, 137, labelHeight);
+  row->setGeometry(0, 28, 137, labelHeight);
   panel->setFixedSize(137, 28 + labelHeight);
-  label->setAlignment(Qt::AlignCenter);
-  label->setEnabled(false);
   return panel;
+}
+
+void TFormMain::ShowSliderValues() {
+  LabelZoomValue->setText(ZoomValueText(GaugeBarZoom->Position()));
+  LabelSpotSizeValue->setText(QString::number(GaugeBarSpotSize->Position()));
+  LabelSpotIntesityValue->setText(PercentText(GaugeBarSpotIntensity->Position()));
 }
 
 void TFormMain::CreateToolBar() {
@@ -248,21 +277,36 @@ void TFormMain::CreateToolBar() {
   ToolButtonUndo = addButton("ToolButtonUndo", ActionUndo);
   ToolButtonRedo = addButton("ToolButtonRedo", ActionRedo);
 
-  PanelZoom = CreateSliderPanel("PanelZoom", "GaugeBarZoom", "LabelZoom", "Zoom", GaugeBarZoom, LabelZoom);
+  PanelZoom = CreateSliderPanel("PanelZoom", "GaugeBarZoom", "LabelZoom", "Zoom", GaugeBarZoom, LabelZoom,
+                                LabelZoomValue);
   GaugeBarZoom->SetMin(-80);
   GaugeBarZoom->SetMax(80);
   GaugeBarZoom->SetPosition(0);
   GaugeBarZoom->LargeChange = 1;
   PanelSpotSize = CreateSliderPanel("PanelSpotSize", "GaugeBarSpotSize", "LabelSpotSize", "Spot size",
-                                    GaugeBarSpotSize, LabelSpotSize);
+                                    GaugeBarSpotSize, LabelSpotSize, LabelSpotSizeValue);
   GaugeBarSpotSize->SetMax(300);
   GaugeBarSpotSize->SetMin(5);
   GaugeBarSpotSize->SetPosition(75);
   GaugeBarSpotSize->LargeChange = 10;
-  PanelSpotIntensity = CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity",
-                                         "Intensity", GaugeBarSpotIntensity, LabelSpotIntesity);
+  PanelSpotIntensity =
+      CreateSliderPanel("PanelSpotIntensity", "GaugeBarSpotIntensity", "LabelSpotIntesity", "Intensity",
+                        GaugeBarSpotIntensity, LabelSpotIntesity, LabelSpotIntesityValue);
   GaugeBarSpotIntensity->SetPosition(50);
   GaugeBarSpotIntensity->setProperty("helpContext", 105);
+  // Each value label is as wide as the end of its range that needs the most room, so that the
+  // caption beside it stands still while the slider moves.
+  const std::tuple<TGaugeBar*, QLabel*, QString (*)(int)> values[] = {
+      {GaugeBarZoom, LabelZoomValue, ZoomValueText},
+      {GaugeBarSpotSize, LabelSpotSizeValue, [](int p) { return QString::number(p); }},
+      {GaugeBarSpotIntensity, LabelSpotIntesityValue, PercentText}};
+  for (const auto& [bar, label, text] : values) {
+    const QFontMetrics metrics = label->fontMetrics();
+    label->setFixedWidth(
+        std::max(metrics.horizontalAdvance(text(bar->Min())), metrics.horizontalAdvance(text(bar->Max()))));
+    connect(bar, &TGaugeBar::PositionChanged, this, [this] { ShowSliderValues(); });
+  }
+  ShowSliderValues();
   for (QWidget* p : {PanelZoom, PanelSpotSize, PanelSpotIntensity}) ToolBar1->addWidget(p);
   ToolBar1->addSeparator()->setObjectName("ToolButton5");
 
@@ -308,8 +352,8 @@ void TFormMain::CreateWorkArea() {
   ImgView->Bitmap.DrawMode = TDrawMode::dmBlend;
   ImgView->Bitmap.CombineMode = TCombineMode::cmMerge;
   ImgView->Bitmap.Resampler = TResamplerKind::rkNearest;
-  ImgView->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint) {
-    FormMouseWheel(delta);
+  ImgView->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint pointer) {
+    FormMouseWheel(delta, pointer);
     return true;
   };
   Splitter->addWidget(ImgView);
@@ -405,7 +449,9 @@ void TFormMain::UpdateControls(bool pImgLoaded) {
       category->SetCollapsed(false);
     }
   }
-  for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity}) l->setEnabled(pImgLoaded);
+  for (QLabel* l : {LabelZoom, LabelSpotSize, LabelSpotIntesity, LabelZoomValue, LabelSpotSizeValue,
+                    LabelSpotIntesityValue})
+    l->setEnabled(pImgLoaded);
   ActionSaveSpot->setEnabled(pImgLoaded);
   if (FormOpacitySelect) {
     DrawLayer->Bitmap().MasterAlpha = FormOpacitySelect->Opacity();

@@ -163,7 +163,7 @@ void TFormMain::FormShow() {
 
 bool TFormMain::FormCloseQuery() {
   EndStroke();
-  if (!Document.isEdited || Document.isSaved) return true;
+  if (!Document.HasUnsavedWork()) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {
     case TModalResult::mrNo:

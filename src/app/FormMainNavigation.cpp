@@ -86,28 +86,26 @@ void TFormMain::UpdateNavigationActions(bool pImgLoaded) {
   if (!pImgLoaded) HoldHandScrollKey(false);
 }
 
-namespace {
-
-// The zoom slider moves to position as a user's move would; the outline stays where it is.
-void ZoomTo(TGaugeBar* zoom, TBrushLayer* brush, int position) {
-  if (!zoom->isEnabled()) return;
-  const TPoint centre = brush->Center();
-  zoom->SetPosition(position);
-  brush->SetCenter(centre);
+// The zoom slider moves to position as a user's move would, about the middle of the view; the
+// outline stays where it is.
+void TFormMain::ZoomTo(int position) {
+  if (!GaugeBarZoom->isEnabled()) return;
+  const TPoint centre = BrushLayer->Center();
+  SetZoomAbout(position, ViewCentre());
+  BrushLayer->SetCenter(centre);
 }
 
-}  // namespace
-
-void TFormMain::StepZoom(int notches) {
-  ZoomTo(GaugeBarZoom, BrushLayer, GaugeBarZoom->Position() + notches * WheelZoomStep(120));
-}
+void TFormMain::StepZoom(int notches) { ZoomTo(GaugeBarZoom->Position() + notches * WheelZoomStep(120)); }
 
 void TFormMain::ZoomToFit() {
-  ZoomTo(GaugeBarZoom, BrushLayer,
-         FitZoomPosition([this](int p) { return ImgView->PictureFitsAt(static_cast<float>(ZoomScale(p))); }));
+  ZoomTo(FitZoomPosition([this](int p) { return PictureFitsAtZoom(p); }));
 }
 
-void TFormMain::ZoomOneToOne() { ZoomTo(GaugeBarZoom, BrushLayer, 0); }
+bool TFormMain::PictureFitsAtZoom(int position) const {
+  return ImgView->PictureFitsAt(static_cast<float>(ZoomScale(position)));
+}
+
+void TFormMain::ZoomOneToOne() { ZoomTo(0); }
 
 // Both views take the key: with the photograph beside the work, a drag on either side moves both.
 void TFormMain::HoldHandScrollKey(bool held) {

@@ -50,8 +50,9 @@ void TFormMain::CreateSplitView() {
   ImgViewPhotograph->OnPaintStage = [](TImgView32* view, TBitmap32& buffer, int) {
     FillCanvasStripes(buffer, view->GetViewportRect(), view->width(), view->PaintRect());
   };
-  ImgViewPhotograph->OnMouseWheel = [this](TImgView32*, TShiftState, int delta, TPoint) {
-    FormMouseWheel(delta);
+  // The same picture point in the work view: the photograph's view follows its scroll.
+  ImgViewPhotograph->OnMouseWheel = [this](TImgView32* view, TShiftState, int delta, TPoint pointer) {
+    FormMouseWheel(delta, SamePicturePoint(*view, *ImgView, pointer));
     return true;
   };
   ImgViewPhotograph->OnMouseMove = [this](TImgView32* view, TShiftState, int x, int y) {

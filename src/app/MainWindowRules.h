@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,12 @@ inline double ZoomScale(int position) {
   return static_cast<double>(std::pow(10.0L, static_cast<long double>(position / 100.0)));
 }
 
+// The zoom position as a percentage of the picture's size, as the slider shows it:
+// Round(ZoomScale(position) * 100), half to even (126 at 10, 16 at -80, 631 at 80).
+inline int ZoomPercent(int position) {
+  return static_cast<int>(RoundHalfEven(static_cast<long double>(ZoomScale(position)) * 100));
+}
+
 // Zoom positions for a wheel turn of delta (120 per notch): Round(delta / 12), half to even, so
 // a notch is 10 positions and a turn under half a position does nothing.
 inline int WheelZoomStep(int delta) { return static_cast<int>(RoundHalfEven(delta / 12.0L)); }
@@ -104,4 +111,12 @@ enum class TSaveOccasion { Command, BeforeLeaving };
 // since the comparison opacity is only a way of looking at the work.
 inline uint8_t SavedLayerOpacity(TSaveOccasion occasion, uint8_t shownOpacity) {
   return occasion == TSaveOccasion::BeforeLeaving ? 255 : shownOpacity;
+}
+
+// The part of the main window's title before its caption: the open picture's file name, " *"
+// while there is unsaved work, and " - " ("photo.jpg * - "); empty while no picture is open
+// (empty fileName).
+inline std::string TitleFilePart(const std::string& fileName, bool unsaved) {
+  if (fileName.empty()) return {};
+  return fileName + (unsaved ? " *" : "") + " - ";
 }

@@ -35,6 +35,7 @@ void TDocument::Close() {
   FStrokeEndedEarly = false;
   isEdited = false;
   isSaved = false;
+  FSavedStep.reset();
   sImageFileName.clear();
   FileIdentity.reset();
   FPhotographFile = TFd();
@@ -61,6 +62,7 @@ void TDocument::Open(const std::string& path, TLoadedImage image) {
   Drawing.AssignPixels(image.Bitmap);
   for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) b->MasterAlpha = 255;
   aGlossMatrix.SetSize(Drawing.Width(), Drawing.Height());
+  FSavedStep = 0;
 }
 
 THistoryState TDocument::HistoryState() {
@@ -96,7 +98,12 @@ TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
   // The picture has changed even when the history cannot take the stroke: closing must ask.
   isSaved = false;
   isEdited = true;
+  const uint16_t before = iEditCount;
   const THistory::TStrokeEnd end = FHistory.EndStroke(HistoryState());
+  // A new step gives up the states after it; a stroke joined to the newest step changes that one.
+  if (FSavedStep &&
+      (*FSavedStep > before || (end == THistory::TStrokeEnd::JoinedNewest && *FSavedStep == before)))
+    FSavedStep.reset();
   if (end == THistory::TStrokeEnd::Recorded)
     // A step of the right button restores the photograph: it lays no product, and an entry left
     // at its number by an undone step must not be listed.
@@ -111,13 +118,13 @@ void TDocument::RecordProduct(THistoryRecord product) {
 
 bool TDocument::Undo() {
   if (!FHistory.Undo(HistoryState())) return false;
-  isSaved = false;
+  isSaved = FSavedStep == iEditCount;
   return true;
 }
 
 bool TDocument::Redo() {
   if (!FHistory.Redo(HistoryState())) return false;
-  isSaved = false;
+  isSaved = FSavedStep == iEditCount;
   return true;
 }
 
@@ -159,5 +166,7 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
     return TSaveOutcome::PhotographUnreadable;
   }
   isSaved = true;
+  // Paint that no step holds is in the file but in no state undo and redo return to.
+  FSavedStep = HasUnrecordedPaint() ? std::nullopt : std::optional<uint16_t>(iEditCount);
   return TSaveOutcome::Saved;
 }

@@ -58,7 +58,14 @@ class TDocument {
   uint16_t iEditCount = 0, iEditMaxCount = 0;
   std::vector<THistoryRecord> HistoryRecord;  // entry k: the product of step k + 1
   bool isEdited = false;                      // a stroke was painted since the picture was opened
-  bool isSaved = false;                       // the picture as it is now was written or just opened
+  // The picture as it is now was written or just opened: set by an open from the dialog and by a
+  // save, cleared by a stroke; an undo or redo sets it when it arrives at the saved state (the
+  // state last written, else the opened one) and clears it otherwise.
+  bool isSaved = false;
+
+  // Strokes were painted and the picture as it is now is not saved: the window's title marks it
+  // and leaving the work asks first.
+  bool HasUnsavedWork() const { return isEdited && !isSaved; }
 
   bool IsOpen() const { return !sImageFileName.empty(); }
 
@@ -148,4 +155,7 @@ class TDocument {
   std::exception_ptr FPhotographFailure;
   TMetadataLeftOut FMetadataLeftOut;
   TFd FPhotographFile;  // the opened file as it was opened, whatever takes its name later
+  // The history state that was last written (0: the opened picture); none when the states since
+  // were given up or changed by a stroke.
+  std::optional<uint16_t> FSavedStep;
 };

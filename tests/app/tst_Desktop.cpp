@@ -7,6 +7,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "app/MainWindowRules.h"
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
@@ -42,10 +43,13 @@ class TestDesktop : public QObject, TWindowFixture {
     QCOMPARE(f->Document.sImageFileName, picture);
     QCOMPARE(f->Document.iWidthOrig, 300u);
     QCOMPARE(f->Document.iHeightOrig, 400u);
-    QCOMPARE(f->windowTitle(), QString("Kosmara"));  // no client from an exchange
-    // As File > Open shows a picture: the whole of it at scale 1, not a corner at the zoom maximum.
-    QCOMPARE(f->GaugeBarZoom->Position(), 0);
-    QCOMPARE(f->ImgView->Scale(), 1.0f);
+    QCOMPARE(f->windowTitle(), QString("portrait.bmp - Kosmara"));  // no client from an exchange
+    // As File > Open shows a picture: the whole of it, as large as it fits, not a corner at the
+    // zoom maximum.
+    const int zoom = f->GaugeBarZoom->Position();
+    QVERIFY(zoom < 80);
+    QVERIFY(f->PictureFitsAtZoom(zoom) && !f->PictureFitsAtZoom(zoom + 1));
+    QCOMPARE(f->ImgView->Scale(), static_cast<float>(ZoomScale(zoom)));
   }
 
   void pictureBesideOtherParametersIsNoExchange() {

@@ -165,6 +165,23 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(3));
   }
 
+  // Ctrl+Q closes the window as its close box does: through the close question.
+  void ctrlQClosesThroughTheCloseQuestion() {
+    TFormMain* f = Start();
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->Document.isEdited = true;
+    f->Document.isSaved = false;
+    services->Answers = {TModalResult::mrCancel, TModalResult::mrNo};
+    QTest::keySequence(f, QKeySequence("Ctrl+Q"));
+    QCOMPARE(services->Messages.size(), size_t(1));
+    QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
+    QVERIFY(f->isVisible());
+    QTest::keySequence(f, QKeySequence("Ctrl+Q"));
+    QCOMPARE(services->Messages.size(), size_t(2));
+    QVERIFY(!f->isVisible());
+  }
+
   void closeAfterSavingAsksNothing() {
     TFormMain* f = Start();
     f->Document.isEdited = true;
@@ -717,9 +734,48 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(f->BrushLayer->Radius(), 73);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
     QVERIFY(f->OpenImage(SamplePortraitFile()));
+    f->GaugeBarZoom->SetPosition(0);  // it opens fitted to the view
     f->GaugeBarSpotSize->SetPosition(80);
     QCOMPARE(f->BrushLayer->Radius(), 20);
     QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
+  }
+
+  // Each slider shows its value beside its caption, whichever way it was set: the zoom in percent
+  // of the picture's size, the spot size, the intensity in percent.
+  void slidersShowTheirValues() {
+    TFormMain* f = Start();
+    QVERIFY(!f->LabelZoomValue->isEnabled());
+    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));
+    const std::pair<int, QString> zooms[] = {
+        {0, "100%"}, {10, "126%"}, {30, "200%"}, {-80, "16%"}, {80, "631%"}};
+    for (const auto& [position, text] : zooms) {
+      f->GaugeBarZoom->SetPosition(position);
+      QCOMPARE(f->LabelZoomValue->text(), text);
+    }
+    f->GaugeBarSpotSize->SetPosition(75);
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("75"));
+    f->GaugeBarSpotSize->SetPositionQuietly(120);  // as a product's stored size is shown
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
+    f->GaugeBarSpotIntensity->SetPosition(0);
+    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("0%"));
+    QTest::keyClick(f->GaugeBarSpotIntensity, Qt::Key_End);
+    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("100%"));
+    // The language's texts applied again leave the values as they are.
+    f->ApplyInterfaceLanguage();
+    f->ApplyInterfaceLanguage();
+    QCOMPARE(f->LabelZoomValue->text(), QString("631%"));
+    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const std::pair<QLabel*, QString> widest[] = {
+        {f->LabelZoomValue, "631%"}, {f->LabelSpotSizeValue, "300"}, {f->LabelSpotIntesityValue, "100%"}};
+    const QLabel* captions[] = {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity};
+    for (size_t i = 0; i < std::size(widest); ++i) {
+      QLabel* value = widest[i].first;
+      QVERIFY(value->isVisible() && value->isEnabled());
+      QVERIFY(value->width() >= value->fontMetrics().horizontalAdvance(widest[i].second));
+      QVERIFY(!value->geometry().intersects(captions[i]->geometry()));  // beside the caption
+      QCOMPARE(value->visibleRegion(), QRegion(value->rect()));
+    }
   }
 
   void wheelZoomsAndKeepsTheOutline() {

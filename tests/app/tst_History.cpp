@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QStatusBar>
+#include <QWindow>
 #include <QtTest>
 #include <cstring>
 #include <memory>
@@ -130,7 +132,7 @@ class TestHistory : public QObject, TWindowFixture {
       QCOMPARE(int(f->Document.iEditCount), expected);
       VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document.Bmp32WORK);
-      QVERIFY(!f->Document.isSaved);
+      QCOMPARE(f->Document.isSaved, expected == 0);  // only the picture as opened is saved
       ExpectEnabling();
     }
     QCOMPARE(f->Document.slTempFileList.back(), File(3));  // written at the first undo
@@ -146,6 +148,31 @@ class TestHistory : public QObject, TWindowFixture {
     QVERIFY(services->Messages.empty());
   }
 
+  // Real key presses: Ctrl+Z undoes, and each of the redo keys redoes one step.
+  void redoKeys_data() {
+    QTest::addColumn<QKeySequence>("key");
+    for (const char* key : {"Ctrl+R", "Ctrl+Y", "Ctrl+Shift+Z"}) QTest::newRow(key) << QKeySequence(key);
+  }
+  void redoKeys() {
+    QFETCH(QKeySequence, key);
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    Stroke();
+    const TBitmap32 one = Shown();
+    Stroke();
+    QTest::keySequence(f, QKeySequence("Ctrl+Z"));
+    QTest::keySequence(f, QKeySequence("Ctrl+Z"));
+    QCOMPARE(int(f->Document.iEditCount), 0);
+    QTest::keySequence(f->ImgView, key);
+    QCOMPARE(int(f->Document.iEditCount), 1);
+    VERIFY_SAME_BITMAP(one, Shown());
+    QTest::keySequence(f, key);
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QTest::keySequence(f, key);  // nothing left to redo
+    QCOMPARE(int(f->Document.iEditCount), 2);
+    QVERIFY(services->Messages.empty());
+  }
+
   void strokeAfterTwoUndosGivesUpTheRedoBranch() {
     for (int i = 0; i < 3; ++i) Stroke();
     f->ActionUndo->trigger();
@@ -158,16 +185,57 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
   }
 
-  void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseStillAsks() {
+  void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseAsksNothing() {
     Stroke();
     f->ActionUndo->trigger();
     VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());
     QVERIFY(!f->ActionUndo->isEnabled());
     QVERIFY(f->ActionRedo->isEnabled());
+    QVERIFY(f->FormCloseQuery());
+    QVERIFY(services->Messages.empty());
+    // The stroke redone is unsaved work again.
+    f->ActionRedo->trigger();
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
     QCOMPARE(services->Messages.back().Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+  }
+
+  // The title names the file and marks unsaved work: a stroke marks it, a save clears it, and an
+  // undo or redo back to the state saved clears it again, where closing asks nothing. The status
+  // bar names the file saved.
+  void titleMarksUnsavedWork() {
+    f->OpenChosenPicture(WorkingPortrait("photo [*].bmp"));
+    QTRY_VERIFY(f->ImgView->isEnabled());  // the pause after opening
+    const QString saved = "photo [*].bmp - Kosmara", unsaved = "photo [*].bmp * - Kosmara";
+    const auto title = [this] { return f->windowHandle()->title(); };
+    QCOMPARE(title(), saved);
+    Stroke();
+    QCOMPARE(title(), unsaved);
+    Stroke();
+    QVERIFY(f->SaveImageAs(folder->File("retouched.png")));
+    QCOMPARE(title(), saved);
+    QCOMPARE(f->StatusBar->currentMessage(), QString("Saved as \"retouched.png\"."));
+    f->ActionUndo->trigger();
+    QCOMPARE(title(), unsaved);
+    f->ActionUndo->trigger();  // the picture as opened is no longer the one saved
+    QCOMPARE(title(), unsaved);
+    f->ActionRedo->trigger();
+    f->ActionRedo->trigger();
+    QCOMPARE(title(), saved);
+    QVERIFY(f->FormCloseQuery());
+    Stroke();
+    QCOMPARE(title(), unsaved);
+    f->ActionUndo->trigger();
+    QCOMPARE(title(), saved);
+    // A stroke after an undo gives up the state saved: nothing leads back to it.
+    f->ActionUndo->trigger();
+    Stroke();
+    f->ActionUndo->trigger();
+    QCOMPARE(title(), unsaved);
+    f->ActionRedo->trigger();
+    QCOMPARE(title(), unsaved);
+    QVERIFY(services->Messages.empty());
   }
 
   void rightButtonStrokeIsOneStepWithoutProduct() {

@@ -27,6 +27,7 @@
 #include "document/ui/FormOpacitySelect.h"
 #include "help/ui/FormAbout.h"
 #include "palette/LanguageChoice.h"
+#include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/widgets/ButtonCategory.h"
@@ -86,10 +87,14 @@ void AddMenuTexts(const QMenu* menu, const std::set<const QObject*>& skip, std::
   }
 }
 
-// What a window shows in words: its caption, its menus, and the captions and tool tips of its
-// visible controls (skip and everything inside them left out).
+// What a window shows in words: its caption (without the file name in front of it, which is
+// data), its menus, and the captions and tool tips of its visible controls (skip and everything
+// inside them left out).
 std::vector<TShownText> ShownTexts(QWidget* window, const std::set<const QObject*>& skip = {}) {
-  std::vector<TShownText> out{{window->objectName(), window->windowTitle()}};
+  const QString prefix = window->property(TFormMain::kTitlePrefix).toString();
+  QString caption = window->windowTitle();
+  if (caption.startsWith(prefix)) caption.remove(0, prefix.size());
+  std::vector<TShownText> out{{window->objectName(), caption}};
   if (auto* main = qobject_cast<QMainWindow*>(window))
     for (const QAction* a : main->menuBar()->actions())
       if (a->menu()) AddMenuTexts(a->menu(), skip, out);
@@ -303,7 +308,9 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
     QCOMPARE(f->ActionOpenImage->toolTip(), QString("Opens a portrait photograph"));
     QCOMPARE(f->MenuOpen->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
-    QCOMPARE(f->windowTitle(), QString("Kosmara [Maren Lindqvist]"));
+    // The file name in front of the caption stays as well.
+    QCOMPARE(f->windowTitle(),
+             QString::fromStdString(ExtractFileName(SamplePortraitFile())) + " - Kosmara [Maren Lindqvist]");
     QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
     QCOMPARE(windows->FormAbout()->LabelDistText->text(), QString("Distribution:"));
     QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));

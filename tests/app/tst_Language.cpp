@@ -98,8 +98,8 @@ class TestLanguage : public QObject, TWindowFixture {
     QVERIFY(owners.count("Ctrl+Z") && owners.count("F1"));
   }
 
-  // Ctrl+O, Ctrl+S, Ctrl+Z, Ctrl+R and F1 each reach their command once, also while the menu bar
-  // has the focus after the menus were used (by the mouse and Escape, or by Alt), after a change of
+  // Ctrl+O, Ctrl+S, Ctrl+Z, the redo keys, Ctrl+Q and F1 each reach their command once, also while the menu
+  // bar has the focus after the menus were used (by the mouse and Escape, or by Alt), after a change of
   // language and in the what's-this mode.
   void shortcutsReachTheirCommandInEveryState_data() {
     QTest::addColumn<QString>("state");
@@ -115,11 +115,11 @@ class TestLanguage : public QObject, TWindowFixture {
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     QVERIFY(f->OpenImage(WorkingPortrait()));
-    const std::pair<QKeySequence, QAction*> keys[] = {{QKeySequence("Ctrl+O"), f->ActionOpenImage},
-                                                      {QKeySequence("Ctrl+S"), f->ActionSaveImage},
-                                                      {QKeySequence("Ctrl+Z"), f->ActionUndo},
-                                                      {QKeySequence("Ctrl+R"), f->ActionRedo},
-                                                      {QKeySequence("F1"), f->ActionHelp}};
+    const std::pair<QKeySequence, QAction*> keys[] = {
+        {QKeySequence("Ctrl+O"), f->ActionOpenImage}, {QKeySequence("Ctrl+S"), f->ActionSaveImage},
+        {QKeySequence("Ctrl+Z"), f->ActionUndo},      {QKeySequence("Ctrl+R"), f->ActionRedo},
+        {QKeySequence("Ctrl+Y"), f->ActionRedo},      {QKeySequence("Ctrl+Shift+Z"), f->ActionRedo},
+        {QKeySequence("Ctrl+Q"), f->ActionQuit},      {QKeySequence("F1"), f->ActionHelp}};
     for (const auto& [key, action] : keys) {
       QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);  // no dialogs: only the count
       action->setEnabled(true);

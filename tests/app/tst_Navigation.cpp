@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QtTest>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/FormMain.h"
@@ -29,6 +31,27 @@ const std::string kPalette =
 void SendKey(QWidget* w, QEvent::Type type, int key, bool autoRepeat = false) {
   QKeyEvent e(type, key, Qt::NoModifier, key == Qt::Key_Space ? " " : QString(), autoRepeat);
   QApplication::sendEvent(w, &e);
+}
+
+// Wheel notches (positive: away from the user) over view point p of view.
+void Wheel(TImgView32* view, QPoint p, int notches) {
+  QWheelEvent e(p, view->viewport()->mapToGlobal(p), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view->viewport(), &e);
+}
+
+// The picture point under view point p, in picture pixels with their fractions, as the view maps it.
+QPointF PicturePoint(const TImgView32* view, QPoint p) {
+  const TRect picture = view->GetBitmapRect();
+  const double inverse = 1.0f / view->Scale();
+  return QPointF((p.x() - picture.Left) * inverse, (p.y() - picture.Top) * inverse);
+}
+
+// Where picture point b lies in the view now.
+QPointF ViewPoint(const TImgView32* view, QPointF b) {
+  const TRect picture = view->GetBitmapRect();
+  const double inverse = 1.0f / view->Scale();
+  return QPointF(picture.Left + b.x() / inverse, picture.Top + b.y() / inverse);
 }
 
 QPoint Scroll(const TImgView32* view) {
@@ -185,6 +208,36 @@ class TestNavigation : public QObject, TWindowFixture {
     QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));  // the keys leave the outline where it is
   }
 
+  // Each wheel notch keeps the picture point under the pointer under it, to a pixel, whichever
+  // way it turns; the zoom keys keep the one in the middle of the view.
+  void wheelZoomsAboutThePointerAndKeysAboutTheMiddle() {
+    Show();
+    QVERIFY(f->OpenImage(pictures[0]));
+    f->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    TImgView32* view = f->ImgView;
+    const auto keepsInPlace = [&](QPoint p, const std::function<void()>& zoom) {
+      const int zoomBefore = f->GaugeBarZoom->Position();
+      const QPointF b = PicturePoint(view, p);
+      zoom();
+      QVERIFY(f->GaugeBarZoom->Position() != zoomBefore);
+      QVERIFY(view->horizontalScrollBar()->maximum() > 0 && view->verticalScrollBar()->maximum() > 0);
+      const QPointF moved = ViewPoint(view, b) - p;
+      QVERIFY2(std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1,
+               qPrintable(QString("moved by %1, %2 at zoom %3")
+                              .arg(moved.x())
+                              .arg(moved.y())
+                              .arg(f->GaugeBarZoom->Position())));
+    };
+    const QPoint lips(355, 388);
+    for (const int notches : {1, 1, 1, -1, -1, -1}) keepsInPlace(lips, [&] { Wheel(view, lips, notches); });
+    const QPoint corner(40, 30);
+    for (const int notches : {1, 1, -1}) keepsInPlace(corner, [&] { Wheel(view, corner, notches); });
+    const QPoint middle(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    keepsInPlace(middle, [&] { QTest::keyClick(view, Qt::Key_Plus, Qt::ControlModifier); });
+    keepsInPlace(middle, [&] { QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier); });
+  }
+
   // Ctrl+0: the largest zoom at which the whole picture shows without scroll bars.
   void ctrl0FitsTheWholePicture_data() {
     QTest::addColumn<int>("picture");
@@ -206,6 +259,39 @@ class TestNavigation : public QObject, TWindowFixture {
     QVERIFY(f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, fit / 100.0))));
     if (fit < 80) QVERIFY(!f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, (fit + 1) / 100.0))));
     QCOMPARE(fit < 0, picture == 0);
+  }
+
+  // A picture smaller than the view opens as large as it fits, up to the largest zoom; a larger
+  // one opens at 1:1, at its top left corner.
+  void aSmallPictureOpensFitted_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("zoom");  // -1: the largest zoom that fits, but not the largest there is
+    QTest::newRow("16 x 16") << QSize(16, 16) << 80;
+    QTest::newRow("300 x 200") << QSize(300, 200) << -1;
+    QTest::newRow("the portrait, larger than the view") << QSize(1024, 768) << 0;
+  }
+  void aSmallPictureOpensFitted() {
+    QFETCH(QSize, size);
+    QFETCH(int, zoom);
+    Show();
+    f->GaugeBarZoom->SetPosition(-30);  // from another picture before
+    TBitmap32 picture;
+    picture.SetSize(size.width(), size.height());
+    picture.Clear(0xFF8090A0u);
+    const std::string file = folder->File("opened.bmp");
+    picture.SaveToFile(file);
+    f->OpenChosenPicture(size.width() == 1024 ? pictures[0] : file);
+    QCoreApplication::processEvents();
+    const int opened = f->GaugeBarZoom->Position();
+    QCOMPARE(f->ImgView->Scale(), static_cast<float>(std::pow(10.0L, opened / 100.0)));
+    if (zoom >= 0) {
+      QCOMPARE(opened, zoom);
+    } else {
+      QVERIFY(opened > 0 && opened < 80);
+      QVERIFY(!f->PictureFitsAtZoom(opened + 1));
+    }
+    QVERIFY(f->PictureFitsAtZoom(opened) == (zoom != 0));
+    QCOMPARE(Scroll(f->ImgView), QPoint(0, 0));
   }
 
   void zoomCommandsNeedAPicture() {

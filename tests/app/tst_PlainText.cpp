@@ -113,7 +113,8 @@ class TestPlainText : public QObject, TWindowFixture {
       if (height >= kPictureHeight) rendered << what;
     }
     // Qt takes "[*]" in a title for the mark of unsaved changes.
-    if (f->windowHandle()->title() != "Kosmara [*]") rendered << "title: " + f->windowHandle()->title();
+    if (f->windowHandle()->title() != "<img src=big.png>.bmp - Kosmara [*]")
+      rendered << "title: " + f->windowHandle()->title();
     QVERIFY2(rendered.isEmpty(), qPrintable(rendered.join(", ")));
     windows->FormOpacitySelect()->hide();
     windows->FormAbout()->hide();

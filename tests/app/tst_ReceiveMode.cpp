@@ -41,14 +41,14 @@ class TestReceiveMode : public QObject, TWindowFixture {
     QTest::addColumn<QByteArray>("subject");  // bytes as the host wrote them
     QTest::addColumn<QString>("caption");
     QTest::newRow("C [F N *B]") << QByteArray("Name=Lindqvist\nFirstname=Maren\nBirthdate=14.03.1987\n")
-                                << "Kosmara [Maren Lindqvist *14.03.1987]";
+                                << "client.bmp - Kosmara [Maren Lindqvist *14.03.1987]";
     QTest::newRow("C [F  *] for a first name alone")
-        << QByteArray("FirstName=Maren\n") << "Kosmara [Maren  *]";
+        << QByteArray("FirstName=Maren\n") << "client.bmp - Kosmara [Maren  *]";
     QTest::newRow("empty first name leaves the caption")
-        << QByteArray("Name=Lindqvist\nFirstName=\nBirthDate=1987\n") << "Kosmara";
+        << QByteArray("Name=Lindqvist\nFirstName=\nBirthDate=1987\n") << "client.bmp - Kosmara";
     QTest::newRow("caption in UTF-8 from a Windows-1252 file")
         << QByteArray("Name=M\xFCller\nFirstName=J\xFCrgen\nBirthDate=1.2.1960\n")
-        << "Kosmara [J\u00FCrgen M\u00FCller *1.2.1960]";
+        << "client.bmp - Kosmara [J\u00FCrgen M\u00FCller *1.2.1960]";
   }
 
   void captionAndImage() {
@@ -81,7 +81,7 @@ class TestReceiveMode : public QObject, TWindowFixture {
                          "\n[Subject1]\nFirstName=B\n[Image1]\nImage=" + folder->File("broken.bmp") +
                          "\n[Subject2]\nFirstName=C\n[Image2]\nImage=" + third + "\n");
     TFormMain* f = Start({exchange});
-    QCOMPARE(f->windowTitle(), QString("Kosmara [A  *]"));
+    QCOMPARE(f->windowTitle(), QString("first.bmp - Kosmara [A  *]"));
     QCOMPARE(f->Document.sImageFileName, first);
     QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
     QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
@@ -146,7 +146,7 @@ class TestReceiveMode : public QObject, TWindowFixture {
         folder->Write("1.inf", "[RecordData]\nfilename=" + picture +
                                    "\nName=Okafor\nVorname=Ada\nGeburtsdatum=02.02.1990\n");
     TFormMain* f = Start({record, folder->Write("2.inf", "[RecordData]\nfilename=other.bmp\n")});
-    QCOMPARE(f->windowTitle(), QString("Kosmara [Ada Okafor *02.02.1990]"));
+    QCOMPARE(f->windowTitle(), QString("station.bmp - Kosmara [Ada Okafor *02.02.1990]"));
     QCOMPARE(f->Document.sImageFileName, picture);
   }
 

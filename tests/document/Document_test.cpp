@@ -150,6 +150,44 @@ TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
   EXPECT_EQ(Doc.HistoryRecord[1].Name, "");
 }
 
+// An undo or redo that arrives at the state last written (the opened one before any save) is
+// saved, any other state is not; a stroke that gives up the saved state leaves none to return to.
+TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
+  for (int k = 1; k <= 3; ++k) {
+    Paint(k);
+    Doc.ReleaseStroke(true, Lipstick(), false);
+  }
+  EXPECT_TRUE(Doc.HasUnsavedWork());
+  for (const bool saved : {false, false, true}) {
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount;
+  }
+  EXPECT_FALSE(Doc.HasUnsavedWork()) << "back at the picture as opened";
+  ASSERT_TRUE(Doc.Redo());
+  ASSERT_TRUE(Doc.Redo());
+  ASSERT_EQ(Doc.Save(Folder.File("saved.png"), 255), TDocument::TSaveOutcome::Saved);
+  ASSERT_TRUE(Doc.Redo());
+  EXPECT_TRUE(Doc.HasUnsavedWork());
+  for (const bool saved : {true, false, false}) {
+    ASSERT_TRUE(Doc.Undo());
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount << " after the save of state 2";
+  }
+  // A stroke at state 1 gives up the saved state 2.
+  ASSERT_TRUE(Doc.Redo());
+  Paint(6, 0xFF00FF00u);
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  ASSERT_TRUE(Doc.Undo());
+  ASSERT_TRUE(Doc.Redo());
+  EXPECT_EQ(Doc.iEditCount, 2);
+  EXPECT_FALSE(Doc.isSaved);
+  // Paint that no step holds yet is saved with the picture but lies in no state.
+  Paint(7);
+  ASSERT_EQ(Doc.Save(Folder.File("saved.png"), 255), TDocument::TSaveOutcome::Saved);
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  ASSERT_TRUE(Doc.Undo());
+  EXPECT_FALSE(Doc.isSaved);
+}
+
 TEST_F(DocumentTest, AHistoryFileThatCannotBeWrittenKeepsThePaintForTheNextStep) {
   Paint(0);
   Doc.SetHistoryFolder(Folder.File("gone/"));

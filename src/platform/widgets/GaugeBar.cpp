@@ -45,6 +45,7 @@ void TGaugeBar::SetPositionQuietly(int value) {
   if (value == FPosition) return;
   FPosition = value;
   update();
+  emit PositionChanged(FPosition);
 }
 
 QRect TGaugeBar::HandleRect() const {

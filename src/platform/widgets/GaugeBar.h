@@ -29,6 +29,11 @@ class TGaugeBar : public QWidget {
 
   QSize sizeHint() const override;
 
+ signals:
+  // The position changed, by any of the setters, the keys or the mouse: for what shows it. Sent
+  // before OnChange runs.
+  void PositionChanged(int position);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -40,17 +40,23 @@ class TestGaugeBar : public QObject {
     QCOMPARE(Changes.back(), 5);
   }
 
+  // The quiet setter runs no handler, but what shows the position hears of every change.
   void quietSetterClampsWithoutEvent() {
     Bar->SetMin(5);
     Bar->SetMax(300);
     Changes.clear();
+    QSignalSpy shown(Bar, &TGaugeBar::PositionChanged);
     Bar->SetPositionQuietly(4);
     QCOMPARE(Bar->Position(), 5);
     Bar->SetPositionQuietly(1000);
     QCOMPARE(Bar->Position(), 300);
+    Bar->SetPositionQuietly(300);  // no change
     QVERIFY(Changes.empty());
     Bar->SetPosition(100);  // the handler is still attached
     QCOMPARE(Changes, (std::vector<int>{100}));
+    QCOMPARE(shown.count(), 2);
+    QCOMPARE(shown.takeFirst().at(0).toInt(), 300);
+    QCOMPARE(shown.takeFirst().at(0).toInt(), 100);
   }
 
   void keysAndWheelStep() {
