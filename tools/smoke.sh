@@ -86,7 +86,7 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Kosmara.*Lindqvi
   fail "the window did not appear"
 log "window $window appeared"
 title=$(xdotool getwindowname "$window")
-[ "$title" = "Kosmara [Maren Lindqvist *14.03.1987]" ] || fail "the window's title is \"$title\""
+[ "$title" = "portrait.png - Kosmara [Maren Lindqvist *14.03.1987]" ] || fail "the window's title is \"$title\""
 sleep 1
 
 # Without a window manager nothing moves the keyboard focus: the script gives it. With one, the
