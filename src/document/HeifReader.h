@@ -18,8 +18,9 @@ struct heif_image_handle;
 // The format code DetectImageFormat gives for a HEIF file, next to FreeImage's codes.
 constexpr int kHeifImageFormat = 1000;
 
-// True when head (the file's first bytes, at least 12 of them) is the file-type box of a HEIF
-// still picture that libheif reads (brands heic, heix, mif1, avif, ...).
+// True when libheif takes head (the file's first bytes, at least 12 of them) for the file-type box
+// of a HEIF still picture it reads. The program tells kinds by PictureKindOf, which runs no library
+// on the bytes; this is libheif's own answer, which the tests hold that table against.
 bool IsHeifContent(std::string_view head);
 
 // Starts libheif once: the decoder process calls it before its system-call filter is in place,

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QtTest>
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "app/FormMain.h"
@@ -12,6 +11,7 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/FolderSpellings.h"
 #include "support/ui/WindowFixture.h"
 
 class TestReceiveMode : public QObject, TWindowFixture {
@@ -121,13 +121,7 @@ class TestReceiveMode : public QObject, TWindowFixture {
 
   void aSearchBeyondItsLimitIsReported() {
     // More spellings of one folder name than a lookup may try.
-    const std::string name = "abcdefghijklmn";
-    for (size_t variant = 0; variant <= kMaxPathSearchSteps; ++variant) {
-      std::string spelling = name;
-      for (size_t bit = 0; bit < name.size(); ++bit)
-        if (variant >> bit & 1) spelling[bit] = char(std::toupper(spelling[bit]));
-      QVERIFY(ForceDirectories(folder->File(spelling)));
-    }
+    QVERIFY(MakeFolderSpellings(folder->Path(), "abcdefghijklmn", kMaxPathSearchSteps + 1));
     const std::string image = folder->File("ABCDEFGHIJKLMN/foto.png");
     const std::string exchange = folder->Write(
         "client.ini", "[General]\nCount=1\n[Subject0]\nFirstName=F\n[Image0]\nImage=" + image + "\n");

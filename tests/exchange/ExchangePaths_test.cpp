@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 
 #include "platform/core/Files.h"
+#include "support/FolderSpellings.h"
 #include "support/Sandbox.h"
 
 namespace {
@@ -72,13 +72,7 @@ TEST(ExchangePaths, SpellingsOfOneFolderAreSearchedOnce) {
 TEST(ExchangePaths, ALookupGivesUpAfterItsLimit) {
   TSandbox box;
   // More spellings of one folder name than a lookup may try, none of them holding the file.
-  const std::string name = "abcdefghijklmn";
-  for (size_t variant = 0; variant <= kMaxPathSearchSteps; ++variant) {
-    std::string spelling = name;
-    for (size_t bit = 0; bit < name.size(); ++bit)
-      if (variant >> bit & 1) spelling[bit] = char(std::toupper(spelling[bit]));
-    ASSERT_TRUE(ForceDirectories(box.File(spelling)));
-  }
+  ASSERT_TRUE(MakeFolderSpellings(box.Path(), "abcdefghijklmn", kMaxPathSearchSteps + 1));
   try {
     FindFileNoCase(box.File("ABCDEFGHIJKLMN/foto.png"));
     ADD_FAILURE() << "no limit";
