@@ -452,6 +452,9 @@ TEST_F(DecoderTest, MemoryLimitEndsAnAllocatingHelper) {
 TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
   DecoderLimits().WallMilliseconds = 20000;
   TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "linger");
+  // Opened while the helper is surely there: it may be reaped as soon as the reply is taken.
+  const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
+  ASSERT_TRUE(pidFd.Valid());
   const auto start = std::chrono::steady_clock::now();
   const TLoadedImage image = process.Wait();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -459,8 +462,7 @@ TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
   // Sealed before it was taken: the helper, still running, can neither change nor cut the pixels.
   constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
   EXPECT_EQ(kSeals, ::fcntl(process.MemoryFd(), F_GET_SEALS) & kSeals);
-  // Ended: a pidfd of it becomes readable.
-  const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
+  // Ended: its pidfd becomes readable.
   pollfd ended{pidFd.Get(), POLLIN, 0};
   EXPECT_EQ(1, ::poll(&ended, 1, 10000));
 }
