@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "document/DecoderProcess.h"
-#include "document/FreeImageBitmap.h"
-#include "document/ImageLoader.h"
-#include "document/ReaderGuards.h"
+#include "decoder/DecoderProcess.h"
+#include "image/FreeImageBitmap.h"
+#include "image/ImageLoader.h"
+#include "image/ReaderGuards.h"
 #include "platform/core/Files.h"
 #include "support/ImageLoadReference.h"
 

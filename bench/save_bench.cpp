@@ -22,11 +22,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "document/DecoderRows.h"
-#include "document/FreeImageBitmap.h"
-#include "document/ImageLoader.h"
-#include "document/ImageSaver.h"
-#include "document/InProcessRows.h"
+#include "decoder/DecoderRows.h"
+#include "image/FreeImageBitmap.h"
+#include "image/ImageLoader.h"
+#include "image/ImageSaver.h"
+#include "image/InProcessRows.h"
 #include "support/ImageSaveReference.h"
 
 namespace {

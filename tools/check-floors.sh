@@ -1,12 +1,12 @@
 #!/bin/bash
 # Fails when an #include points to a higher floor of the source tree:
-#   kernels (palette, paint, document, exchange, help; not their ui/): no Qt header, nothing of
+#   kernels (palette, paint, image, decoder, document, exchange, help; not their ui/): no Qt header, nothing of
 #     platform/widgets, app or any ui/ folder
 #   platform/core: no Qt header and nothing of a floor above it
 #   platform/widgets: nothing of the kernels, app or any ui/ folder
 #   one kernel folder includes another only along the sideways arrows of the table below, which
-#   has no circle: paint at the bottom, document above it, palette and exchange above document;
-#   help stands alone
+#   has no circle: paint and image at the bottom, decoder above image, document above paint and
+#   image, palette and exchange above document; help stands alone
 # app and the ui/ folders sit on top and may include anything.
 # Usage: check-floors.sh [source root]; the default is the src folder beside tools/.
 # Prints one line per wrong include (path:line: ...); exit 0 clean, 1 wrong includes, 2 no tree.
@@ -24,7 +24,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
     if (path ~ /^platform\/core\//) return "platform/core"
     if (path ~ /^platform\/widgets\//) return "platform/widgets"
     if (path ~ /^app\// || path ~ /(^|\/)ui\//) return "top"
-    if (path ~ /^(palette|paint|document|exchange|help)\//) return "kernel"
+    if (path ~ /^(palette|paint|image|decoder|document|exchange|help)\//) return "kernel"
     return "top"
   }
   function kind_of(header) {
@@ -32,7 +32,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
     if (header ~ /^platform\/widgets\//) return "platform/widgets"
     if (header ~ /^app\//) return "app"
     if (header ~ /(^|\/)ui\//) return "ui"
-    if (header ~ /^(palette|paint|document|exchange|help)\//) return "kernel"
+    if (header ~ /^(palette|paint|image|decoder|document|exchange|help)\//) return "kernel"
     return ""
   }
   function folder_of(path) {
@@ -43,9 +43,14 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
     # Sideways arrows between kernel folders: from (includes) to.
     split("palette document " \
           "palette paint "    \
+          "palette image "    \
           "exchange document " \
           "exchange paint "   \
-          "document paint", pairs, " ")
+          "exchange image "   \
+          "document paint "   \
+          "document image "   \
+          "decoder image "    \
+          "image document", pairs, " ")
     for (i = 1; i in pairs; i += 2) sideways[pairs[i], pairs[i + 1]] = 1
     forbidden["kernel", "Qt"] = forbidden["kernel", "platform/widgets"] = 1
     forbidden["kernel", "app"] = forbidden["kernel", "ui"] = 1

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "document/DecoderProcess.h"
+#include "decoder/DecoderProcess.h"
 
 TDecoderWait::TDecoderWait(TDecoderProcess& process, QWidget* parent, QString caption, QString cancelText)
     : FProcess(process), FParent(parent), FCaption(std::move(caption)), FCancelText(std::move(cancelText)) {}

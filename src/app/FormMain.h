@@ -8,7 +8,7 @@
 
 #include "app/MainWindowRules.h"
 #include "document/Document.h"
-#include "document/ImageLoader.h"
+#include "image/ImageLoader.h"
 #include "paint/PenPressure.h"
 #include "palette/LanguageChoice.h"
 #include "platform/core/Bitmap32.h"

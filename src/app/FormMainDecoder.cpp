@@ -3,9 +3,9 @@
 
 #include "app/DecoderWait.h"
 #include "app/FormMain.h"
-#include "document/DecoderProcess.h"
-#include "document/DecoderRows.h"
-#include "document/PictureDecoder.h"
+#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderRows.h"
+#include "image/PictureDecoder.h"
 
 void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& testAction) {
   sDecoderProgram = helper;

@@ -9,7 +9,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
-#include "document/DecoderProcess.h"
+#include "decoder/DecoderProcess.h"
 #include "palette/GlyphRules.h"
 #include "palette/PaletteFile.h"
 #include "palette/PaletteKey.h"

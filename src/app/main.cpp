@@ -6,7 +6,7 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "app/ThemedIcons.h"
-#include "document/DecoderProcess.h"
+#include "decoder/DecoderProcess.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "document/ImageLoader.h"
-#include "document/JpegEncoder.h"
+#include "image/ImageLoader.h"
+#include "image/JpegEncoder.h"
 #include "platform/core/Files.h"
 
 namespace {

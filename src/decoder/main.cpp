@@ -22,13 +22,13 @@
 #include <string>
 #include <string_view>
 
+#include "decoder/DecoderReply.h"
 #include "decoder/Sandbox.h"
 #include "decoder/WarmUp.h"
-#include "document/DecoderReply.h"
-#include "document/FreeImageMessages.h"
-#include "document/HeifReader.h"
-#include "document/ImageLoader.h"
-#include "document/ReaderGuards.h"
+#include "image/FreeImageMessages.h"
+#include "image/HeifReader.h"
+#include "image/ImageLoader.h"
+#include "image/ReaderGuards.h"
 #include "platform/core/Files.h"
 
 namespace {

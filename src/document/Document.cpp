@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "document/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 
 void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "document/FileIdentity.h"
 #include "document/History.h"
 #include "document/HistoryRecord.h"
-#include "document/ImageLoader.h"
-#include "document/ImageMetadata.h"
-#include "document/ImageSaver.h"
+#include "image/FileIdentity.h"
+#include "image/ImageLoader.h"
+#include "image/ImageMetadata.h"
+#include "image/ImageSaver.h"
 #include "paint/Gloss.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Files.h"

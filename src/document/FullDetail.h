@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/PictureRows.h"
+#include "image/PictureRows.h"
 #include "platform/core/Bitmap32.h"
 
 // The retouched picture at the size of the full photograph, made one row at a time from the

@@ -2,8 +2,8 @@
 
 #include <FreeImage.h>
 
-#include "document/ImageLoader.h"
-#include "document/PictureDecoder.h"
+#include "image/ImageLoader.h"
+#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 

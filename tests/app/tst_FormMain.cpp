@@ -17,8 +17,8 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "document/ImageLoader.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "image/ImageLoader.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"

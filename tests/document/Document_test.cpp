@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "document/DecoderRows.h"
-#include "document/ImageLoader.h"
-#include "document/PictureDecoder.h"
+#include "decoder/DecoderRows.h"
+#include "image/ImageLoader.h"
+#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"

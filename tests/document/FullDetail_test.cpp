@@ -6,10 +6,10 @@
 #include <cmath>
 #include <random>
 
-#include "document/BitmapRows.h"
-#include "document/FreeImageBitmap.h"
-#include "document/ImageLoader.h"
-#include "document/ImageSaver.h"
+#include "image/BitmapRows.h"
+#include "image/FreeImageBitmap.h"
+#include "image/ImageLoader.h"
+#include "image/ImageSaver.h"
 #include "paint/Gloss.h"
 #include "paint/Spot.h"
 #include "support/PictureFiles.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "document/ImageMetadata.h"
+#include "image/ImageMetadata.h"
 
 namespace {
 void Check(bool ok) {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "document/ImageLoader.h"
 #include "fuzz/ImageFuzzInput.h"
+#include "image/ImageLoader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "document/PictureDecoder.h"
+#include "image/PictureDecoder.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 #include "support/TableCases.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "document/FreeImageBitmap.h"
+#include "image/FreeImageBitmap.h"
 
 TLoadedImage LoadImageFileReference(const std::string& path) {
   const auto fif = FREE_IMAGE_FORMAT(DetectImageFormat(path));

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "document/ImageLoader.h"
+#include "image/ImageLoader.h"
 
 // The plain FreeImage path that LoadImageFile must match pixel for pixel for pictures of 8-bit
 // samples: load (JPEGs with JPEG_EXIFROTATE and JPEG_ACCURATE, others with flags 0),

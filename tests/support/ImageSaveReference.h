@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "document/ImageSaver.h"
+#include "image/ImageSaver.h"
 
 // The plain FreeImage path whose bytes SaveImageFile must match for a picture without metadata
 // and without fully transparent pixels, in the formats written at 24 bits (all but PGM and PBM):

@@ -1,5 +1,5 @@
 #pragma once
-#include "document/ImageLoader.h"
+#include "image/ImageLoader.h"
 
 // Reduced pictures keep their full-size pixels as Photo while this object lives (off again after).
 struct TKeepPhoto {

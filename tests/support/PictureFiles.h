@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/FreeImageBitmap.h"
+#include "image/FreeImageBitmap.h"
 #include "platform/core/Bitmap32.h"
 
 // Pictures for tests: bitmaps made with FreeImage, files written through it, and files built byte

@@ -1,0 +1,322 @@
+#include "image/ImageSaver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "document/FullDetail.h"
+#include "image/BitmapRows.h"
+#include "image/FreeImageMessages.h"
+#include "image/JpegEncoder.h"
+#include "platform/core/Files.h"
+
+namespace {
+
+// Source index of every target pixel of one axis for FreeImage's box filter when the axis does
+// not shrink, computed with FreeImage's own expressions: the contributions of target u are the
+// sources in [(int)(c - w + 0.5), (int)(c + w + 0.5)) with c = u / scale + 0.5 / scale and filter
+// width w = 0.5, each weighted 1 when |i + 0.5 - c| <= 0.5, else 0. False when some target pixel
+// would not be a plain copy of exactly one source pixel.
+bool BoxCopyIndexes(unsigned srcSize, unsigned dstSize, std::vector<unsigned>& index) {
+  const double scale = double(dstSize) / double(srcSize);
+  if (scale < 1.0) return false;
+  const double width = 0.5, offset = 0.5 / scale;
+  index.resize(dstSize);
+  for (unsigned u = 0; u < dstSize; ++u) {
+    const double center = double(u) / scale + offset;
+    const int left = std::max(0, int(center - width + 0.5));
+    const int right = std::min(int(center + width + 0.5), int(srcSize));
+    int taken = -1, count = 0;
+    for (int i = left; i < right; ++i)
+      if (std::fabs(double(i) + 0.5 - center) <= width) {
+        taken = i;
+        ++count;
+      }
+    if (count != 1) return false;
+    index[u] = unsigned(taken);
+  }
+  return true;
+}
+
+// A growing byte buffer FreeImage writes a file into, seeks included (TIFF seeks back).
+class TByteSink {
+ public:
+  explicit TByteSink(size_t expected) { FBytes.reserve(expected); }
+  std::string Take() { return std::move(FBytes); }
+
+  static FreeImageIO Io() {
+    FreeImageIO io{};
+    io.write_proc = [](void* data, unsigned size, unsigned count, fi_handle handle) -> unsigned {
+      auto* sink = static_cast<TByteSink*>(handle);
+      const size_t n = size_t(size) * count;
+      if (sink->FPosition + n > sink->FBytes.size()) sink->FBytes.resize(sink->FPosition + n);
+      std::memcpy(sink->FBytes.data() + sink->FPosition, data, n);
+      sink->FPosition += n;
+      return count;
+    };
+    io.seek_proc = [](fi_handle handle, long offset, int origin) -> int {
+      auto* sink = static_cast<TByteSink*>(handle);
+      const long base = origin == SEEK_SET   ? 0
+                        : origin == SEEK_CUR ? long(sink->FPosition)
+                                             : long(sink->FBytes.size());
+      if (base + offset < 0) return -1;
+      sink->FPosition = size_t(base + offset);
+      return 0;
+    };
+    io.tell_proc = [](fi_handle handle) -> long { return long(static_cast<TByteSink*>(handle)->FPosition); };
+    io.read_proc = [](void*, unsigned, unsigned, fi_handle) -> unsigned { return 0; };
+    return io;
+  }
+
+ private:
+  std::string FBytes;
+  size_t FPosition = 0;
+};
+
+// The picture's bytes in the file format, encoded in memory; empty when FreeImage refuses.
+std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
+  // Room for an uncompressed picture; pages that are never written cost nothing.
+  TByteSink sink(size_t(FreeImage_GetPitch(dib)) * FreeImage_GetHeight(dib) + 65536);
+  FreeImageIO io = TByteSink::Io();
+  if (!FreeImage_SaveToHandle(FREE_IMAGE_FORMAT(format.Format), dib, &io, &sink, format.Flags)) return {};
+  return sink.Take();
+}
+
+// The picture enlarged to width x height by FreeImage's box filter and written as a JPEG, one row
+// at a time, so that the picture at the opened size never exists whole: the bytes are those of
+// FreeImage_Rescale and FreeImage_Save. Empty with libjpeg's reason when encoding fails.
+std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
+                             const TImageMetadata& metadata, std::string& error, TMetadataLeftOut* leftOut) {
+  std::vector<unsigned> xs, ys;
+  TFreeImageBitmap resized;
+  FIBITMAP* source = picture;
+  if (!BoxCopyIndexes(FreeImage_GetWidth(picture), width, xs) ||
+      !BoxCopyIndexes(FreeImage_GetHeight(picture), height, ys)) {
+    resized = RescaleBox(picture, width, height);
+    if (!resized) return {};
+    source = resized.get();
+    BoxCopyIndexes(width, width, xs);
+    BoxCopyIndexes(height, height, ys);
+  }
+  std::vector<uint8_t> row(size_t(width) * 3);
+  unsigned built = UINT_MAX;
+  TJpegPicture jpeg;
+  jpeg.Width = width;
+  jpeg.Height = height;
+  jpeg.DotsPerMeterX = FreeImage_GetDotsPerMeterX(source);
+  jpeg.DotsPerMeterY = FreeImage_GetDotsPerMeterY(source);
+  jpeg.Row = [&](unsigned y) -> const uint8_t* {
+    const unsigned line = ys[height - 1 - y];  // FreeImage counts scan lines from the bottom
+    if (line != built) {
+      const BYTE* src = FreeImage_GetScanLine(source, int(line));
+      for (unsigned x = 0; x < width; ++x) std::memcpy(&row[3 * size_t(x)], src + 3 * size_t(xs[x]), 3);
+      built = line;
+    }
+    return row.data();
+  };
+  return EncodeJpeg(jpeg, metadata, &error, leftOut);
+}
+
+// The retouched picture at full size (see TFullDetail) written as a JPEG row by row: each row is
+// the photograph's own or made on the fly, and handed to the encoder as it is (4 bytes a pixel).
+std::string EncodeJpegFullDetail(TFullDetail& detail, const TImageMetadata& metadata, std::string& error,
+                                 TMetadataLeftOut* leftOut) {
+  TJpegPicture jpeg;
+  jpeg.Width = unsigned(detail.Width());
+  jpeg.Height = unsigned(detail.Height());
+  jpeg.BytesPerPixel = 4;
+  jpeg.Row = [&](unsigned y) { return reinterpret_cast<const uint8_t*>(detail.Row(int(y))); };
+  return EncodeJpeg(jpeg, metadata, &error, leftOut);
+}
+
+// The retouched picture at full size as a 24-bit FreeImage bitmap; none when FreeImage cannot
+// allocate it.
+TFreeImageBitmap FullDetailBitmap(TFullDetail& detail) {
+  const int width = detail.Width(), height = detail.Height();
+  TFreeImageBitmap dib(FreeImage_Allocate(width, height, 24));
+  if (!dib) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    const TColor32* row = detail.Row(y);
+    BYTE* out = FreeImage_GetScanLine(dib.get(), height - 1 - y);
+    for (int x = 0; x < width; ++x, out += 3) {
+      out[FI_RGBA_BLUE] = BYTE(row[x]);
+      out[FI_RGBA_GREEN] = BYTE(row[x] >> 8);
+      out[FI_RGBA_RED] = BYTE(row[x] >> 16);
+    }
+  }
+  return dib;
+}
+
+// Whether the picture is made at full size from the photograph: a photograph of the opened size,
+// a working picture of another size.
+bool AtFullDetail(const TSaveRequest& request, const TPictureRows* photo) {
+  return photo && photo->Width() == request.WidthOrig && photo->Height() == request.HeightOrig &&
+         request.Base.Width() == request.Layer.Width() && request.Base.Height() == request.Layer.Height() &&
+         (uint32_t(request.Layer.Width()) != request.WidthOrig ||
+          uint32_t(request.Layer.Height()) != request.HeightOrig);
+}
+
+// The pixels a portable map's name promises, from the 24-bit picture: grey for PGM, bilevel for
+// PBM; the picture itself for any other format. None when FreeImage cannot allocate.
+TFreeImageBitmap InPortableKind(TFreeImageBitmap picture, int format) {
+  if (format != FIF_PGM && format != FIF_PBM) return picture;
+  TFreeImageBitmap grey(FreeImage_ConvertToGreyscale(picture.get()));
+  if (!grey || format == FIF_PGM) return grey;
+  picture.reset();
+  // FreeImage's threshold gives 1 for white, and its writer stores the bits as they are, while a
+  // PBM file means black by 1: the bits are inverted (the padding at a row's end left 0), and the
+  // palette with them, so the bitmap shows the same picture.
+  TFreeImageBitmap bilevel(FreeImage_Threshold(grey.get(), 128));
+  if (!bilevel) return nullptr;
+  const unsigned width = FreeImage_GetWidth(bilevel.get()), rowBytes = (width + 7) / 8;
+  const BYTE lastMask = BYTE(0xFF00u >> (width % 8 == 0 ? 8 : width % 8));
+  for (unsigned y = 0; y < FreeImage_GetHeight(bilevel.get()); ++y) {
+    BYTE* line = FreeImage_GetScanLine(bilevel.get(), int(y));
+    for (unsigned i = 0; i < rowBytes; ++i) line[i] = BYTE(~line[i]);
+    line[rowBytes - 1] &= lastMask;
+  }
+  RGBQUAD* palette = FreeImage_GetPalette(bilevel.get());
+  palette[0] = RGBQUAD{255, 255, 255, 0};
+  palette[1] = RGBQUAD{0, 0, 0, 0};
+  return bilevel;
+}
+
+}  // namespace
+
+TSaveFormat SaveFormatFor(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  if (ext == ".BMP") return {FIF_BMP, 0};
+  if (ext == ".PBM") return {FIF_PBM, 0};
+  if (ext == ".PGM") return {FIF_PGM, 0};
+  if (ext == ".PNG") return {FIF_PNG, 0};
+  if (ext == ".PPM") return {FIF_PPM, 0};
+  if (ext == ".TGA") return {FIF_TARGA, 0};
+  if (ext == ".TIF") return {FIF_TIFF, 0};
+  return {FIF_JPEG, JPEG_QUALITYSUPERB};
+}
+
+TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer) {
+  TBitmap32 picture;
+  picture.SetSize(layer.Width(), layer.Height());
+  const TRect all = picture.BoundsRect();
+  base.DrawTo(picture, all, all);
+  layer.DrawTo(picture, 0, 0);
+  // Merging leaves the transparent black beneath where both pictures are fully transparent; the
+  // colours stored there are mixed as on an opaque pixel instead.
+  for (int y = 0; y < picture.Height(); ++y) {
+    TColor32* out = picture.ScanLine(y);
+    const TColor32* top = layer.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x) {
+      if (AlphaComponent(out[x]) != 0) continue;
+      const TColor32 under = x < base.Width() && y < base.Height() ? base.Pixel(x, y) : 0;
+      out[x] = MergePixel(top[x] | 0xFF000000u, under | 0xFF000000u, layer.MasterAlpha) & 0x00FFFFFFu;
+    }
+  }
+  return picture;
+}
+
+TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap) {
+  if (bitmap.Empty()) return nullptr;
+  TFreeImageBitmap dib(FreeImage_Allocate(bitmap.Width(), bitmap.Height(), 32, 0, 0, 0));
+  if (!dib) return nullptr;
+  // FreeImage's 32-bit rows are contiguous, bottom row first: copy, then turn the right way up.
+  std::memcpy(FreeImage_GetBits(dib.get()), bitmap.Bits(), size_t(bitmap.Width()) * bitmap.Height() * 4);
+  FreeImage_FlipVertical(dib.get());
+  return dib;
+}
+
+TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height) {
+  const unsigned srcW = FreeImage_GetWidth(dib), srcH = FreeImage_GetHeight(dib);
+  std::vector<unsigned> xs, ys;
+  if (FreeImage_GetBPP(dib) != 24 || FreeImage_GetImageType(dib) != FIT_BITMAP ||
+      !BoxCopyIndexes(srcW, width, xs) || !BoxCopyIndexes(srcH, height, ys))
+    return TFreeImageBitmap(FreeImage_Rescale(dib, int(width), int(height), FILTER_BOX));
+  TFreeImageBitmap out(FreeImage_Allocate(int(width), int(height), 24));
+  if (!out) return nullptr;
+  // Each target row is a copy of one source row widened by xs; equal neighbours share it.
+  const BYTE* previousSource = nullptr;
+  const BYTE* previousTarget = nullptr;
+  const size_t rowBytes = size_t(width) * 3;
+  for (unsigned y = 0; y < height; ++y) {
+    const BYTE* src = FreeImage_GetScanLine(dib, ys[y]);
+    BYTE* dst = FreeImage_GetScanLine(out.get(), y);
+    if (src == previousSource) {
+      std::memcpy(dst, previousTarget, rowBytes);
+    } else {
+      for (unsigned x = 0; x < width; ++x) std::memcpy(dst + 3 * size_t(x), src + 3 * size_t(xs[x]), 3);
+      previousSource = src;
+    }
+    previousTarget = dst;
+  }
+  return out;
+}
+
+TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request,
+                          TMetadataLeftOut* leftOut) {
+  TMetadataLeftOut left;
+  PrepareFreeImage();
+  const TSaveFormat format = SaveFormatFor(fileName);
+  const auto refused = [&](const std::string& reason = {}, int error = 0) {
+    const std::string text = "The picture could not be saved as " + QuotedPath(fileName);
+    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
+                      error);
+  };
+  if (request.Layer.Empty()) return TSaveResult::NothingToSave;
+  const bool jpeg = format.Format == FIF_JPEG;
+  std::string bytes, reason;
+  TFreeImageBitmap picture;
+  std::optional<TBitmapRows> held;
+  TPictureRows* photo = request.PhotoRows;
+  if (!photo && request.Photo) photo = &held.emplace(*request.Photo);
+  if (AtFullDetail(request, photo)) {
+    TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *photo);
+    if (jpeg)
+      bytes = EncodeJpegFullDetail(detail, request.Metadata, reason, &left);
+    else
+      picture = FullDetailBitmap(detail);
+  } else {
+    {
+      TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));
+      if (!dib32) throw refused();
+      picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
+    }
+    if (!picture) throw refused();
+    if (jpeg) {
+      bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason,
+                               &left);
+    } else if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
+               FreeImage_GetHeight(picture.get()) != request.HeightOrig) {
+      picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
+    }
+  }
+  if (jpeg && bytes.empty()) throw refused(reason);
+  if (!jpeg) {
+    if (picture) picture = InPortableKind(std::move(picture), format.Format);
+    if (!picture) throw refused();
+    AttachImageMetadata(request.Metadata, picture.get(), format.Format);
+    bytes = Encode(picture.get(), format);
+    if (bytes.empty()) {
+      // An encoder may refuse metadata it cannot use (such as a colour profile it finds
+      // malformed); the picture itself matters more.
+      DetachImageMetadata(picture.get());
+      bytes = Encode(picture.get(), format);
+      left.ProfileLeftOut =
+          !request.Metadata.IccProfile.empty() && (format.Format == FIF_PNG || format.Format == FIF_TIFF);
+    }
+    if (bytes.empty()) throw refused();
+  }
+  try {
+    WriteFileAtomically(fileName, {bytes});
+  } catch (const EFileError& e) {
+    throw refused(std::strerror(e.Error()), e.Error());
+  }
+  if (leftOut) *leftOut = left;
+  return TSaveResult::Saved;
+}
