@@ -18,6 +18,7 @@
 
 #include "document/History.h"
 #include "platform/core/Files.h"
+#include "support/BenchSupport.h"
 
 namespace {
 
@@ -129,13 +130,6 @@ void BM_Redo(benchmark::State& state) {
 }
 BENCHMARK(BM_Redo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-long ResidentKB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
 // 300 strokes; after every fifth stroke two undos and one redo, after every seventh one undo.
 void MemorySession() {
   TFolder folder;
@@ -143,7 +137,7 @@ void MemorySession() {
   TSession s;
   s.Paint();
   history.EndStroke(s.State());
-  const long first = ResidentKB();
+  const long first = StatusKB("VmRSS:");
   for (int stroke = 2; stroke <= 300; ++stroke) {
     s.Paint();
     history.EndStroke(s.State());
@@ -154,7 +148,7 @@ void MemorySession() {
     }
     if (stroke % 7 == 0) history.Undo(s.State());
   }
-  const long last = ResidentKB();
+  const long last = StatusKB("VmRSS:");
   std::printf(
       "resident memory on a 1024 x 768 picture: %.1f MB after the first stroke, %.1f MB after 300 strokes "
       "with undos and redos (%+.1f MB; %d steps, %zu history files written)\n",

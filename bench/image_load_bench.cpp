@@ -30,37 +30,10 @@
 #include "image/ImageLoader.h"
 #include "image/ReaderGuards.h"
 #include "platform/core/Files.h"
+#include "support/BenchSupport.h"
 #include "support/ImageLoadReference.h"
 
 namespace {
-
-// The sample portrait enlarged to 6000 x 4000 and saved as a quality-90 JPEG in a temporary file,
-// made on first use and removed at exit.
-class TCameraJpeg {
- public:
-  TCameraJpeg() {
-    char name[] = "/tmp/kosmara-bench-XXXXXX.jpg";
-    const int fd = mkstemps(name, 4);
-    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
-    close(fd);
-    FPath = name;
-    TFreeImageBitmap portrait(FreeImage_Load(FIF_PNG, KOSMARA_DATA_DIR "/portrait.png", 0));
-    TFreeImageBitmap rgb(portrait ? FreeImage_ConvertTo24Bits(portrait.get()) : nullptr);
-    TFreeImageBitmap large(rgb ? FreeImage_Rescale(rgb.get(), 6000, 4000, FILTER_BICUBIC) : nullptr);
-    if (!large || !FreeImage_Save(FIF_JPEG, large.get(), FPath.c_str(), 90))
-      throw std::runtime_error("cannot make the 6000 x 4000 JPEG");
-  }
-  ~TCameraJpeg() { std::remove(FPath.c_str()); }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
-};
-
-const std::string& CameraJpeg() {
-  static TCameraJpeg jpeg;
-  return jpeg.Path();
-}
 
 void BM_PlainFreeImagePath(benchmark::State& state) {
   const std::string& path = CameraJpeg();
@@ -74,26 +47,13 @@ void BM_LoadImageFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadImageFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Both paths in turn on every iteration, so that a change in the load of a shared machine falls
-// on both alike; reports each path's mean time and the ratio LoadImageFile / plain.
+// Both paths in turn; reports each path's mean time and the ratio LoadImageFile / plain.
 void BM_FastToPlainRatio(benchmark::State& state) {
-  using TClock = std::chrono::steady_clock;
   SetKeepFullSizePhoto(state.range(0) != 0);
   const std::string& path = CameraJpeg();
-  TClock::duration plain{}, fast{};
-  for (auto _ : state) {
-    const auto t0 = TClock::now();
-    benchmark::DoNotOptimize(LoadImageFileReference(path));
-    const auto t1 = TClock::now();
-    benchmark::DoNotOptimize(LoadImageFile(path));
-    const auto t2 = TClock::now();
-    plain += t1 - t0;
-    fast += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
-  state.counters["fast_ms"] = std::chrono::duration<double, std::milli>(fast).count() / n;
-  state.counters["ratio"] = double(fast.count()) / double(plain.count());
+  TimeInTurn(
+      state, "plain", [&] { benchmark::DoNotOptimize(LoadImageFileReference(path)); }, "fast",
+      [&] { benchmark::DoNotOptimize(LoadImageFile(path)); });
   state.counters["photo_kept"] = LoadImageFile(path).Photo ? 1 : 0;
   SetKeepFullSizePhoto(false);
 }
@@ -256,20 +216,13 @@ void BM_RefuseHugeDeclaredPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_RefuseHugeDeclaredPicture)->Unit(benchmark::kMicrosecond);
 
-long PeakResidentKB() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return -1;
-}
-
 // Peak resident memory of the whole process while the file is opened once; the peak is reset
 // first (clear_refs 5), so each figure covers one open.
 template <class TLoad>
 long PeakWhileOpening(const std::string& path, TLoad load) {
-  std::ofstream("/proc/self/clear_refs") << "5";
+  ResetPeakMemory();
   benchmark::DoNotOptimize(load(path));
-  return PeakResidentKB();
+  return StatusKB("VmHWM:");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "image/ImageLoader.h"
 #include "image/ImageSaver.h"
 #include "image/InProcessRows.h"
+#include "support/BenchSupport.h"
 #include "support/ImageSaveReference.h"
 
 namespace {
@@ -43,12 +44,7 @@ class TSaveCase {
     char name[] = "/tmp/kosmara-save-bench-XXXXXX";
     if (!mkdtemp(name)) throw std::runtime_error("cannot create a temporary folder");
     FFolder = std::string(name) + "/";
-    const std::string camera = FFolder + "camera.jpg";
-    TFreeImageBitmap portrait(FreeImage_Load(FIF_PNG, KOSMARA_DATA_DIR "/portrait.png", 0));
-    TFreeImageBitmap rgb(portrait ? FreeImage_ConvertTo24Bits(portrait.get()) : nullptr);
-    TFreeImageBitmap large(rgb ? FreeImage_Rescale(rgb.get(), 6000, 4000, FILTER_BICUBIC) : nullptr);
-    if (!large || !FreeImage_Save(FIF_JPEG, large.get(), camera.c_str(), 90))
-      throw std::runtime_error("cannot make the 6000 x 4000 JPEG");
+    const std::string& camera = CameraJpeg();
     FImage = LoadImageFile(camera);
     FPhoto = FullSize(camera);
     FBase.Assign(FImage.Bitmap);
@@ -61,7 +57,6 @@ class TSaveCase {
     std::remove(Plain().c_str());
     std::remove(Fast().c_str());
     std::remove(Full().c_str());
-    std::remove(Camera().c_str());
     rmdir(FFolder.c_str());
   }
   TSaveRequest Request() const {
@@ -73,7 +68,7 @@ class TSaveCase {
   std::string Plain() const { return FFolder + "plain.jpg"; }
   std::string Fast() const { return FFolder + "fast.jpg"; }
   std::string Full() const { return FFolder + "full.jpg"; }
-  std::string Camera() const { return FFolder + "camera.jpg"; }
+  std::string Camera() const { return CameraJpeg(); }
 
  private:
   // The file decoded at full size as a 32-bit bitmap, top row first.
@@ -143,22 +138,10 @@ BENCHMARK(BM_SaveImageFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // Both paths in turn on every iteration, so that a change in the load of a shared machine falls
 // on both alike; reports each path's mean time, the ratio and whether the files are identical.
 void BM_SaveFastToPlainRatio(benchmark::State& state) {
-  using TClock = std::chrono::steady_clock;
   const TSaveCase& c = Case();
-  TClock::duration plain{}, fast{};
-  for (auto _ : state) {
-    const auto t0 = TClock::now();
-    SaveImageFileReference(c.Plain(), c.Request());
-    const auto t1 = TClock::now();
-    SaveImageFile(c.Fast(), c.Request());
-    const auto t2 = TClock::now();
-    plain += t1 - t0;
-    fast += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
-  state.counters["fast_ms"] = std::chrono::duration<double, std::milli>(fast).count() / n;
-  state.counters["ratio"] = double(fast.count()) / double(plain.count());
+  TimeInTurn(
+      state, "plain", [&] { SaveImageFileReference(c.Plain(), c.Request()); }, "fast",
+      [&] { SaveImageFile(c.Fast(), c.Request()); });
   const std::string a = Bytes(c.Plain()), b = Bytes(c.Fast());
   state.counters["identical"] = !a.empty() && a == b;
   state.counters["bytes"] = double(b.size());
@@ -176,24 +159,12 @@ BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 // kept at opening; 1: it is read again by the decoder program, as the program does, its rows
 // streamed into the save; 2: read again in this process.
 void BM_FullDetailToPlainRatio(benchmark::State& state) {
-  using TClock = std::chrono::steady_clock;
   const TSaveCase& c = Case();
   const auto source = TPhotoSource(state.range(0));
   if (source == TPhotoSource::DecoderStream) StartDecoderAhead(Helper());
-  TClock::duration plain{}, full{};
-  for (auto _ : state) {
-    const auto t0 = TClock::now();
-    SaveImageFileReference(c.Plain(), c.Request());
-    const auto t1 = TClock::now();
-    SaveFullDetail(c, source);
-    const auto t2 = TClock::now();
-    plain += t1 - t0;
-    full += t2 - t1;
-  }
-  const double n = double(state.iterations());
-  state.counters["plain_ms"] = std::chrono::duration<double, std::milli>(plain).count() / n;
-  state.counters["full_detail_ms"] = std::chrono::duration<double, std::milli>(full).count() / n;
-  state.counters["ratio"] = double(full.count()) / double(plain.count());
+  TimeInTurn(
+      state, "plain", [&] { SaveImageFileReference(c.Plain(), c.Request()); }, "full_detail",
+      [&] { SaveFullDetail(c, source); });
   state.counters["plain_bytes"] = double(Bytes(c.Plain()).size());
   state.counters["full_detail_bytes"] = double(Bytes(c.Full()).size());
 }
@@ -205,13 +176,6 @@ BENCHMARK(BM_FullDetailToPlainRatio)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(6.0);
 
-long StatusKB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-  return -1;
-}
-
 // What one save adds to the peak resident memory, in KB, measured in a child process of its own
 // (which starts with the prepared case and nothing of an earlier save): the peak is reset to the
 // resident memory (clear_refs 5) before the save and read after it.
@@ -221,7 +185,7 @@ long ExtraPeakKB(TSave save) {
   if (pipe(pipeEnds) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    ResetPeakMemory();
     const long before = StatusKB("VmRSS:");
     save();
     const long extra = StatusKB("VmHWM:") - before;
