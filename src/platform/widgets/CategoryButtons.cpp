@@ -30,6 +30,8 @@ QFont ListFont(int pixelSize, bool bold = false) {
 // Inside a button cell: the glyph's top row and the caption's line.
 constexpr int kGlyphTop = 1;
 constexpr int kCaptionTop = 16;
+// The caption's room under the glyph: the button's face less its outline.
+constexpr int kCaptionWidth = TCategoryButtons::ButtonWidth - 4;
 constexpr int kCaptionPixels = 7;
 
 }  // namespace
@@ -210,10 +212,20 @@ void TCategoryButtons::PaintButton(QPainter& p, const TButtonItem& item, const Q
 
   p.setPen(Qt::black);
   p.setFont(ListFont(kCaptionPixels));
-  const QRect caption(button.left() + 1, r.top() + kCaptionTop, button.width() - 1,
+  const QRect caption(button.left() + 1, r.top() + kCaptionTop, kCaptionWidth,
                       ButtonHeight - kCaptionTop - 1);
-  p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-             p.fontMetrics().elidedText(item.Caption, Qt::ElideRight, caption.width()));
+  p.drawText(caption, Qt::AlignHCenter | Qt::AlignTop, ShownCaption(item.Caption));
+}
+
+QString TCategoryButtons::ShownCaption(const QString& caption) {
+  return QFontMetrics(ListFont(kCaptionPixels)).elidedText(caption, Qt::ElideRight, kCaptionWidth);
+}
+
+QString TCategoryButtons::ItemToolTip(int category, int item) const {
+  const TButtonItem& button = FCategories.at(size_t(category))->Items().at(size_t(item));
+  if (ShownCaption(button.Caption) == button.Caption) return button.Hint;
+  if (button.Hint.isEmpty() || button.Hint == button.Caption) return button.Caption;
+  return button.Caption + QLatin1Char('\n') + button.Hint;
 }
 
 void TCategoryButtons::paintEvent(QPaintEvent* e) {
@@ -253,8 +265,7 @@ bool TCategoryButtons::event(QEvent* e) {
   const auto* help = static_cast<QHelpEvent*>(e);
   const TItemRef hit = HitTest(help->pos());
   if (FShowHint && hit.Valid())
-    ShowPlainToolTip(*help, FCategories[hit.Category]->Items()[hit.Item].Hint, this,
-                     ItemRect(hit.Category, hit.Item));
+    ShowPlainToolTip(*help, ItemToolTip(hit.Category, hit.Item), this, ItemRect(hit.Category, hit.Item));
   else
     QToolTip::hideText();
   return true;

@@ -76,6 +76,11 @@ class TCategoryButtons : public QWidget {
   // collapsed category has an empty rectangle. Throw std::out_of_range for unknown indices.
   QRect HeaderRect(int category) const;
   QRect ItemRect(int category, int item) const;
+  // The button's tool tip: its hint, led by the whole caption on a line of its own when the
+  // button shows the caption cut short. Throws std::out_of_range for an unknown button.
+  QString ItemToolTip(int category, int item) const;
+  // caption as its button shows it: cut short with an ellipsis when it does not fit.
+  static QString ShownCaption(const QString& caption);
 
   // Runs after a header click has toggled the category's Collapsed flag.
   std::function<void(TCategoryButtons* sender, int category)> OnCategoryCollapse;

@@ -1,7 +1,10 @@
+#include <QApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <cmath>
 
 #include "platform/widgets/CategoryButtons.h"
@@ -112,6 +115,31 @@ class TestCategoryButtons : public QObject {
     QTest::mouseClick(&f.List, Qt::LeftButton, {}, QPoint(220, f.List.ItemRect(2, 0).center().y()));
     QCOMPARE(f.Clicks, 1);
     QCOMPARE(f.List.SelectedItem(), (TItemRef{3, 12}));
+  }
+
+  // A caption cut short on its button can be read whole in the tool tip, above the hint; a
+  // caption that fits leaves the tool tip to the hint.
+  void CutCaptionIsReadInTheToolTip() {
+    TCategoryButtons list;
+    list.AddCategory("Lips");
+    list.AddItem(0, "Crimson Velvet", "Velvet Matte Lipstick Crimson", -1);
+    list.AddItem(0, "Red", "Satin Lipstick Red", -1);
+    list.AddItem(0, "Crimson Velvet", "", -1);
+    list.resize(kListWidth, 100);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QVERIFY(TCategoryButtons::ShownCaption("Crimson Velvet") != "Crimson Velvet");
+    QCOMPARE(TCategoryButtons::ShownCaption("Red"), QString("Red"));
+    QCOMPARE(list.ItemToolTip(0, 0), QString("Crimson Velvet\nVelvet Matte Lipstick Crimson"));
+    QCOMPARE(list.ItemToolTip(0, 1), QString("Satin Lipstick Red"));
+    QCOMPARE(list.ItemToolTip(0, 2), QString("Crimson Velvet"));
+    // Shown so when the pointer rests on the button.
+    const QPoint pos = list.ItemRect(0, 0).center();
+    QHelpEvent help(QEvent::ToolTip, pos, list.mapToGlobal(pos));
+    QApplication::sendEvent(&list, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString("Crimson Velvet\nVelvet Matte Lipstick Crimson"));
+    QToolTip::hideText();
   }
 
   void HeaderClickTogglesCollapseAndReports() {
