@@ -153,9 +153,7 @@ void TFormMain::CreateActions() {
   connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
   connect(ActionShowUsedProducts, &QAction::triggered, this, [this] { ActionShowUsedProductsExecute(); });
   connect(ActionShowFormOpacitySelect, &QAction::triggered, this, [this] {
-    if (!FormOpacitySelect) return;
-    FormOpacitySelect->show();
-    FormOpacitySelect->raise();
+    if (FormOpacitySelect) FormOpacitySelect->ShowBeside(*this);
   });
   connect(MenuAbout, &QAction::triggered, this, [this] { MenuAboutClick(); });
 }

@@ -120,3 +120,23 @@ inline std::string TitleFilePart(const std::string& fileName, bool unsaved) {
   if (fileName.empty()) return {};
   return fileName + (unsaved ? " *" : "") + " - ";
 }
+
+// A rectangle of the desktop in screen pixels.
+struct TScreenRect {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Right() const { return Left + Width; }   // one past the last column
+  int Bottom() const { return Top + Height; }  // one past the last row
+};
+
+// Where a tool window of width x height opens beside the main window's frame main on the screen
+// area screen (its available part): to the right of main with a gap of 8, else to its left, else,
+// where neither side has room (a maximised window), in screen's bottom left corner 8 pixels in.
+// Beside main its top is main's, moved down or up as far as it takes to stay on screen.
+inline std::pair<int, int> PlaceBeside(const TScreenRect& main, int width, int height,
+                                       const TScreenRect& screen) {
+  constexpr int kGap = 8;
+  const int top = std::max(screen.Top, std::min(main.Top, screen.Bottom() - height));
+  if (main.Right() + kGap + width <= screen.Right()) return {main.Right() + kGap, top};
+  if (main.Left - kGap - width >= screen.Left) return {main.Left - kGap - width, top};
+  return {screen.Left + kGap, std::max(screen.Top, screen.Bottom() - kGap - height)};
+}

@@ -119,3 +119,23 @@ TEST(SpotSize, SliderAndStoredSizeRoundHalfToEven) {
   for (const auto& c : toSlider)
     EXPECT_EQ(SpotSliderValue(c.Stored, c.SpotScale), c.Slider) << c.Stored << " at " << c.SpotScale;
 }
+
+// The tool window opens to the right of the main window, else to its left, else in the screen's
+// bottom left corner; always wholly on the screen.
+TEST(PlaceBeside, RightThenLeftThenTheCorner) {
+  const TScreenRect screen{0, 0, 1920, 1040};
+  const struct {
+    TScreenRect Main;
+    std::pair<int, int> Expected;
+  } cases[] = {
+      {{100, 50, 1200, 800}, {1308, 50}},    // room on the right
+      {{600, 50, 1200, 800}, {372, 50}},     // only on the left
+      {{0, 0, 1920, 1040}, {8, 912}},        // maximised
+      {{100, 990, 1200, 800}, {1308, 920}},  // a main window reaching below the screen
+      {{100, -30, 1200, 800}, {1308, 0}},    // and above it
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlaceBeside(c.Main, 220, 120, screen), c.Expected) << c.Main.Left;
+  // A second screen to the right of the first.
+  EXPECT_EQ(PlaceBeside({2000, 100, 1000, 700}, 220, 120, {1920, 0, 1920, 1080}),
+            (std::pair<int, int>{3008, 100}));
+}

@@ -17,6 +17,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "app/MainWindowRules.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "image/ImageLoader.h"
 #include "paint/ui/BrushLayer.h"
@@ -259,6 +260,30 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(compare->close());
     QVERIFY(!compare->TimerAnimation->isActive());  // the view stops changing behind it
     QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
+  }
+
+  // The comparison window opens beside the main window on its screen, titled as the menu entry;
+  // moved by the artist, it opens again where she left it.
+  void comparisonWindowOpensBesideTheMainWindow() {
+    TFormMain* f = Start();
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    TFormOpacitySelect* compare = windows->FormOpacitySelect();
+    auto* show = f->findChild<QAction*>("ActionShowFormOpacitySelect");
+    QVERIFY(show);
+    show->trigger();
+    QVERIFY(compare->isVisible());
+    QCOMPARE(compare->windowTitle(), show->text());
+    const QRect frame = f->frameGeometry(), area = f->screen()->availableGeometry();
+    const QSize border = frame.size() - f->size();
+    const auto [x, y] =
+        PlaceBeside({frame.x(), frame.y(), frame.width(), frame.height()}, compare->width() + border.width(),
+                    compare->height() + border.height(), {area.x(), area.y(), area.width(), area.height()});
+    QCOMPARE(compare->pos(), QPoint(x, y));
+    QVERIFY(area.contains(compare->geometry()));
+    QVERIFY(compare->close());
+    compare->move(area.topLeft() + QPoint(33, 44));
+    show->trigger();
+    QCOMPARE(compare->pos(), area.topLeft() + QPoint(33, 44));
   }
 
   void openingReducesLargePictures_data() {

@@ -311,7 +311,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     // The file name in front of the caption stays as well.
     QCOMPARE(f->windowTitle(),
              QString::fromStdString(ExtractFileName(SamplePortraitFile())) + " - Kosmara [Maren Lindqvist]");
-    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
+    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormAbout()->LabelDistText->text(), QString("Distribution:"));
     QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
     QVERIFY(f->OpenPictureDialog->nameFilters().first().startsWith("All pictures ("));

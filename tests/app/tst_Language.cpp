@@ -167,7 +167,7 @@ class TestLanguage : public QObject, TWindowFixture {
     QVERIFY(!f->LangIni);
     QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
     QCOMPARE(f->MenuUndo->text(), QString("Undo"));
-    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
+    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Ok"));
   }
 
@@ -202,7 +202,7 @@ class TestLanguage : public QObject, TWindowFixture {
     QCOMPARE(f->MenuUndo->text(), QString("Take back"));
     QCOMPARE(f->LabelZoom->text(), QString("Magnify"));
     QCOMPARE(f->findChild<QWidget*>("GaugeBarZoom")->toolTip(), QString("Zoom hint"));
-    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Select opacity"));
+    QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormOpacitySelect()->CheckBoxAnimate->text(), QString("Animate"));
     QCOMPARE(windows->FormAbout()->windowTitle(), QString("About it"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Close"));

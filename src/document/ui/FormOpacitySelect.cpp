@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/MainWindowRules.h"
 #include "document/OpacityAnimation.h"
 #include "platform/widgets/GaugeBar.h"
 
@@ -43,7 +45,7 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
 TFormOpacitySelect::TFormOpacitySelect(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setObjectName("FormOpacitySelect");
-  setWindowTitle("Select opacity");
+  setWindowTitle("Compare before and after");
   setFixedSize(220, 120);
 
   // Lowered outside, raised inside.
@@ -119,6 +121,21 @@ void TFormOpacitySelect::FormClose() {
   hide();
   CheckBoxAnimate->setChecked(false);
   GaugeBarOpacity->SetPosition(255);
+}
+
+void TFormOpacitySelect::ShowBeside(const QWidget& mainWindow) {
+  if (!FPlaced && mainWindow.screen()) {
+    const QRect frame = mainWindow.frameGeometry(), area = mainWindow.screen()->availableGeometry();
+    // Its frame is not known before it is shown: the main window's border stands in for it.
+    const QSize border = frame.size() - mainWindow.size();
+    const auto [x, y] =
+        PlaceBeside({frame.x(), frame.y(), frame.width(), frame.height()}, width() + border.width(),
+                    height() + border.height(), {area.x(), area.y(), area.width(), area.height()});
+    move(x, y);
+    FPlaced = true;
+  }
+  show();
+  raise();
 }
 
 void TFormOpacitySelect::closeEvent(QCloseEvent* event) {

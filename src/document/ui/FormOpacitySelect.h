@@ -42,6 +42,10 @@ class TFormOpacitySelect : public QWidget {
   void BindAnimationDirection(int& directionSign) { FAnimationDirectionSign = &directionSign; }
   int AnimationDirectionSign() const { return *FAnimationDirectionSign; }
 
+  // Shows the window and brings it forward. The first time it opens beside the main window's
+  // frame, on that window's screen (PlaceBeside); afterwards where it was last.
+  void ShowBeside(const QWidget& mainWindow);
+
   void GaugeBarOpacityChange(TGaugeBar* Sender);
   void SpeedButtonOrigClick();
   void SpeedButtonEditClick();
@@ -58,5 +62,6 @@ class TFormOpacitySelect : public QWidget {
 
  private:
   int FOwnDirectionSign = -1;
+  bool FPlaced = false;
   int* FAnimationDirectionSign = &FOwnDirectionSign;
 };

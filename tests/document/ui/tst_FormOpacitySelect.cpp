@@ -25,7 +25,7 @@ class TestFormOpacitySelect : public QObject {
 
   void controlsAsDesigned() {
     TFormOpacitySelect form;
-    QCOMPARE(form.windowTitle(), QString("Select opacity"));
+    QCOMPARE(form.windowTitle(), QString("Compare before and after"));
     QCOMPARE(form.size(), QSize(220, 120));
     QVERIFY(form.windowFlags().testFlag(Qt::Tool));
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
