@@ -37,11 +37,16 @@ void TFormMain::RememberRecentPicture(const std::string& FileName) {
 
 void TFormMain::OpenRecentPicture(const std::string& FileName) {
   if (!FileExists(FileName)) {
-    KeepRecentPictures(sIniFileName, WithoutRecentPicture(RecentPictures(), FileName));
-    UpdateRecentMenu();
-    Services().MessageDlg(FileMessage("RecentPictureMissing",
-                                      "The picture is no longer there; it was taken off the list:", FileName),
-                          TMsgDlgType::mtInformation, mbOK);
+    // A drive unplugged for a moment takes nothing off the list unless the artist says so.
+    const TModalResult answer = Services().MessageDlg(
+        FileMessage("RecentPictureNotFound",
+                    "The picture cannot be found now (is its drive connected?). Take it off the list?",
+                    FileName),
+        TMsgDlgType::mtConfirmation, mbYes | mbNo | DefaultButton(mbNo));
+    if (answer == TModalResult::mrYes) {
+      KeepRecentPictures(sIniFileName, WithoutRecentPicture(RecentPictures(), FileName));
+      UpdateRecentMenu();
+    }
     return;
   }
   if (FormCloseQuery()) OpenChosenPicture(FileName);
@@ -53,6 +58,8 @@ void TFormMain::UpdateRecentMenu() {
   for (const std::string& path : RecentPictures()) {
     QString caption = QString::fromStdString(path);
     caption.replace('&', "&&");
+    if (!FileExists(path))
+      caption += ' ' + QString::fromStdString(MessageText("RecentPictureNotFoundMark", "(not found)"));
     QAction* entry = MenuOpenRecent->addAction(QString("&%1 %2").arg(++number).arg(caption));
     // Queued: the entry goes with the menu's next filling, which opening the picture brings.
     connect(

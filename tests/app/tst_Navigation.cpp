@@ -362,7 +362,9 @@ class TestNavigation : public QObject, TWindowFixture {
     QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
   }
 
-  void missingRecentPictureLeavesTheListWithAMessage() {
+  // A picture not found now (an unplugged drive) is marked in the menu and stays on the list
+  // until the artist takes it off.
+  void missingRecentPictureLeavesTheListOnlyWhenTheArtistSaysSo() {
     const std::string gone = folder->Write("gone.bmp", "");
     TIniFile(folder->File("Kosmara.ini")).WriteString("RecentFiles", "File1", '"' + gone + '"');
     TIniFile(folder->File("Kosmara.ini")).WriteString("RecentFiles", "File2", '"' + pictures[1] + '"');
@@ -370,12 +372,25 @@ class TestNavigation : public QObject, TWindowFixture {
     Open();
     const std::string open = f->Document.sImageFileName;
     QCOMPARE(f->RecentPictures(), (std::vector<std::string>{gone, pictures[1]}));
-    f->OpenRecentPicture(gone);
-    QCOMPARE(services->Messages.size(), size_t(1));
-    QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtInformation);
-    QVERIFY(services->Messages[0].Text.find('"' + gone + '"') != std::string::npos);
-    services->Messages.clear();
-    QCOMPARE(f->Document.sImageFileName, open);  // nothing else changes
+    QCOMPARE(f->MenuOpenRecent->actions()[0]->text(), "&1 " + QString::fromStdString(gone) + " (not found)");
+    QCOMPARE(f->MenuOpenRecent->actions()[1]->text(), "&2 " + QString::fromStdString(pictures[1]));
+    for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
+      services->Answers = {answer};
+      f->OpenRecentPicture(gone);
+      QCOMPARE(services->Messages.size(), size_t(1));
+      QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
+      QVERIFY(services->Messages[0].Text.find('"' + gone + '"') != std::string::npos);
+      services->Messages.clear();
+      QCOMPARE(f->Document.sImageFileName, open);  // nothing else changes
+      if (answer == TModalResult::mrNo) {
+        QCOMPARE(f->RecentPictures(), (std::vector<std::string>{gone, pictures[1]}));
+        // Back again, it is listed as any other.
+        folder->Write("gone.bmp", "");
+        f->UpdateRecentMenu();
+        QCOMPARE(f->MenuOpenRecent->actions()[0]->text(), "&1 " + QString::fromStdString(gone));
+        std::remove(gone.c_str());
+      }
+    }
     QCOMPARE(f->RecentPictures(), std::vector<std::string>{pictures[1]});
     QCOMPARE(f->MenuOpenRecent->actions().size(), 1);
   }
