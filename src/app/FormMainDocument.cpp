@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QStatusBar>
@@ -67,8 +68,18 @@ std::string ImageLoadMessage(const EImageLoad& e, const std::string& path) {
 void TFormMain::ActionOpenImageExecute() {
   if (!FormCloseQuery()) return;
   AttachCanvasHandlers(false);
+  // The folder last opened from, kept across runs; the program folder the first time.
+  const std::string last = TIniFile(sIniFileName).ReadString("Folders", "Open", "");
+  OpenPictureDialog->setDirectory(QString::fromStdString(DirectoryExists(last) ? last : sProgramFolder));
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
-    OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
+    const std::string chosen = OpenPictureDialog->selectedFiles().first().toStdString();
+    try {
+      const std::string folder = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
+      TIniFile(sIniFileName).WriteString("Folders", "Open", '"' + folder + '"');
+    } catch (const EIniFileError&) {
+      // The folder is only a convenience: a settings file that cannot be written costs nothing here.
+    }
+    OpenChosenPicture(chosen);
   } else if (Document.IsOpen()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
@@ -169,6 +180,11 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
   SavePictureDialog->setDefaultSuffix("jpg");
+  if (Document.IsOpen()) {
+    const QFileInfo opened(QString::fromStdString(Document.sImageFileName));
+    SavePictureDialog->setDirectory(opened.absolutePath());
+    SavePictureDialog->selectFile(QString::fromStdString(ProposedSaveName(opened.fileName().toStdString())));
+  }
   if (SavePictureDialog->exec() != QDialog::Accepted || SavePictureDialog->selectedFiles().isEmpty())
     return false;
   return SaveImageAs(SavePictureDialog->selectedFiles().first().toStdString(), occasion);

@@ -140,3 +140,16 @@ inline std::pair<int, int> PlaceBeside(const TScreenRect& main, int width, int h
   if (main.Left - kGap - width >= screen.Left) return {main.Left - kGap - width, top};
   return {screen.Left + kGap, std::max(screen.Top, screen.Bottom() - kGap - height)};
 }
+
+// The name the save dialog offers for the opened file fileName (its name without the folder):
+// the same name for a JPEG (extension jpg or jpeg in any case), so that saving over the photograph
+// is one confirmation away; otherwise a JPEG of that name, the extension replaced by ".jpg" (added
+// when there is none).
+inline std::string ProposedSaveName(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+  for (char& c : extension)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (extension == "jpg" || extension == "jpeg") return fileName;
+  return (dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot)) + ".jpg";
+}

@@ -139,3 +139,14 @@ TEST(PlaceBeside, RightThenLeftThenTheCorner) {
   EXPECT_EQ(PlaceBeside({2000, 100, 1000, 700}, 220, 120, {1920, 0, 1920, 1080}),
             (std::pair<int, int>{3008, 100}));
 }
+
+// The save dialog offers the opened name for a JPEG, a JPEG of that name otherwise.
+TEST(ProposedSaveName, SameNameOrAJpegOfIt) {
+  const struct {
+    const char* Opened;
+    const char* Name;
+  } cases[] = {{"photo.jpg", "photo.jpg"},  {"photo.JPEG", "photo.JPEG"}, {"scan.tiff", "scan.jpg"},
+               {"IMG_1.HEIC", "IMG_1.jpg"}, {"a.b.webp", "a.b.jpg"},      {"noextension", "noextension.jpg"},
+               {".hidden", ".hidden.jpg"}};
+  for (const auto& c : cases) EXPECT_EQ(ProposedSaveName(c.Opened), c.Name) << c.Opened;
+}

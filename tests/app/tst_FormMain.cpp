@@ -385,6 +385,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QTimer::singleShot(0, dialog, [&] {
       dialog->setDirectory(QString::fromStdString(folder->Path()));
       auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      edit->clear();  // the save dialog offers the opened file's name
       QCompleter* completion = edit->completer();
       list = completion->popup();
       // The folder is read while the user types; the last letter shows the list.

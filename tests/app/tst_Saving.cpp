@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QtTest>
@@ -126,6 +128,45 @@ class TestSaving : public QObject, TWindowFixture {
     }
     QVERIFY(!f->Document.isSaved);
     QVERIFY(services->Messages.empty());
+  }
+
+  // The save dialog offers the opened photograph's folder and name (a JPEG of it for other kinds);
+  // the open dialog starts in the folder last opened from, the program folder the first time, and
+  // so again after a new start.
+  void dialogsOfferTheOpenedFileAndTheLastFolder() {
+    const auto folderOf = [](const std::string& path) {
+      return QFileInfo(QString::fromStdString(path)).absolutePath();
+    };
+    const std::string jpeg = Picture("photo.jpg", 40, 30, FIF_JPEG), bmp = Picture("scan.bmp", 40, 30);
+    for (const auto& [opened, offered] :
+         {std::pair{jpeg, QString("photo.jpg")}, std::pair{bmp, QString("scan.jpg")}}) {
+      QVERIFY(f->OpenImage(opened));
+      QString shownFolder, shownName;
+      QVERIFY(!SaveThroughDialog([&](QFileDialog* d) {
+        shownFolder = d->directory().absolutePath();
+        shownName = d->findChild<QLineEdit*>("fileNameEdit")->text();
+        d->reject();
+      }));
+      QCOMPARE(shownFolder, folderOf(opened));
+      QCOMPARE(shownName, offered);
+    }
+
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder->File("shoot"))));
+    const std::string elsewhere = Picture("shoot/client.png", 40, 30, FIF_PNG);
+    QStringList folders;
+    const TAnswer look{kOpenDialog, [&](QFileDialog* d) {
+                         folders << d->directory().absolutePath();
+                         d->reject();
+                       }};
+    const auto openCommand = [&] { f->ActionOpenImageExecute(); };
+    QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
+    QCOMPARE(Answering({Choose(kOpenDialog, elsewhere)}, openCommand), QStringList{kOpenDialog});
+    QCOMPARE(f->Document.sImageFileName, elsewhere);
+    QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
+    f->close();
+    f = Start();
+    QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
+    QCOMPARE(folders, (QStringList{folderOf(folder->File("x")), folderOf(elsewhere), folderOf(elsewhere)}));
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {
