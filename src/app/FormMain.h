@@ -461,6 +461,9 @@ class TFormMain : public QMainWindow {
   void CreateSplitView();
   // The photograph's view takes the work view's scale and scroll, and the outline its twin.
   void FollowWorkView();
+  // Scrolls the work view so that bitmap pixel bitmapPoint lies at its middle, as far as the
+  // scroll bars reach.
+  void CentreWorkViewOn(TPoint bitmapPoint);
   // The photograph's view shows Document.Bmp32ORIG.
   void ShowPhotographPicture();
   // The photograph's outline at the picture point of the work view's outline.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <utility>
@@ -161,6 +162,7 @@ void TFormMain::ShowOpenedPicture() {
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
+  ImgView->ScrollBy(-ImgView->horizontalScrollBar()->value(), -ImgView->verticalScrollBar()->value());
 
   DrawLayer->Scaled = true;
   DrawLayer->Location = TFloatRect{0, 0, float(base.Width()), float(base.Height())};

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSplitter>
+#include <cmath>
 
 #include "app/FormMain.h"
 #include "paint/CanvasStripes.h"
@@ -117,6 +118,11 @@ void TFormMain::SetViewMode(TViewMode mode) {
     ViewDivider->SetActive(mode == TViewMode::Divider);
     FViewMode = mode;
     if (mode == TViewMode::SideBySide) {
+      // The place she was working on: the brush outline where it is in the view, else the middle.
+      const TPoint outline = BrushLayer->Center();
+      const bool atOutline = outline.X >= 0 && outline.Y >= 0 && outline.X < ImgView->viewport()->width() &&
+                             outline.Y < ImgView->viewport()->height();
+      const TPoint place = ImgView->ControlToBitmap(atOutline ? outline : ViewCentre());
       // The work view's width is shared out between the two views.
       FSplitterSizes = Splitter->sizes();
       QList<int> sizes = FSplitterSizes;
@@ -125,11 +131,21 @@ void TFormMain::SetViewMode(TViewMode mode) {
       sizes[1] = width - width / 2;
       ImgViewPhotograph->show();
       Splitter->setSizes(sizes);
+      CentreWorkViewOn(place);
+      if (atOutline) BrushLayer->SetCenter(ViewCentre());
       ShowPhotographPicture();
     }
   }
   MenuSplitView->setChecked(FViewMode == TViewMode::SideBySide);
   MenuDividerView->setChecked(FViewMode == TViewMode::Divider);
+}
+
+void TFormMain::CentreWorkViewOn(TPoint bitmapPoint) {
+  const TRect shown = ImgView->GetBitmapRect();
+  const float scale = ImgView->Scale();
+  const TPoint centre = ViewCentre();
+  const auto at = [scale](int edge, int pixel) { return edge + int(std::floor((pixel + 0.5f) * scale)); };
+  ImgView->ScrollBy(at(shown.Left, bitmapPoint.X) - centre.X, at(shown.Top, bitmapPoint.Y) - centre.Y);
 }
 
 void TFormMain::ShowPhotographPicture() {

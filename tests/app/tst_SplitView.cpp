@@ -82,6 +82,11 @@ class TestSplitView : public QObject, TWindowFixture {
     return f->Document.Bmp32ORIG.Pixel(b.X, b.Y);
   }
 
+  void ScrollToTopLeft() {
+    f->ImgView->horizontalScrollBar()->setValue(0);
+    f->ImgView->verticalScrollBar()->setValue(0);
+  }
+
   // Makes the work differ from the photograph everywhere: a plain green picture.
   void PaintWorkGreen() {
     f->Document.Drawing.Clear(0xFF00FF00);
@@ -95,10 +100,28 @@ class TestSplitView : public QObject, TWindowFixture {
     f = nullptr;
   }
 
+  // Y opens both views at the place she was working on: the picture point under the brush
+  // outline comes to the middle of the narrowed work view, the outline with it.
+  void yOpensAtThePlaceSheWasWorkingOn() {
+    Open();
+    f->GaugeBarZoom->SetPosition(50);
+    f->ImgView->horizontalScrollBar()->setValue(f->ImgView->horizontalScrollBar()->maximum() / 2);
+    f->ImgView->verticalScrollBar()->setValue(f->ImgView->verticalScrollBar()->maximum() / 2);
+    const QPoint pointer(f->ImgView->viewport()->width() - 40, f->ImgView->viewport()->height() - 30);
+    TPointer(f->ImgView->viewport()).Move(pointer);
+    const TPoint place = f->ImgView->ControlToBitmap(TPoint{pointer.x(), pointer.y()});
+    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    QCOMPARE(f->ViewMode(), TMode::SideBySide);
+    QCOMPARE(f->ImgView->ControlToBitmap(f->ViewCentre()), place);
+    QCOMPARE(f->BrushLayer->Center(), f->ViewCentre());
+    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->ViewCentre()), place);
+  }
+
   void yShowsThePhotographBesideTheWorkAtTheSameScaleAndScroll() {
     Open();
     f->GaugeBarZoom->SetPosition(20);
     f->ImgView->horizontalScrollBar()->setValue(150);
+    const TPoint middle = f->ImgView->ControlToBitmap(f->ViewCentre());
     SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
     QCOMPARE(f->ViewMode(), TMode::SideBySide);
     QVERIFY(f->MenuSplitView->isChecked());
@@ -113,7 +136,8 @@ class TestSplitView : public QObject, TWindowFixture {
       QCOMPARE(photo->ControlToBitmap(TPoint{40, 50}), f->ImgView->ControlToBitmap(TPoint{40, 50}));
     };
     same();
-    QCOMPARE(photo->horizontalScrollBar()->value(), 150);
+    // The picture point at the middle of the work view before stays at its middle.
+    QCOMPARE(f->ImgView->ControlToBitmap(f->ViewCentre()), middle);
     // The zoom slider, the wheel over either view, and scrolling either view.
     f->GaugeBarZoom->SetPosition(35);
     same();
@@ -218,6 +242,7 @@ class TestSplitView : public QObject, TWindowFixture {
 
     Open();
     f->SetViewMode(TMode(mode));
+    ScrollToTopLeft();  // side by side opened where the outline was
     QCOMPARE(f->ImgView->GetBitmapRect().Left, 0);  // scrolled to the left: the same picture points
     QCOMPARE(f->ImgView->GetBitmapRect().Top, 0);
     if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.05);  // away from the stroke
@@ -297,6 +322,7 @@ class TestSplitView : public QObject, TWindowFixture {
     windows->FormOpacitySelect()->SetOpacity(100);
     const TColor32 blended = Shown(f->ImgView).Pixel(p.x(), p.y());
     f->SetViewMode(TMode(mode));
+    ScrollToTopLeft();
     if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.1);
     QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), blended);
     windows->FormOpacitySelect()->SetOpacity(255);
