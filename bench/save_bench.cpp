@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "decoder/DecoderPool.h"
 #include "decoder/DecoderRows.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageLoader.h"
@@ -106,9 +107,10 @@ enum class TPhotoSource {
   InProcess,      // read again in this process, row by row
 };
 
-const std::string& Helper() {
-  static const std::string helper = DecoderProgramBeside();
-  return helper;
+// The decoder programs beside this one, for the whole run.
+TDecoderPool& Helpers() {
+  static TDecoderPool pool(DecoderProgramBeside());
+  return pool;
 }
 
 // The full-detail save with the photograph from source.
@@ -121,7 +123,7 @@ void SaveFullDetail(const TSaveCase& c, TPhotoSource source) {
   request.Photo = nullptr;
   std::unique_ptr<TPictureRows> rows;
   if (source == TPhotoSource::DecoderStream)
-    rows = std::make_unique<TDecoderRows>(Helper(), c.Camera());
+    rows = std::make_unique<TDecoderRows>(Helpers(), c.Camera());
   else
     rows = std::make_unique<TInProcessRows>(c.Camera());
   request.PhotoRows = rows.get();
@@ -179,7 +181,7 @@ void BM_FullDetailToPlainRatio(benchmark::State& state) {
   using TClock = std::chrono::steady_clock;
   const TSaveCase& c = Case();
   const auto source = TPhotoSource(state.range(0));
-  if (source == TPhotoSource::DecoderStream) StartDecoderAhead(Helper());
+  if (source == TPhotoSource::DecoderStream) Helpers().StartAhead();
   TClock::duration plain{}, full{};
   for (auto _ : state) {
     const auto t0 = TClock::now();
@@ -244,7 +246,7 @@ int main(int argc, char** argv) {
     const long plain = ExtraPeakKB([&] { SaveImageFileReference(c.Plain(), c.Request()); });
     const long fast = ExtraPeakKB([&] { SaveImageFile(c.Fast(), c.Request()); });
     const long full = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::Kept); });
-    StartDecoderAhead(Helper());
+    Helpers().StartAhead();
     const long streamed = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::DecoderStream); });
     const long inProcess = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::InProcess); });
     std::printf(
