@@ -11,6 +11,7 @@
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
+#include "image/InProcessSource.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
@@ -36,7 +37,7 @@ class TPortraitWindow {
   TPortraitWindow() { SampleWorkingPortrait().SaveToFile(FFolder.File("portrait.bmp")); }
   // Shows the window and opens the portrait; false when it did not open.
   bool Open() {
-    FWindows = std::make_unique<TKosmaraWindows>(FFolder.Path());
+    FWindows = std::make_unique<TKosmaraWindows>(FSource, FFolder.Path());
     Form().show();
     QCoreApplication::processEvents();
     return Form().OpenImage(FFolder.File("portrait.bmp"));
@@ -45,6 +46,7 @@ class TPortraitWindow {
 
  private:
   TProgramFolder FFolder;
+  TInProcessSource FSource;
   std::unique_ptr<TKosmaraWindows> FWindows;
 };
 

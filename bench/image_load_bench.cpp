@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderJob.h"
+#include "decoder/DecoderPool.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageLoader.h"
 #include "image/ReaderGuards.h"
@@ -65,20 +66,22 @@ BENCHMARK(BM_FastToPlainRatio)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(6.0);
 
-const std::string& Helper() {
-  static const std::string helper = DecoderProgramBeside();
-  return helper;
+// The decoder programs beside this one, for the whole run.
+TDecoderPool& Helpers() {
+  static TDecoderPool pool(DecoderProgramBeside());
+  return pool;
 }
 
-// Through the decoder process waiting for its job; taking it starts the next one.
+// Through the decoder process waiting for its job; taking it starts the next one. The full-size
+// picture is kept as in this process.
 TLoadedImage ThroughHelper(const std::string& path) {
-  TDecoderProcess process(Helper(), path, true);
+  TDecoderJob process(Helpers(), path, {.KeepPhoto = KeepFullSizePhoto()});
   return process.Wait();
 }
 
 void BM_ThroughHelper(benchmark::State& state) {
   const std::string& path = CameraJpeg();
-  StartDecoderAhead(Helper());
+  Helpers().StartAhead();
   for (auto _ : state) benchmark::DoNotOptimize(ThroughHelper(path));
 }
 BENCHMARK(BM_ThroughHelper)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -109,13 +112,13 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   sched_getaffinity(0, sizeof before, &before);
   if (state.range(1) != 0) {
     // The helper waiting now was started with every processor allowed; the next ones inherit this.
-    StopDecoderAhead();
+    Helpers().StopAhead();
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
   }
-  StartDecoderAhead(Helper());
+  Helpers().StartAhead();
   TClock::duration inProcess{}, helper{};
   double inProcessCpu = 0, helperCpu = 0;
   std::vector<double> ratios;
@@ -166,7 +169,7 @@ void BM_HelperToInProcessRatio(benchmark::State& state) {
   state.counters["median_ratio"] = ratios[ratios.size() / 2];
   SetKeepFullSizePhoto(false);
   if (state.range(1) != 0) {
-    StopDecoderAhead();
+    Helpers().StopAhead();
     sched_setaffinity(0, sizeof before, &before);
   }
 }
@@ -230,7 +233,7 @@ long PeakWhileOpening(const std::string& path, TLoad load) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--peak-memory") == 0) {
     const std::string& path = CameraJpeg();
-    StartDecoderAhead(Helper());
+    Helpers().StartAhead();
     const long base = PeakWhileOpening(path, [](const std::string&) { return 0; });
     const long fast = PeakWhileOpening(path, LoadImageFile);
     const long helper = PeakWhileOpening(path, ThroughHelper);

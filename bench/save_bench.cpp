@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "decoder/DecoderPool.h"
 #include "decoder/DecoderRows.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageLoader.h"
@@ -101,9 +102,10 @@ enum class TPhotoSource {
   InProcess,      // read again in this process, row by row
 };
 
-const std::string& Helper() {
-  static const std::string helper = DecoderProgramBeside();
-  return helper;
+// The decoder programs beside this one, for the whole run.
+TDecoderPool& Helpers() {
+  static TDecoderPool pool(DecoderProgramBeside());
+  return pool;
 }
 
 // The full-detail save with the photograph from source.
@@ -116,7 +118,7 @@ void SaveFullDetail(const TSaveCase& c, TPhotoSource source) {
   request.Photo = nullptr;
   std::unique_ptr<TPictureRows> rows;
   if (source == TPhotoSource::DecoderStream)
-    rows = std::make_unique<TDecoderRows>(Helper(), c.Camera());
+    rows = std::make_unique<TDecoderRows>(Helpers(), c.Camera());
   else
     rows = std::make_unique<TInProcessRows>(c.Camera());
   request.PhotoRows = rows.get();
@@ -161,7 +163,7 @@ BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_FullDetailToPlainRatio(benchmark::State& state) {
   const TSaveCase& c = Case();
   const auto source = TPhotoSource(state.range(0));
-  if (source == TPhotoSource::DecoderStream) StartDecoderAhead(Helper());
+  if (source == TPhotoSource::DecoderStream) Helpers().StartAhead();
   TimeInTurn(
       state, "plain", [&] { SaveImageFileReference(c.Plain(), c.Request()); }, "full_detail",
       [&] { SaveFullDetail(c, source); });
@@ -208,7 +210,7 @@ int main(int argc, char** argv) {
     const long plain = ExtraPeakKB([&] { SaveImageFileReference(c.Plain(), c.Request()); });
     const long fast = ExtraPeakKB([&] { SaveImageFile(c.Fast(), c.Request()); });
     const long full = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::Kept); });
-    StartDecoderAhead(Helper());
+    Helpers().StartAhead();
     const long streamed = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::DecoderStream); });
     const long inProcess = ExtraPeakKB([&] { SaveFullDetail(c, TPhotoSource::InProcess); });
     std::printf(

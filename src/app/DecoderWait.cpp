@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderJob.h"
 
-TDecoderWait::TDecoderWait(TDecoderProcess& process, QWidget* parent, QString caption, QString cancelText)
+TDecoderWait::TDecoderWait(TDecoderJob& process, QWidget* parent, QString caption, QString cancelText)
     : FProcess(process), FParent(parent), FCaption(std::move(caption)), FCancelText(std::move(cancelText)) {}
 
 TDecoderWait::~TDecoderWait() = default;

@@ -37,6 +37,7 @@ class TBitmapLayer;
 class TBrushLayer;
 class TDecoderWait;
 class EDecoderProcess;
+class TDecoderJob;
 class TCategoryButtons;
 class TFormAbout;
 class TFormHelp;
@@ -61,8 +62,10 @@ class TFormMain : public QMainWindow {
   // programFolder: where the palette, language and help files lie (with a trailing '/'), and
   // the settings file unless the folder cannot be written (see SettingsPlaces); the folder of the
   // executable in the program. parameters: the command-line parameters
-  // after the program name, for the receive step. Runs FormCreate.
-  explicit TFormMain(const std::string& programFolder, std::vector<std::string> parameters = {});
+  // after the program name, for the receive step. source: how pictures from outside are decoded
+  // (the document's, see TDocument), outlives the window. Runs FormCreate.
+  TFormMain(TPictureSource& source, const std::string& programFolder,
+            std::vector<std::string> parameters = {});
   ~TFormMain() override;
 
   // ---- Controls (names are the language file's keys) ----
@@ -311,11 +314,9 @@ class TFormMain : public QMainWindow {
   void ActionSaveSpotExecute();
 
   // ---- Decoding ----
-  // From now on pictures from outside (opened photographs, product pictures) are decoded by the
-  // decoder program helper in a process of its own (TDecoderProcess), waited for with a
-  // TDecoderWait over this window; testAction goes to the helper (tests only). The program calls
-  // it with DecoderProgramBeside(). Until then they decode in this process.
-  void UseDecoderProcess(const std::string& helper, const std::string& testAction = {});
+  // Waits for a picture decoded by the decoder program with a TDecoderWait over this window (the
+  // waiter of the program's TDecoderSource).
+  void WaitForDecoder(TDecoderJob& job);
   // The message for a decoding that failed outside this process, or nothing (cancelled).
   std::optional<std::string> DecoderFailureText(const EDecoderProcess& e, const std::string& FileName) const;
   // The message of a save whose photograph could not be read again: the sentence saying so, then
@@ -323,7 +324,6 @@ class TFormMain : public QMainWindow {
   std::string PhotographFailureText(std::exception_ptr failure) const;
   // The wait of the decoding under way, else null; closing the window cancels it.
   TDecoderWait* DecoderWaiting = nullptr;
-  std::string sDecoderProgram;
 
   // ---- Edit history ----
   void ActionUndoExecute();
@@ -488,9 +488,8 @@ class TFormMain : public QMainWindow {
   bool FPlaced = false;
   bool FCloseHandlerDetached = false;
   bool FClosed = false;
-  bool FOriginalShown = false;     // "\" is held
-  quint32 FOriginalKey = 0;        // the scan code of the key that showed the photograph (0: none known)
-  bool FDecoderInstalled = false;  // PictureDecoder() and PictureRowsDecoder() are this window's
+  bool FOriginalShown = false;  // "\" is held
+  quint32 FOriginalKey = 0;     // the scan code of the key that showed the photograph (0: none known)
   TPenPressure FPenPressureMode = TPenPressure::Intensity;
   std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
   bool FPenErasing = false;            // the eraser end's tip is down

@@ -3,30 +3,15 @@
 
 #include "app/DecoderWait.h"
 #include "app/FormMain.h"
-#include "decoder/DecoderProcess.h"
-#include "decoder/DecoderRows.h"
-#include "image/PictureDecoder.h"
+#include "decoder/DecoderJob.h"
 
-void TFormMain::UseDecoderProcess(const std::string& helper, const std::string& testAction) {
-  sDecoderProgram = helper;
-  FDecoderInstalled = true;
-  StartDecoderAhead(helper);  // the first picture need not wait for the program to load
-  PictureDecoder() = [this, helper, testAction](const std::string& path, bool reduce, uint32_t maxSide) {
-    TDecoderProcess process(helper, path, reduce, testAction, maxSide);
-    TDecoderWait wait(process, this,
-                      QString::fromStdString(MessageText("DecodeProgress", "Decoding the picture...")),
-                      QString::fromStdString(MessageText("DecodeCancel", "Cancel")));
-    DecoderWaiting = &wait;
-    wait.Run();
-    DecoderWaiting = nullptr;
-    return process.Result();
-  };
-  // Saving at full detail reads the photograph again as rows while it writes the picture; it
-  // waits without the progress dialog, within the same limits.
-  PictureRowsDecoder() = [helper, testAction](const std::string& path,
-                                              int fd) -> std::unique_ptr<TPictureRows> {
-    return std::make_unique<TDecoderRows>(helper, path, testAction, fd);
-  };
+void TFormMain::WaitForDecoder(TDecoderJob& job) {
+  TDecoderWait wait(job, this,
+                    QString::fromStdString(MessageText("DecodeProgress", "Decoding the picture...")),
+                    QString::fromStdString(MessageText("DecodeCancel", "Cancel")));
+  DecoderWaiting = &wait;
+  wait.Run();
+  DecoderWaiting = nullptr;
 }
 
 std::optional<std::string> TFormMain::DecoderFailureText(const EDecoderProcess& e,
@@ -37,7 +22,7 @@ std::optional<std::string> TFormMain::DecoderFailureText(const EDecoderProcess& 
       return MessageText("DecoderMissing",
                          "The picture decoder of Kosmara is missing or cannot be started; no picture can be "
                          "opened:") +
-             "\r\n\"" + sDecoderProgram + "\"";
+             "\r\n\"" + e.Program() + "\"";
     case TDecoderFailure::Crashed:
       return file + MessageText("DecodeFailed", "could not be decoded.");
     case TDecoderFailure::OutOfMemory:

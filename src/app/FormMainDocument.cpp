@@ -13,11 +13,10 @@
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "app/NavigationRules.h"
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderFailure.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "image/ImageLoader.h"
 #include "image/ImageSaver.h"
-#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageTexts.h"
@@ -102,7 +101,7 @@ void TFormMain::OpenChosenPicture(const std::string& FileName) {
 bool TFormMain::OpenImage(const std::string& FileName) {
   TLoadedImage image;
   try {
-    image = DecodePicture(FileName, true);
+    image = Document.Source().Working(FileName);
   } catch (const EDecoderProcess& e) {
     if (const std::optional<std::string> text = DecoderFailureText(e, FileName)) {
       activateWindow();

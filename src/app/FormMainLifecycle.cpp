@@ -13,7 +13,6 @@
 #include "document/ui/FormOpacitySelect.h"
 #include "exchange/InterfaceBA.h"
 #include "help/ui/FormAbout.h"
-#include "image/PictureDecoder.h"
 #include "paint/ui/BrushLayer.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
@@ -26,8 +25,9 @@
 #include "platform/widgets/ImgView32.h"
 #include "platform/widgets/ImgViewDivider.h"
 
-TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> parameters)
-    : slParameters(std::move(parameters)), sProgramFolder(programFolder) {
+TFormMain::TFormMain(TPictureSource& source, const std::string& programFolder,
+                     std::vector<std::string> parameters)
+    : slParameters(std::move(parameters)), sProgramFolder(programFolder), Document(source) {
   setObjectName("FormMain");
   setWindowTitle("Kosmara");
   QFont face = font();
@@ -47,10 +47,6 @@ TFormMain::TFormMain(const std::string& programFolder, std::vector<std::string> 
 }
 
 TFormMain::~TFormMain() {
-  if (FDecoderInstalled) {
-    PictureDecoder() = nullptr;
-    PictureRowsDecoder() = nullptr;
-  }
   // The divider watches the view's viewport; it must not see the events of the view's teardown.
   delete ViewDivider;
   ViewDivider = nullptr;

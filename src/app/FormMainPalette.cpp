@@ -9,7 +9,7 @@
 
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderFailure.h"
 #include "palette/GlyphRules.h"
 #include "palette/PaletteFile.h"
 #include "palette/PaletteKey.h"
@@ -113,7 +113,8 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   const std::string picturePath = ProductPicturePath(product.PicturePath);
   TProductPicture picture;
   try {
-    picture = ProductPicture(picturePath, FProductPicture, ImageProduct->width(), PlaceholderText());
+    picture = ProductPicture(Document.Source(), picturePath, FProductPicture, ImageProduct->width(),
+                             PlaceholderText());
   } catch (const EDecoderProcess& e) {
     if (const std::optional<std::string> text = DecoderFailureText(e, picturePath))
       Services().MessageDlg(*text, TMsgDlgType::mtError, mbOK);

@@ -4,6 +4,7 @@
 #include <vector>
 
 class TFormMain;
+class TPictureSource;
 class TFormOpacitySelect;
 class TFormAbout;
 
@@ -12,8 +13,10 @@ class TFormAbout;
 // last.
 class TKosmaraWindows {
  public:
-  // parameters: the command-line parameters after the program name (see TFormMain).
-  explicit TKosmaraWindows(const std::string& programFolder, std::vector<std::string> parameters = {});
+  // source: how pictures from outside are decoded (the program's decoder, see TFormMain), outlives
+  // the windows. parameters: the command-line parameters after the program name (see TFormMain).
+  TKosmaraWindows(TPictureSource& source, const std::string& programFolder,
+                  std::vector<std::string> parameters = {});
   ~TKosmaraWindows();
 
   TFormMain* FormMain() const { return FFormMain.get(); }

@@ -6,7 +6,8 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "app/ThemedIcons.h"
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderPool.h"
+#include "decoder/DecoderSource.h"
 #include "exchange/ui/ExchangeQtDialogs.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
@@ -28,17 +29,25 @@ int main(int argc, char* argv[]) {
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i)
     parameters.push_back(QFile::encodeName(arguments[i]).toStdString());
+  // Pictures from outside are decoded by the decoder program beside this one, never in here; the
+  // first picture need not wait for it to load. The main window waits for each with its progress
+  // dialog (a picture asked for before the window is there waits without).
+  TDecoderPool decoders(DecoderProgramBeside());
   std::unique_ptr<TKosmaraWindows> windows;
+  TDecoderSource pictures(decoders, {}, [&windows](TDecoderJob& job) {
+    if (windows) windows->FormMain()->WaitForDecoder(job);
+  });
   try {
-    windows = std::make_unique<TKosmaraWindows>(ProgramFolder(), std::move(parameters));
+    windows = std::make_unique<TKosmaraWindows>(pictures, ProgramFolder(), std::move(parameters));
   } catch (const std::system_error& e) {
     // The language is chosen first thing at the main window's creation, so this speaks it too.
     Services().MessageDlg(MessageText("CannotStart", "Kosmara cannot start:") + "\n" + e.what(),
                           TMsgDlgType::mtError, mbOK);
     return 1;
   }
-  // Pictures from outside are decoded by the decoder program beside this one, never in here.
-  windows->FormMain()->UseDecoderProcess(DecoderProgramBeside());
+  decoders.StartAhead();
   windows->FormMain()->show();
-  return QApplication::exec();
+  const int code = QApplication::exec();
+  windows.reset();  // before the source it decodes through
+  return code;
 }

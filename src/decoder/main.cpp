@@ -1,7 +1,8 @@
 // kosmara-decode: decodes one picture for Kosmara in a process of its own, confined to the file
-// descriptors it is given (see document/DecoderReply.h and document/DecoderProcess.h).
+// descriptors it is given (see decoder/DecoderProtocol.h and decoder/DecoderJob.h).
 //   kosmara-decode --wait
 // started ahead: loads and initialises its libraries, then waits on descriptor 6 for its one job.
+// Built once more for the tests as kosmara-decode-misbehave (see decoder/Misbehaviour.h).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,7 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/DecoderReply.h"
+#include "decoder/DecoderProtocol.h"
+#include "decoder/Misbehaviour.h"
 #include "decoder/Sandbox.h"
 #include "decoder/WarmUp.h"
 #include "image/FreeImageMessages.h"
@@ -51,7 +53,7 @@ bool EndsWithTheProgram() {
 
 // The job as it came on the socket.
 struct TJob {
-  TDecoderJob Fields;
+  TDecoderRequest Fields;
   std::string Name;
 };
 
@@ -59,7 +61,7 @@ struct TJob {
 // when the socket was closed without a job (the program ended) or the message does not hold.
 std::optional<TJob> ReceiveJob() {
   TJob job;
-  std::string buffer(sizeof(TDecoderJob) + kDecoderNameMax, '\0');
+  std::string buffer(sizeof(TDecoderRequest) + kDecoderNameMax, '\0');
   iovec iov{buffer.data(), buffer.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
   msghdr msg{};
@@ -89,15 +91,10 @@ std::optional<TJob> ReceiveJob() {
     if (::dup2(staged[i], targets[i]) < 0) return std::nullopt;
     ::close(staged[i]);
   }
-  if (size_t(n) < sizeof(TDecoderJob)) return std::nullopt;
-  std::memcpy(&job.Fields, buffer.data(), sizeof(TDecoderJob));
-  const TDecoderJob& f = job.Fields;
-  if (f.Magic != kDecoderJobMagic || f.Reduce > 1 || f.KeepPhoto > 1 || f.Rows > 1 ||
-      (f.Rows == 1 && (f.Reduce != 0 || f.KeepPhoto != 0 || f.MaxSide != UINT32_MAX)) || f.CpuSeconds == 0 ||
-      f.CpuSeconds > 3600 || f.MaxSide == 0 || f.NameBytes > kDecoderNameMax ||
-      size_t(n) != sizeof(TDecoderJob) + f.NameBytes || f.TestAction[kDecoderTestActionMax - 1] != '\0')
-    return std::nullopt;
-  job.Name.assign(buffer.data() + sizeof(TDecoderJob), f.NameBytes);
+  if (size_t(n) < sizeof(TDecoderRequest)) return std::nullopt;
+  std::memcpy(&job.Fields, buffer.data(), sizeof(TDecoderRequest));
+  if (!DecoderRequestHolds(job.Fields, size_t(n))) return std::nullopt;
+  job.Name.assign(buffer.data() + sizeof(TDecoderRequest), job.Fields.NameBytes);
   return job;
 }
 
@@ -108,16 +105,10 @@ unsigned CpuSecondsUsed() {
   return unsigned(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1);
 }
 
-[[noreturn]] void Spin() {
-  for (uint64_t spins = 0;; ++spins) asm volatile("" : : "r"(spins));
-}
-
-// The reply to the reply channel. Test actions: "half" writes half of it, "extra" four bytes
-// after it ("half" and "linger" then stay on after closing the channel, see main).
-bool WriteReply(const TDecoderReply& reply, const std::string& testAction) {
-  const size_t bytes = testAction == "half" ? sizeof reply / 2 : sizeof reply;
-  return WriteAll(kDecoderReplyFd, &reply, bytes) &&
-         (testAction != "extra" || WriteAll(kDecoderReplyFd, "more", 4));
+// The reply to the reply channel, then what the test helper adds.
+bool WriteReply(const TDecoderReply& reply, const TMisbehaviour& misbehaviour) {
+  return WriteAll(kDecoderReplyFd, &reply, misbehaviour.ReplyBytes(sizeof reply)) &&
+         misbehaviour.AfterReply();
 }
 
 // bytes at offset of the shared memory. Written rather than mapped: the kernel fills the memory's
@@ -165,102 +156,55 @@ std::string RefusalMessage(const EImageLoad& e) {
   return message;
 }
 
-// A job of Rows: the picture's header and then its rows written to the reply channel as
-// ReadImageRowsFromFd hands them on (see TDecoderRowsHeader). The exit code. Test actions, once
-// the rows have begun: "cut" ends with 0 after half the rows, "die" aborts there, "lie" states a
-// height one row more than the picture's, "garbage" a header without its mark, "extra" writes
-// four bytes after the last row.
-int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const std::string& testAction) {
+// A Rows job: the reply and then the picture's rows written to the reply channel as
+// ReadImageRowsFromFd hands them on (see DecoderProtocol.h). The exit code.
+int StreamRows(const TJob& job, const TBeforePixels& beforePixels, const TMisbehaviour& misbehaviour) {
   bool started = false;
   uint32_t width = 0, height = 0;
   TImageRowsReceiver receiver;
   receiver.Start = [&](uint32_t w, uint32_t h, const TImageMetadata&) {
-    TDecoderRowsHeader header;
-    header.Width = w;
-    header.Height = testAction == "lie" ? h + 1 : h;
-    if (testAction == "garbage") header.Magic = ~kDecoderRowsMagic;
-    if (!WriteAll(kDecoderReplyFd, &header, sizeof header)) ::_exit(kDecoderExitUsage);
+    TDecoderReply reply;
+    reply.Kind = uint32_t(TDecoderJobKind::Rows);
+    reply.Width = reply.WidthOrig = w;
+    reply.Height = reply.HeightOrig = h;
+    misbehaviour.SpoilRowsReply(reply);
+    if (!WriteAll(kDecoderReplyFd, &reply, sizeof reply)) ::_exit(kDecoderExitUsage);
     started = true;
     width = w;
     height = h;
   };
   receiver.Rows = [&](uint32_t first, uint32_t count, const TColor32* rows) {
-    const uint32_t half = height / 2;
-    const bool stopHere = (testAction == "cut" || testAction == "die") && first + count > half;
-    if (stopHere) count = first < half ? half - first : 0;
+    bool end = false;
+    count = misbehaviour.RowsToWrite(first, count, height, end);
     if (!WriteAll(kDecoderReplyFd, rows, size_t(count) * width * sizeof(TColor32)))
       ::_exit(kDecoderExitUsage);
-    if (stopHere) {
-      if (testAction == "die") std::abort();
-      ::_exit(0);
-    }
+    if (end) misbehaviour.EndRows();
   };
   try {
     ReadImageRowsFromFd(kDecoderPictureFd, job.Name, receiver, beforePixels);
   } catch (const EImageLoad& e) {
     if (started) return kDecoderExitRowsBroken;
     const std::string message = RefusalMessage(e);
-    TDecoderRowsHeader header;
-    header.Error = uint32_t(e.Kind());
-    header.Width = e.WidthOrig();
-    header.Height = e.HeightOrig();
-    header.MessageBytes = message.size();
-    const bool written = WriteAll(kDecoderReplyFd, &header, sizeof header) &&
+    TDecoderReply reply;
+    reply.Kind = uint32_t(TDecoderJobKind::Rows);
+    reply.Error = uint32_t(e.Kind());
+    reply.WidthOrig = e.WidthOrig();
+    reply.HeightOrig = e.HeightOrig();
+    reply.MessageBytes = message.size();
+    const bool written = WriteAll(kDecoderReplyFd, &reply, sizeof reply) &&
                          WriteAll(kDecoderReplyFd, message.data(), message.size());
     return written ? 0 : kDecoderExitUsage;
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
-  if (testAction == "extra" && !WriteAll(kDecoderReplyFd, "more", 4)) return kDecoderExitUsage;
-  return 0;
-}
-
-// What a test asks the decoder to do wrong, once it is confined.
-void RunTestAction(const std::string& action, uint64_t margin) {
-  if (action == "hang") Spin();
-  if (action == "stop") ::raise(SIGSTOP);
-  if (action == "open") {
-    const TFd fd = OpenForReading("/proc/self/status");
-    // Only reached without the filter: the code tells what happened.
-    ::_exit(fd.Valid() ? 10 : 11);
-  }
-  if (action == "execmem") {
-    // Executable memory, mapped so or made so: refused by the filter (EPERM), after which the
-    // picture is decoded as asked; the codes tell which one was let through.
-    constexpr size_t kPage = 4096;
-    if (::mmap(nullptr, kPage, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED)
-      ::_exit(12);
-    void* page = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page != MAP_FAILED && ::mprotect(page, kPage, PROT_READ | PROT_EXEC) == 0) ::_exit(13);
-  }
-  if (action == "allocate") {
-    // Without an address-space limit (sanitizer builds) this would take the machine's memory.
-    if (!SandboxAvailable()) OutOfMemory();
-    LowerAddressSpace(kProgramBytes + margin);
-    for (;;) {
-      char* block = new char[64 << 20];
-      std::memset(block, 1, 64 << 20);
-    }
-  }
-}
-
-// Test actions "exif-cap" and "icc-cap" make that block as long as its cap allows, "exif-over" and
-// "icc-over" a byte longer: block holds it and exif or icc views it.
-void PadBlock(const std::string& action, std::string& block, std::string_view& exif, std::string_view& icc) {
-  const bool over = action == "exif-over" || action == "icc-over";
-  if (action == "exif-cap" || action == "exif-over") {
-    block.assign(kMaxExifBytes + over, 'E');
-    exif = block;
-  } else if (action == "icc-cap" || action == "icc-over") {
-    block.assign(kMaxIccProfileBytes + over, 'I');
-    icc = block;
-  }
+  return misbehaviour.AfterReply() ? 0 : kDecoderExitUsage;
 }
 
 }  // namespace
-
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--wait") != 0) return kDecoderExitUsage;
+  TMisbehaviour misbehaviour;
+  if (argc < 2 || std::strcmp(argv[1], "--wait") != 0 || !misbehaviour.Take(argc - 2, argv + 2))
+    return kDecoderExitUsage;
   if (::fcntl(kDecoderJobFd, F_GETFD) < 0 || !EndsWithTheProgram()) return kDecoderExitUsage;
   // Ahead of the job: the libraries are loaded and bound, FreeImage and the HEIF decoders
   // initialised, the memory and the JPEG decoder readied, the filter built.
@@ -271,9 +215,8 @@ int main(int argc, char** argv) {
   TouchHeapUntilJob(kDecoderJobFd);
   const std::optional<TJob> job = ReceiveJob();
   if (!job) return kDecoderExitUsage;
-  const TDecoderJob& f = job->Fields;
+  const TDecoderRequest& f = job->Fields;
   const uint64_t margin = f.MarginBytes;
-  const std::string testAction = f.TestAction;
 
   // Until the picture's size is known: room for the largest picture that opens.
   LimitResources(CpuSecondsUsed() + f.CpuSeconds, kProgramBytes + margin + kMaxImagePixels * kBytesPerPixel);
@@ -281,20 +224,18 @@ int main(int argc, char** argv) {
   SetImageMemoryCeiling(f.MemoryCeiling);
   SetKeepFullSizePhoto(f.KeepPhoto == 1);
   if (!filterPrepared || !InstallSyscallFilter()) return kDecoderExitUsage;
-  if (!testAction.empty()) RunTestAction(testAction, margin);
+  misbehaviour.AfterFilter(kProgramBytes + margin);
 
   const TBeforePixels beforePixels = [&](uint32_t w, uint32_t h) {
     LowerAddressSpace(kProgramBytes + margin + uint64_t(w) * h * kBytesPerPixel);
   };
   // Straight out: nothing of the C++ run time's clean-up needs to run.
-  if (f.Rows == 1) ::_exit(StreamRows(*job, beforePixels, testAction));
+  if (f.Kind == uint32_t(TDecoderJobKind::Rows)) ::_exit(StreamRows(*job, beforePixels, misbehaviour));
 
   TDecoderReply reply;
   try {
-    // Test action "anyside": the largest side of the job is not heeded.
-    const uint32_t maxSide = testAction == "anyside" ? UINT32_MAX : f.MaxSide;
-    const TLoadedImage image =
-        LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1, maxSide, beforePixels);
+    const TLoadedImage image = LoadImageFromFd(kDecoderPictureFd, job->Name, f.Reduce == 1,
+                                               misbehaviour.MaxSide(f.MaxSide), beforePixels);
     reply.Width = uint32_t(image.Bitmap.Width());
     reply.Height = uint32_t(image.Bitmap.Height());
     reply.WidthOrig = image.WidthOrig;
@@ -304,7 +245,7 @@ int main(int argc, char** argv) {
     if (exif.size() > kMaxExifBytes) exif = {};
     if (icc.size() > kMaxIccProfileBytes) icc = {};
     std::string padded;
-    PadBlock(testAction, padded, exif, icc);
+    misbehaviour.PadBlocks(padded, exif, icc);
     reply.ExifBytes = exif.size();
     reply.IccBytes = icc.size();
     reply.ChromaSampling =
@@ -329,9 +270,9 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     OutOfMemory();
   }
-  const bool written = WriteReply(reply, testAction);
+  const bool written = WriteReply(reply, misbehaviour);
   // The channel's end tells the program that the reply is whole: it need not wait for the exit.
   ::close(kDecoderReplyFd);
-  if (testAction == "linger" || testAction == "half") Spin();
+  misbehaviour.AfterClose();
   ::_exit(written ? 0 : kDecoderExitUsage);
 }

@@ -4,7 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 
 void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
@@ -13,8 +12,8 @@ void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, 
   if (editCount > 0 && editCount <= record.size()) record[editCount - 1u] = std::move(product);
 }
 
-TDocument::TDocument(std::string historyFolder)
-    : FHistoryFolder(std::move(historyFolder)), FHistory(FHistoryFolder) {
+TDocument::TDocument(TPictureSource& source, std::string historyFolder)
+    : FSource(source), FHistoryFolder(std::move(historyFolder)), FHistory(FHistoryFolder) {
   for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) {
     b->DrawMode = TDrawMode::dmBlend;
     b->CombineMode = TCombineMode::cmMerge;
@@ -152,7 +151,7 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
         // written, so the photograph never lies here whole.
         if (!FileIdentity || ReadFileIdentity(FPhotographFile.Get()) != FileIdentity)
           return TSaveOutcome::PhotographChanged;
-        readAgain = DecodePictureRows(sImageFileName, FPhotographFile.Get());
+        readAgain = FSource.FullSizeRows(sImageFileName, FPhotographFile.Get());
         if (readAgain->Width() != iWidthOrig || readAgain->Height() != iHeightOrig)
           throw EImageLoad(TImageLoadError::DecodeFailed,
                            "The file " + QuotedPath(sImageFileName) + " was read again at another size.");

@@ -13,6 +13,7 @@
 #include "image/ImageLoader.h"
 #include "image/ImageMetadata.h"
 #include "image/ImageSaver.h"
+#include "image/PictureSource.h"
 #include "paint/Gloss.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Files.h"
@@ -30,8 +31,11 @@ void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, 
 // and repaints. Pictures are at working size (bitmap pixels) unless said otherwise.
 class TDocument {
  public:
-  // historyFolder: this instance's history folder, with a trailing '/' (may be set later).
-  explicit TDocument(std::string historyFolder = {});
+  // source: where the pictures of this document come from (the photograph read again for saving;
+  // the window decodes the pictures it opens through it), outlives the document. historyFolder:
+  // this instance's history folder, with a trailing '/' (may be set later).
+  explicit TDocument(TPictureSource& source, std::string historyFolder = {});
+  TPictureSource& Source() const { return FSource; }
   void SetHistoryFolder(std::string historyFolder);
   const std::string& HistoryFolder() const { return FHistoryFolder; }
 
@@ -132,7 +136,7 @@ class TDocument {
   };
   // Writes the retouched picture as fileName at the opened size, the work over the photograph at
   // opacity (0..255). A picture that was reduced starts from the full-size photograph (Full):
-  // Photo when kept, otherwise the file read again row by row through DecodePictureRows while the
+  // Photo when kept, otherwise the file read again row by row through Source().FullSizeRows while the
   // picture is written, from the descriptor kept open since Open, only when its identity is still
   // FileIdentity; its rows must be iWidthOrig x iHeightOrig. So a save over the opened file, which
   // puts a new file in its place, costs no detail of the next save, nor does the file's removal;
@@ -149,6 +153,7 @@ class TDocument {
  private:
   THistoryState HistoryState();
 
+  TPictureSource& FSource;
   std::string FHistoryFolder;
   THistory FHistory;  // keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;

@@ -3,19 +3,18 @@
 #include <FreeImage.h>
 
 #include "image/ImageLoader.h"
-#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
-TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
-                               const TBitmap32& text) {
+TProductPicture ProductPicture(TPictureSource& source, const std::string& path, const TBitmap32& shown,
+                               int controlWidth, const TBitmap32& text) {
   TProductPicture result;
   bool placeholder = !FileExists(path);
   if (!placeholder) {
     if (DetectImageFormat(path) != FIF_BMP)
       throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
     try {
-      result.Bitmap = DecodePicture(path, false, kMaxProductPictureSide).Bitmap;
+      result.Bitmap = source.AsStored(path, kMaxProductPictureSide).Bitmap;
       result.ControlHeight = result.Bitmap.Height();
       // Whatever decoded it, a larger picture than asked for is not shown either.
       placeholder = result.Bitmap.Width() > int(kMaxProductPictureSide) ||

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "image/PictureSource.h"
 #include "platform/core/Bitmap32.h"
 
 // Height of the product picture control while the "N.A." placeholder is shown, in pixels.
@@ -18,10 +19,10 @@ struct TProductPicture {
 // Largest width and height of a product picture, in pixels: the control is about 240 wide.
 constexpr uint32_t kMaxProductPictureSide = 1024;
 
-// The picture for a product whose picture file is path.
+// The picture for a product whose picture file is path, decoded by source.
 // - A file at path is read as a BMP of any kind FreeImage decodes (1 to 32 bits, run-length
-//   included) at its stored size, under the size rules of photographs, through DecodePicture (the
-//   decoder process in the program); a 32-bit one keeps its alpha. A file that is no BMP or cannot
+//   included) at its stored size, under the size rules of photographs, through source.AsStored
+//   (the decoder process in the program); a 32-bit one keeps its alpha. A file that is no BMP or cannot
 //   be read throws EImageLoad (a std::runtime_error; EDecoderProcess when the decoder process
 //   failed) naming the file.
 // - Without one (an empty path included), or when the file's header declares a width or height
@@ -32,8 +33,8 @@ constexpr uint32_t kMaxProductPictureSide = 1024;
 //   (Round(w / 2), Round(h / 2)), half to even. Drawing is clipped to shown's size, so with nothing shown so
 //   far nothing is.
 // Either way MakeCornerColourTransparent runs on the result.
-TProductPicture ProductPicture(const std::string& path, const TBitmap32& shown, int controlWidth,
-                               const TBitmap32& text);
+TProductPicture ProductPicture(TPictureSource& source, const std::string& path, const TBitmap32& shown,
+                               int controlWidth, const TBitmap32& text);
 
 // Gives alpha 0 to every pixel whose colour (alpha ignored) is that of pixel (0, 0).
 void MakeCornerColourTransparent(TBitmap32& picture);

@@ -7,14 +7,15 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 #include "app/DecoderWait.h"
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderJob.h"
+#include "decoder/DecoderSource.h"
 #include "image/ImageLoader.h"
-#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/CategoryButtons.h"
@@ -26,6 +27,20 @@
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+// The test helper: the decoder program built with its misbehaviours (decoder/Misbehaviour.h).
+const std::string kMisbehaving = KOSMARA_BIN_DIR "/kosmara-decode-misbehave";
+
+// The program's way of decoding: a pool of helpers and a source over it whose jobs the main
+// window waits for with its progress dialog.
+struct TDecoding {
+  TDecoding(const std::string& helper, const std::string& testAction, const std::function<TFormMain*()>& form)
+      : Pool(testAction.empty() ? TDecoderPool(helper) : TDecoderPool(helper, testAction)),
+        Source(Pool, {}, [form](TDecoderJob& job) { form()->WaitForDecoder(job); }) {
+    Pool.StartAhead();
+  }
+  TDecoderPool Pool;
+  TDecoderSource Source;
+};
 
 }  // namespace
 
@@ -33,6 +48,7 @@ class TestDecoder : public QObject, TWindowFixture {
   Q_OBJECT
 
   TDecoderLimits savedLimits;
+  std::unique_ptr<TDecoding> decoding;
   std::string opened;  // the picture open before each test's own step
   TBitmap32 openedPixels;
 
@@ -42,6 +58,12 @@ class TestDecoder : public QObject, TWindowFixture {
     VERIFY_SAME_BITMAP(openedPixels, Form()->ImgView->Bitmap);
   }
   // The one message shown, which must hold text.
+  // From now on pictures are decoded by helper (with testAction, by the test helper misbehaving).
+  void UseDecoder(const std::string& helper, const std::string& testAction = {}) {
+    auto next = std::make_unique<TDecoding>(helper, testAction, [this] { return Form(); });
+    source.Use(&next->Source);
+    decoding = std::move(next);
+  }
   void VerifyOneMessageWith(const std::string& text) {
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY2(services->Messages[0].Text.find(text) != std::string::npos, services->Messages[0].Text.c_str());
@@ -52,7 +74,7 @@ class TestDecoder : public QObject, TWindowFixture {
     savedLimits = DecoderLimits();
     SetUp();
     Start();
-    Form()->UseDecoderProcess(kHelper);
+    UseDecoder(kHelper);
     opened = Picture("opened.bmp", 120, 90);
     QVERIFY(Form()->OpenImage(opened));
     openedPixels.Assign(Form()->ImgView->Bitmap);
@@ -61,6 +83,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void cleanup() {
     DecoderLimits() = savedLimits;
     TearDown();
+    decoding.reset();
   }
 
   void pictureIsTheOneDecodedInThisProcess() {
@@ -81,7 +104,7 @@ class TestDecoder : public QObject, TWindowFixture {
   }
 
   void helperKilledMidDecode() {
-    Form()->UseDecoderProcess(kHelper, "hang");
+    UseDecoder(kMisbehaving, "hang");
     QTimer::singleShot(100, [this] {
       QVERIFY(Form()->DecoderWaiting);
       ::kill(Form()->DecoderWaiting->Process().Pid(), SIGKILL);
@@ -93,7 +116,7 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void hangingHelperTookTooLong() {
     DecoderLimits().CpuSeconds = 1;
-    Form()->UseDecoderProcess(kHelper, "hang");
+    UseDecoder(kMisbehaving, "hang");
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
@@ -101,7 +124,7 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void stoppedHelperTookTooLong() {
     DecoderLimits().WallMilliseconds = 300;
-    Form()->UseDecoderProcess(kHelper, "stop");
+    UseDecoder(kMisbehaving, "stop");
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
@@ -109,14 +132,14 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void allocatingHelperTakesTooMuchMemory() {
     DecoderLimits().MarginBytes = uint64_t(32) << 20;
-    Form()->UseDecoderProcess(kHelper, "allocate");
+    UseDecoder(kMisbehaving, "allocate");
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("takes more memory than allowed.");
     VerifyDocumentUnchanged();
   }
 
   void progressAppearsAndCancelEndsTheHelper() {
-    Form()->UseDecoderProcess(kHelper, "stop");
+    UseDecoder(kMisbehaving, "stop");
     bool dialogSeen = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -138,7 +161,7 @@ class TestDecoder : public QObject, TWindowFixture {
   }
 
   void closingTheWindowEndsTheHelper() {
-    Form()->UseDecoderProcess(kHelper, "stop");
+    UseDecoder(kMisbehaving, "stop");
     pid_t helper = 0;
     QTimer::singleShot(100, [&] {
       helper = Form()->DecoderWaiting->Process().Pid();
@@ -162,14 +185,13 @@ class TestDecoder : public QObject, TWindowFixture {
     folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
                          "\nFileName=swatch.bmp\n");
     Start();
-    Form()->UseDecoderProcess(kHelper);
     Form()->CategoryButtons->SelectItem(0, 0);
     Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
     QCOMPARE(Form()->ImageProduct->pixmap().size(), QSize(60, 40));
     QVERIFY(services->Messages.empty());
 
     // A helper that breaks its filter: the product picture was decoded by it, not in here.
-    Form()->UseDecoderProcess(kHelper, "open");
+    UseDecoder(kMisbehaving, "open");
     const qint64 shown = Form()->ImageProduct->pixmap().cacheKey();
     Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
     VerifyOneMessageWith("could not be decoded.");
@@ -187,12 +209,12 @@ class TestDecoder : public QObject, TWindowFixture {
     Form()->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
     const std::string streamed = folder->File("streamed.jpg"), here = folder->File("here.jpg");
     QVERIFY(Form()->SaveImageAs(streamed));
-    PictureRowsDecoder() = nullptr;
+    source.Use(nullptr);
     QCOMPARE(Form()->Document.Save(here, 255), TDocument::TSaveOutcome::Saved);
     QVERIFY(FileBytes(streamed) == FileBytes(here));
     QVERIFY(services->Messages.empty());
 
-    Form()->UseDecoderProcess(kHelper, "die");
+    UseDecoder(kMisbehaving, "die");
     const std::string before = FileBytes(streamed);
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Messages.clear();
@@ -208,7 +230,7 @@ class TestDecoder : public QObject, TWindowFixture {
   }
 
   void missingHelperIsAMessageNotADecodeInHere() {
-    Form()->UseDecoderProcess(folder->File("kosmara-decode"));
+    UseDecoder(folder->File("kosmara-decode"));
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("The picture decoder of Kosmara is missing");
     VerifyDocumentUnchanged();

@@ -487,7 +487,7 @@ class TestHistory : public QObject, TWindowFixture {
     const std::string page = f->sTempPath + "KOSMtmpBMPhtml.html";
     QVERIFY(QFile::copy(QString::fromStdString(folder->File("other")), QString::fromStdString(page)));
 
-    TKosmaraWindows second(folder->Path());  // another instance starts
+    TKosmaraWindows second(source, folder->Path());  // another instance starts
     TFormMain* g = second.FormMain();
     QVERIFY(g->sTempPath != f->sTempPath);
     QVERIFY(FileExists(File(0)) && FileExists(page));

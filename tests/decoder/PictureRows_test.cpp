@@ -16,6 +16,7 @@
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+const std::string kMisbehaving = KOSMARA_BIN_DIR "/kosmara-decode-misbehave";
 
 // Every row of rows, asked for in order, as one bitmap.
 TBitmap32 AllRows(TPictureRows& rows) {
@@ -81,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, RowsTest,
                                                        }},
                                            TSourceCase{"DecoderProcess",
                                                        [](const std::string& path) {
-                                                         return std::make_unique<TDecoderRows>(kHelper, path);
+                                                         // Made once, it outlives every job.
+                                                         static TDecoderPool pool(kHelper);
+                                                         return std::make_unique<TDecoderRows>(pool, path);
                                                        }}),
                          CaseName);
 
@@ -109,7 +112,8 @@ TEST_P(BrokenRowsTest, FailBeforeTheLastRow) {
   if (GetParam().Limit) GetParam().Limit(DecoderLimits());
   uint32_t handedOn = 0, height = 0;
   try {
-    TDecoderRows rows(kHelper, photo, GetParam().Action);
+    TDecoderPool misbehaving(kMisbehaving, GetParam().Action);
+    TDecoderRows rows(misbehaving, photo);
     height = rows.Height();
     for (; handedOn < rows.Height(); ++handedOn) rows.Row(handedOn);
     ADD_FAILURE() << "every row came";

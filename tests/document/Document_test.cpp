@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "decoder/DecoderRows.h"
+#include "decoder/DecoderSource.h"
 #include "image/ImageLoader.h"
-#include "image/PictureDecoder.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
+#include "support/SwitchableSource.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ THistoryRecord Product(const std::string& name) {
 // A document with a picture open, painted as the brush would paint.
 struct DocumentTest : testing::Test {
   TSandbox Folder;
-  TDocument Doc{Folder.Path()};
+  TSwitchableSource Source;
+  TDocument Doc{Source, Folder.Path()};
   int ProductCalls = 0;
 
   DocumentTest() { Doc.Open(Folder.Write("photo.bin", "photo"), Picture()); }
@@ -219,7 +220,8 @@ namespace {
 // A photograph larger than the working size, opened as the window opens it.
 struct DocumentSaveTest : testing::Test {
   TSandbox Folder;
-  TDocument Doc{Folder.Path()};
+  TSwitchableSource Source;
+  TDocument Doc{Source, Folder.Path()};
   std::string PhotoFile = SavePicture(SamplePhoto(1100, 800).get(), FIF_PNG, Folder.File("photo.png"));
 
   DocumentSaveTest() {
@@ -307,15 +309,20 @@ TEST_F(DocumentSaveTest, AChangeMadeToKeepAWeakHashIsStillSeen) {
   EXPECT_FALSE(FileExists(name));
 }
 
-// While it lives, the photograph is read again through the decoder program, as the program
-// reads it (with testAction, see TDecoderProcess).
+// While it lives, the document's pictures are decoded by the decoder program, as the program
+// decodes them; with testAction by the test helper misbehaving so (see decoder/Misbehaviour.h).
 struct TRowsThroughTheDecoder {
-  explicit TRowsThroughTheDecoder(const std::string& testAction = {}) {
-    PictureRowsDecoder() = [testAction](const std::string& path, int fd) -> std::unique_ptr<TPictureRows> {
-      return std::make_unique<TDecoderRows>(KOSMARA_BIN_DIR "/kosmara-decode", path, testAction, fd);
-    };
+  explicit TRowsThroughTheDecoder(TSwitchableSource& source, const std::string& testAction = {})
+      : Source(source),
+        Pool(testAction.empty() ? TDecoderPool(KOSMARA_BIN_DIR "/kosmara-decode")
+                                : TDecoderPool(KOSMARA_BIN_DIR "/kosmara-decode-misbehave", testAction)),
+        Decoder(Pool) {
+    Source.Use(&Decoder);
   }
-  ~TRowsThroughTheDecoder() { PictureRowsDecoder() = nullptr; }
+  ~TRowsThroughTheDecoder() { Source.Use(nullptr); }
+  TSwitchableSource& Source;
+  TDecoderPool Pool;
+  TDecoderSource Decoder;
 };
 
 // The photograph streamed from the decoder process while the file is written gives the bytes of
@@ -329,7 +336,7 @@ TEST_F(DocumentSaveTest, APhotographStreamedByTheDecoderSavesTheSameBytes) {
       ASSERT_EQ(Doc.Save(inProcess, opacity), TDocument::TSaveOutcome::Saved);
       const std::string streamed = Folder.File(std::string("streamed") + ext);
       {
-        TRowsThroughTheDecoder decoder;
+        TRowsThroughTheDecoder decoder(Source);
         ASSERT_EQ(Doc.Save(streamed, opacity), TDocument::TSaveOutcome::Saved);
       }
       Doc.Photo = std::make_shared<TBitmap32>(LoadImageFileAsStored(PhotoFile).Bitmap);
@@ -348,7 +355,7 @@ TEST_F(DocumentSaveTest, ADecoderFailingMidStreamLeavesTheFileUntouched) {
   const std::string name = Folder.Write("saved.jpg", "the picture saved before");
   for (const char* action : {"cut", "die", "lie", "garbage", "extra"}) {
     SCOPED_TRACE(action);
-    TRowsThroughTheDecoder decoder(action);
+    TRowsThroughTheDecoder decoder(Source, action);
     Doc.isSaved = false;
     EXPECT_EQ(Doc.Save(name, 255), TDocument::TSaveOutcome::PhotographUnreadable);
     EXPECT_EQ(FileBytes(name), "the picture saved before");

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "image/PictureDecoder.h"
+#include "image/InProcessSource.h"
 #include "support/PictureFiles.h"
 #include "support/Sandbox.h"
 #include "support/TableCases.h"
 
 namespace {
+
+TInProcessSource InProcess;
 
 // Pixels by letter. Upper case and 'g', 'h' are opaque or as drawn; 't' and 'r' are white and
 // red made transparent; '.' is a transparent pixel of the text stamp.
@@ -66,7 +68,7 @@ TEST_P(ProductPictureTest, Shows) {
   const TPictureCase& c = GetParam();
   TSandbox sandbox;
   const TProductPicture picture =
-      ProductPicture(c.PicturePath(sandbox), FromArt(c.Shown), c.ControlWidth, FromArt(c.Text));
+      ProductPicture(InProcess, c.PicturePath(sandbox), FromArt(c.Shown), c.ControlWidth, FromArt(c.Text));
   EXPECT_EQ(picture.ControlHeight, c.ControlHeight);
   EXPECT_EQ(ToArt(picture.Bitmap), c.Expected);
 }
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProductPicture, TallPictureKeepsItsSize) {
   TSandbox sandbox;
   const std::string path = SavePicture(Gradient(3, 1024).get(), FIF_BMP, sandbox.File("tall.bmp"));
-  const TProductPicture picture = ProductPicture(path, TBitmap32(), 237, TBitmap32());
+  const TProductPicture picture = ProductPicture(InProcess, path, TBitmap32(), 237, TBitmap32());
   EXPECT_EQ(3, picture.Bitmap.Width());
   EXPECT_EQ(1024, picture.ControlHeight);
 }
@@ -147,7 +149,7 @@ TEST(ProductPicture, PictureLargerThanTheControlNeedsGivesThePlaceholder) {
                                   SavePicture(Gradient(1025, 2).get(), FIF_BMP, sandbox.File("wide.bmp")),
                                   SavePicture(Gradient(2, 1025).get(), FIF_BMP, sandbox.File("tall.bmp"))}) {
     const TProductPicture picture =
-        ProductPicture(path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
+        ProductPicture(InProcess, path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
     EXPECT_EQ(kProductPlaceholderHeight, picture.ControlHeight) << path;
     EXPECT_EQ(TArt({"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}), ToArt(picture.Bitmap))
         << path;
@@ -157,16 +159,13 @@ TEST(ProductPicture, PictureLargerThanTheControlNeedsGivesThePlaceholder) {
 // The decoder is not taken on trust (in the program it is a process of its own): a picture larger
 // than the largest side it was asked for gives the placeholder all the same.
 TEST(ProductPicture, DecoderHandingBackALargerPictureGivesThePlaceholder) {
-  struct TDecoderIgnoringTheSide {
-    TDecoderIgnoringTheSide() {
-      PictureDecoder() = [](const std::string& path, bool, uint32_t) { return LoadImageFileAsStored(path); };
-    }
-    ~TDecoderIgnoringTheSide() { PictureDecoder() = {}; }
+  struct TDecoderIgnoringTheSide : TInProcessSource {
+    TLoadedImage AsStored(const std::string& path, uint32_t) override { return LoadImageFileAsStored(path); }
   } decoder;
   TSandbox sandbox;
   const std::string path = SavePicture(Gradient(1025, 2).get(), FIF_BMP, sandbox.File("wide.bmp"));
   const TProductPicture picture =
-      ProductPicture(path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
+      ProductPicture(decoder, path, FromArt(TArt(5, "RRRRRRRR")), 8, FromArt({"ggg", "g.g", "ggg"}));
   EXPECT_EQ(kProductPlaceholderHeight, picture.ControlHeight);
   EXPECT_EQ(TArt({"tttttttt", "tttttttt", "ttgggttt", "ttgtgttt", "ttgggttt"}), ToArt(picture.Bitmap));
 }
@@ -177,7 +176,7 @@ TEST(ProductPicture, FileThatIsNoReadableBitmapThrows) {
   for (const std::string& path :
        {sandbox.Write("broken.bmp", "not a bitmap"), sandbox.Write("short.bmp", BmpHeader(64, 64, 24)),
         SavePicture(png.get(), FIF_PNG, sandbox.File("picture.bmp"))})
-    EXPECT_THROW(ProductPicture(path, TBitmap32(), 237, TBitmap32()), std::runtime_error) << path;
+    EXPECT_THROW(ProductPicture(InProcess, path, TBitmap32(), 237, TBitmap32()), std::runtime_error) << path;
 }
 
 }  // namespace

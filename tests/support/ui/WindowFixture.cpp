@@ -18,7 +18,7 @@ std::string TWindowFixture::SetUpPortrait(const std::string& palette) {
 }
 
 TFormMain* TWindowFixture::Start(std::vector<std::string> parameters, bool show) {
-  windows = std::make_unique<TKosmaraWindows>(folder->Path(), std::move(parameters));
+  windows = std::make_unique<TKosmaraWindows>(source, folder->Path(), std::move(parameters));
   if (show) {
     windows->FormMain()->show();
     QCoreApplication::processEvents();
@@ -36,6 +36,7 @@ void TWindowFixture::Stop() {
 
 void TWindowFixture::TearDown() {
   Stop();
+  source.Use(nullptr);
   services.reset();
   folder.reset();
 }

@@ -8,6 +8,7 @@
 #include "app/KosmaraWindows.h"
 #include "support/ProgramFolder.h"
 #include "support/ServiceRecorder.h"
+#include "support/SwitchableSource.h"
 
 class TFormMain;
 
@@ -19,6 +20,8 @@ class TWindowFixture {
  protected:
   std::unique_ptr<TProgramFolder> folder;
   std::unique_ptr<TServiceRecorder> services;
+  // How the started program decodes pictures: in this process unless a test says otherwise.
+  TSwitchableSource source;
   std::unique_ptr<TKosmaraWindows> windows;
 
   // A fresh program folder (withPalette as TProgramFolder takes it) and service recorder.

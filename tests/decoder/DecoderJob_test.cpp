@@ -1,4 +1,4 @@
-#include "decoder/DecoderProcess.h"
+#include "decoder/DecoderJob.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,8 @@
 #include <optional>
 #include <thread>
 
-#include "decoder/DecoderReply.h"
+#include "decoder/DecoderProtocol.h"
+#include "decoder/DecoderRows.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ReaderGuards.h"
 #include "support/BitmapCompare.h"
@@ -31,6 +32,8 @@
 namespace {
 
 const std::string kHelper = KOSMARA_BIN_DIR "/kosmara-decode";
+// The test helper: the decoder program built with its misbehaviours (decoder/Misbehaviour.h).
+const std::string kMisbehaving = KOSMARA_BIN_DIR "/kosmara-decode-misbehave";
 
 // Sanitizer builds of the helper run without the system-call filter.
 #if defined(__SANITIZE_ADDRESS__)
@@ -53,14 +56,15 @@ bool EndsWithin(const TFd& pidFd, int milliseconds) {
 
 TFd PidFd(pid_t pid) { return TFd(int(::syscall(SYS_pidfd_open, pid, 0))); }
 
-// The limits as they were, back after each test.
+// The limits as they were, back after each test; a pool of the shipped helper.
 class DecoderTest : public ::testing::Test {
  protected:
   void TearDown() override { DecoderLimits() = FSaved; }
   TDecoderLimits FSaved = DecoderLimits();
+  TDecoderPool Pool{kHelper};
 };
 
-TDecoderFailure FailureOf(TDecoderProcess& process, std::string* message = nullptr) {
+TDecoderFailure FailureOf(TDecoderJob& process, std::string* message = nullptr) {
   try {
     process.Wait();
   } catch (const EDecoderProcess& e) {
@@ -111,7 +115,7 @@ TEST_P(SamePixelsTest, AsInThisProcess) {
   const std::string path = GetParam().Write(box);
   const bool reduce = GetParam().Reduce;
   const TLoadedImage expected = reduce ? LoadImageFile(path) : LoadImageFileAsStored(path);
-  TDecoderProcess process(kHelper, path, reduce);
+  TDecoderJob process(Pool, path, {.Reduce = reduce, .KeepPhoto = true});
   const TLoadedImage actual = process.Wait();
   EXPECT_EQ(expected.WidthOrig, actual.WidthOrig);
   EXPECT_EQ(expected.HeightOrig, actual.HeightOrig);
@@ -219,7 +223,8 @@ void ExpectRefusalAsInThisProcess(const std::string& path, TImageLoadError kind)
   } catch (const EImageLoad& e) {
     expected = e.what();
   }
-  TDecoderProcess process(kHelper, path, true);
+  TDecoderPool pool(kHelper);
+  TDecoderJob process(pool, path);
   try {
     process.Wait();
     ADD_FAILURE() << "a picture came back";
@@ -261,7 +266,7 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
       SavePicture(SamplePhoto(64, 48).get(), FIF_JPEG, box.File("whole.jpg"), JPEG_PROGRESSIVE | 90));
   const std::string scans = box.Write("scans.jpg", WithScans(jpeg, 501));
   const std::string wide = SavePicture(Gradient(1025, 2).get(), FIF_BMP, box.File("wide.bmp"));
-  const auto refusal = [](TDecoderProcess&& process) -> std::optional<TImageLoadError> {
+  const auto refusal = [](TDecoderJob&& process) -> std::optional<TImageLoadError> {
     try {
       process.Wait();
     } catch (const EDecoderProcess& e) {
@@ -271,51 +276,51 @@ TEST_F(DecoderTest, HelperRefusesWhatTheReaderGuardsRefuse) {
     }
     return std::nullopt;
   };
-  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, scans, true)));
+  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderJob(Pool, scans)));
   const std::string slow = box.Write("slow.jpg", DeclaringSize(WithScans(jpeg, 45), 6000, 4000));
-  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderProcess(kHelper, slow, true)));
-  EXPECT_EQ(TImageLoadError::TooLarge, refusal(TDecoderProcess(kHelper, wide, false, {}, 1024)));
-  EXPECT_EQ(std::nullopt, refusal(TDecoderProcess(kHelper, wide, false, {}, 1025)));
+  EXPECT_EQ(TImageLoadError::DecodeFailed, refusal(TDecoderJob(Pool, slow)));
+  EXPECT_EQ(TImageLoadError::TooLarge, refusal(TDecoderJob(Pool, wide, {.Reduce = false, .MaxSide = 1024})));
+  EXPECT_EQ(std::nullopt, refusal(TDecoderJob(Pool, wide, {.Reduce = false, .MaxSide = 1025})));
 }
 
 // ----- the helper started ahead of its job ---------------------------------------------------------
 
-TLoadedImage Portrait() { return TDecoderProcess(kHelper, DataDir() + "portrait.png", true).Wait(); }
+TLoadedImage Portrait(TDecoderPool& pool) { return TDecoderJob(pool, DataDir() + "portrait.png").Wait(); }
 
 // Each job takes the helper waiting for it and starts the next one: a product picture at once, a
 // photograph when its job is over.
 TEST_F(DecoderTest, EachJobTakesTheWaitingHelperAndStartsTheNext) {
   for (const bool photograph : {false, true}) {
-    StartDecoderAhead(kHelper);
-    const pid_t waiting = DecoderWaitingPid();
+    Pool.StartAhead();
+    const pid_t waiting = Pool.WaitingPid();
     ASSERT_GT(waiting, 0);
-    TDecoderProcess process(kHelper, DataDir() + "portrait.png", photograph, {}, 1024);
+    TDecoderJob process(Pool, DataDir() + "portrait.png", {.Reduce = photograph, .MaxSide = 1024});
     EXPECT_EQ(waiting, process.Pid());
-    EXPECT_EQ(photograph, DecoderWaitingPid() == -1) << photograph;
+    EXPECT_EQ(photograph, Pool.WaitingPid() == -1) << photograph;
     EXPECT_EQ(512, process.Wait().Bitmap.Height());
-    EXPECT_GT(DecoderWaitingPid(), 0);
-    EXPECT_NE(waiting, DecoderWaitingPid());
+    EXPECT_GT(Pool.WaitingPid(), 0);
+    EXPECT_NE(waiting, Pool.WaitingPid());
   }
 }
 
 TEST_F(DecoderTest, HelperKilledWhileWaitingIsReplaced) {
-  StartDecoderAhead(kHelper);
-  const pid_t waiting = DecoderWaitingPid();
+  Pool.StartAhead();
+  const pid_t waiting = Pool.WaitingPid();
   ASSERT_GT(waiting, 0);
   const TFd pidFd(int(::syscall(SYS_pidfd_open, waiting, 0)));
   ASSERT_EQ(0, ::kill(waiting, SIGKILL));
   pollfd ended{pidFd.Get(), POLLIN, 0};
   ASSERT_EQ(1, ::poll(&ended, 1, 10000));
-  EXPECT_EQ(512, Portrait().Bitmap.Height());
+  EXPECT_EQ(512, Portrait(Pool).Bitmap.Height());
   // Killed at the very moment the job is sent: it cannot take it, one started then does.
-  StartDecoderAhead(kHelper);
-  ASSERT_EQ(0, ::kill(DecoderWaitingPid(), SIGKILL));
+  Pool.StartAhead();
+  ASSERT_EQ(0, ::kill(Pool.WaitingPid(), SIGKILL));
   try {
-    EXPECT_EQ(512, Portrait().Bitmap.Height());
+    EXPECT_EQ(512, Portrait(Pool).Bitmap.Height());
   } catch (const EDecoderProcess& e) {
     EXPECT_EQ(TDecoderFailure::Crashed, e.Failure()) << e.what();
   }
-  EXPECT_EQ(512, Portrait().Bitmap.Height());
+  EXPECT_EQ(512, Portrait(Pool).Bitmap.Height());
 }
 
 // One job per process: a job that crashed, hung or ran out of memory leaves nothing behind for
@@ -324,10 +329,11 @@ TEST_F(DecoderTest, JobAfterAFailedJobWorks) {
   DecoderLimits().CpuSeconds = 1;
   DecoderLimits().MarginBytes = uint64_t(32) << 20;
   for (const char* action : {"open", "hang", "allocate"}) {
-    TDecoderProcess failing(kHelper, DataDir() + "portrait.png", true, action);
+    TDecoderPool misbehaving(kMisbehaving, action);
+    TDecoderJob failing(misbehaving, DataDir() + "portrait.png");
     EXPECT_NE(TDecoderFailure::Missing, FailureOf(failing)) << action;
     DecoderLimits() = FSaved;
-    EXPECT_EQ(512, Portrait().Bitmap.Height()) << action;
+    EXPECT_EQ(512, Portrait(Pool).Bitmap.Height()) << action;
     DecoderLimits().CpuSeconds = 1;
     DecoderLimits().MarginBytes = uint64_t(32) << 20;
   }
@@ -339,12 +345,12 @@ TEST_F(DecoderTest, JobAfterAFailedJobWorks) {
 TEST_F(DecoderTest, HelperStartedAheadOutlivesTheThreadOfTheJob) {
   for (const bool photograph : {false, true}) {
     std::thread([&] {
-      TDecoderProcess(kHelper, DataDir() + "portrait.png", photograph, {}, 1024).Wait();
+      TDecoderJob(Pool, DataDir() + "portrait.png", {.Reduce = photograph, .MaxSide = 1024}).Wait();
     }).join();
-    const pid_t waiting = DecoderWaitingPid();
+    const pid_t waiting = Pool.WaitingPid();
     ASSERT_GT(waiting, 0);
     EXPECT_FALSE(EndsWithin(PidFd(waiting), 300)) << photograph;
-    TDecoderProcess next(kHelper, DataDir() + "portrait.png", true);
+    TDecoderJob next(Pool, DataDir() + "portrait.png");
     EXPECT_EQ(waiting, next.Pid()) << photograph;
   }
 }
@@ -359,7 +365,7 @@ TEST_F(DecoderTest, HelpersEndWithTheProgram) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, write.Get(), 1);
   const std::string program = KOSMARA_BIN_DIR "/kosmara-decoder-parent", picture = DataDir() + "portrait.png";
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kHelper.c_str()),
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kMisbehaving.c_str()),
                   const_cast<char*>(picture.c_str()), nullptr};
   pid_t parent = -1;
   ASSERT_EQ(0, posix_spawn(&parent, program.c_str(), &actions, nullptr, argv, environ));
@@ -378,11 +384,11 @@ TEST_F(DecoderTest, HelpersEndWithTheProgram) {
 }
 
 TEST_F(DecoderTest, WaitingHelperEndsWithTheProgramOrOnRequest) {
-  StartDecoderAhead(kHelper);
-  const pid_t waiting = DecoderWaitingPid();
+  Pool.StartAhead();
+  const pid_t waiting = Pool.WaitingPid();
   ASSERT_GT(waiting, 0);
-  StopDecoderAhead();
-  EXPECT_EQ(-1, DecoderWaitingPid());
+  Pool.StopAhead();
+  EXPECT_EQ(-1, Pool.WaitingPid());
   EXPECT_NE(0, ::kill(waiting, 0));  // ended and reaped
 }
 
@@ -391,7 +397,8 @@ TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
   EXPECT_THROW(
       {
         try {
-          TDecoderProcess(box.File("kosmara-decode"), DataDir() + "portrait.png", true);
+          TDecoderPool missing(box.File("kosmara-decode"));
+          TDecoderJob(missing, DataDir() + "portrait.png");
         } catch (const EDecoderProcess& e) {
           EXPECT_EQ(TDecoderFailure::Missing, e.Failure());
           throw;
@@ -400,9 +407,37 @@ TEST_F(DecoderTest, MissingHelperIsReportedNotWorkedAround) {
       EDecoderProcess);
 }
 
+// The installed helper knows no misbehaviour: an action after --wait is refused before any job.
+TEST_F(DecoderTest, ShippedHelperRefusesATestAction) {
+  TDecoderPool asked(kHelper, "open");
+  TDecoderJob process(asked, DataDir() + "portrait.png");
+  std::string message;
+  EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
+  EXPECT_NE(message.find("ended with the code " + std::to_string(kDecoderExitUsage)), std::string::npos)
+      << message;
+}
+
+// The installed helper decodes under its filter: held in a write of its rows, which this side
+// does not read, it shows the filter in its status.
+TEST_F(DecoderTest, ShippedHelperDecodesUnderItsFilter) {
+  if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
+  TSandbox box;
+  const std::string photo = SavePicture(SamplePhoto(2000, 1500).get(), FIF_PNG, box.File("large.png"));
+  TDecoderRows rows(Pool, photo);
+  std::ifstream status("/proc/" + std::to_string(rows.Pid()) + "/status");
+  std::string line, seccomp, noNewPrivs;
+  while (std::getline(status, line)) {
+    if (line.rfind("Seccomp:", 0) == 0) seccomp = line;
+    if (line.rfind("NoNewPrivs:", 0) == 0) noNewPrivs = line;
+  }
+  EXPECT_EQ("Seccomp:\t2", seccomp);
+  EXPECT_EQ("NoNewPrivs:\t1", noNewPrivs);
+}
+
 TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
   if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "open");
+  TDecoderPool misbehaving(kMisbehaving, "open");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
   // Without the filter the helper would have ended with its own code, not with SIGSYS.
@@ -413,7 +448,8 @@ TEST_F(DecoderTest, FilterEndsTheHelperWhenItOpensAFile) {
 // when either is let through); the helper then decodes the picture.
 TEST_F(DecoderTest, FilterRefusesExecutableMemory) {
   if (!kHelperFiltered) GTEST_SKIP() << "sanitizer builds of the helper run without the filter";
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "execmem");
+  TDecoderPool misbehaving(kMisbehaving, "execmem");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   try {
     EXPECT_EQ(512, process.Wait().Bitmap.Height());
   } catch (const EImageLoad& e) {
@@ -422,7 +458,8 @@ TEST_F(DecoderTest, FilterRefusesExecutableMemory) {
 }
 
 TEST_F(DecoderTest, KilledMidDecodeCouldNotBeDecoded) {
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "hang");
+  TDecoderPool misbehaving(kMisbehaving, "hang");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   ASSERT_EQ(0, ::kill(process.Pid(), SIGKILL));
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
@@ -431,19 +468,22 @@ TEST_F(DecoderTest, KilledMidDecodeCouldNotBeDecoded) {
 
 TEST_F(DecoderTest, ProcessorTimeLimitEndsAHang) {
   DecoderLimits().CpuSeconds = 1;
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "hang");
+  TDecoderPool misbehaving(kMisbehaving, "hang");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   EXPECT_EQ(TDecoderFailure::TooLong, FailureOf(process));
 }
 
 TEST_F(DecoderTest, WallClockLimitEndsAStoppedHelper) {
   DecoderLimits().WallMilliseconds = 300;
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "stop");
+  TDecoderPool misbehaving(kMisbehaving, "stop");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   EXPECT_EQ(TDecoderFailure::TooLong, FailureOf(process));
 }
 
 TEST_F(DecoderTest, MemoryLimitEndsAnAllocatingHelper) {
   DecoderLimits().MarginBytes = uint64_t(32) << 20;
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "allocate");
+  TDecoderPool misbehaving(kMisbehaving, "allocate");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   EXPECT_EQ(TDecoderFailure::OutOfMemory, FailureOf(process));
 }
 
@@ -451,7 +491,8 @@ TEST_F(DecoderTest, MemoryLimitEndsAnAllocatingHelper) {
 // one that lingers after a whole reply gives its picture at once and is ended.
 TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
   DecoderLimits().WallMilliseconds = 20000;
-  TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, "linger");
+  TDecoderPool misbehaving(kMisbehaving, "linger");
+  TDecoderJob process(misbehaving, DataDir() + "portrait.png");
   // Opened while the helper is surely there: it may be reaped as soon as the reply is taken.
   const TFd pidFd(int(::syscall(SYS_pidfd_open, process.Pid(), 0)));
   ASSERT_TRUE(pidFd.Valid());
@@ -471,7 +512,8 @@ TEST_F(DecoderTest, WholeReplyIsTakenWithoutWaitingForTheEnd) {
 TEST_F(DecoderTest, ReplyOfTheWrongLengthCouldNotBeDecoded) {
   DecoderLimits().WallMilliseconds = 20000;
   for (const char* action : {"half", "extra"}) {
-    TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, action);
+    TDecoderPool misbehaving(kMisbehaving, action);
+    TDecoderJob process(misbehaving, DataDir() + "portrait.png");
     std::string message;
     EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message)) << action;
     EXPECT_NE(message.find("reply is incomplete"), std::string::npos) << message;
@@ -491,7 +533,8 @@ TEST_F(DecoderTest, BlocksBeyondTheirCapsAreRefused) {
                {"icc-cap", 0, kMaxIccProfileBytes},
                {"icc-over", 0, 0}};
   for (const auto& c : cases) {
-    TDecoderProcess process(kHelper, DataDir() + "portrait.png", true, c.Action);
+    TDecoderPool misbehaving(kMisbehaving, c.Action);
+    TDecoderJob process(misbehaving, DataDir() + "portrait.png");
     if (c.Exif + c.Icc == 0) {
       std::string message;
       EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message)) << c.Action;
@@ -508,7 +551,8 @@ TEST_F(DecoderTest, BlocksBeyondTheirCapsAreRefused) {
 TEST_F(DecoderTest, PictureBeyondTheLargestSideDoesNotHold) {
   TSandbox box;
   const std::string wide = SavePicture(Gradient(1025, 2).get(), FIF_BMP, box.File("wide.bmp"));
-  TDecoderProcess process(kHelper, wide, false, "anyside", 1024);
+  TDecoderPool misbehaving(kMisbehaving, "anyside");
+  TDecoderJob process(misbehaving, wide, {.Reduce = false, .MaxSide = 1024});
   std::string message;
   EXPECT_EQ(TDecoderFailure::Crashed, FailureOf(process, &message));
   EXPECT_NE(message.find("does not hold"), std::string::npos) << message;
@@ -545,7 +589,7 @@ TEST_F(DecoderTest, HeicWithALargeColourProfileOpens) {
   EXPECT_LT(ReadCalls() - before, 10000u);
   DecoderLimits().CpuSeconds = 3;
   try {
-    EXPECT_TRUE(TDecoderProcess(kHelper, path, true).Wait().Metadata.IccProfile == profile);
+    EXPECT_TRUE(TDecoderJob(Pool, path).Wait().Metadata.IccProfile == profile);
   } catch (const EImageLoad& e) {
     ADD_FAILURE() << e.what();
   }
@@ -562,7 +606,7 @@ TEST_F(DecoderTest, ProfileBeyondItsCapIsLeftOut) {
   TFreeImageBitmap dib(FreeImage_Allocate(4, 3, 24));
   FreeImage_CreateICCProfile(dib.get(), profile.data(), long(profile.size()));
   const std::string tiff = SavePicture(dib.get(), FIF_TIFF, box.File("profiled.tif"));
-  const TLoadedImage image = TDecoderProcess(kHelper, tiff, true).Wait();
+  const TLoadedImage image = TDecoderJob(Pool, tiff).Wait();
   EXPECT_EQ(4, image.Bitmap.Width());
   EXPECT_EQ(0u, image.Metadata.IccProfile.size());
 }

@@ -1,13 +1,41 @@
-#include "decoder/DecoderReply.h"
+#include "decoder/DecoderProtocol.h"
 
 #include <cstring>
 
 #include "image/ReaderGuards.h"
 
+bool DecoderRequestHolds(const TDecoderRequest& r, size_t messageBytes) {
+  const bool rows = r.Kind == uint32_t(TDecoderJobKind::Rows);
+  if (r.Magic != kDecoderRequestMagic || (!rows && r.Kind != uint32_t(TDecoderJobKind::Picture)))
+    return false;
+  if (r.Reduce > 1 || r.KeepPhoto > 1 ||
+      (rows && (r.Reduce != 0 || r.KeepPhoto != 0 || r.MaxSide != UINT32_MAX)))
+    return false;
+  return r.CpuSeconds != 0 && r.CpuSeconds <= 3600 && r.MaxSide != 0 && r.NameBytes <= kDecoderNameMax &&
+         messageBytes == sizeof(TDecoderRequest) + r.NameBytes;
+}
+
+TRowsReplyCheck CheckRowsReply(const TDecoderReply& reply) {
+  if (reply.Magic != kDecoderReplyMagic || reply.Kind != uint32_t(TDecoderJobKind::Rows) ||
+      reply.ExifBytes != 0 || reply.IccBytes != 0 || reply.PhotoBytes != 0)
+    return TRowsReplyCheck::Garbage;
+  if (reply.Error != uint32_t(TImageLoadError::None)) {
+    if (reply.Error > uint32_t(TImageLoadError::OutOfMemory) || reply.MessageBytes == 0 ||
+        reply.MessageBytes > kDecoderMessageMax)
+      return TRowsReplyCheck::BadRefusal;
+    return TRowsReplyCheck::Holds;
+  }
+  if (reply.Width == 0 || reply.Height == 0 || reply.MessageBytes != 0 || reply.Width != reply.WidthOrig ||
+      reply.Height != reply.HeightOrig || uint64_t(reply.Width) * reply.Height > kMaxImagePixels)
+    return TRowsReplyCheck::Garbage;
+  return TRowsReplyCheck::Holds;
+}
+
 std::optional<TDecodedReply> ReadDecoderReply(const TDecoderReply& reply, const uint8_t* memory,
                                               uint64_t memoryBytes, bool reduce, uint32_t maxSide,
                                               const TReplyPixels& adopt) {
-  if (reply.Magic != kDecoderReplyMagic) return std::nullopt;
+  if (reply.Magic != kDecoderReplyMagic || reply.Kind != uint32_t(TDecoderJobKind::Picture))
+    return std::nullopt;
   // Every count is bounded first, so the sums below cannot wrap.
   if (reply.ExifBytes > kMaxExifBytes || reply.IccBytes > kMaxIccProfileBytes ||
       reply.MessageBytes > kDecoderMessageMax || reply.PhotoBytes > kMaxImagePixels * 4)
