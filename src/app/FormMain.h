@@ -154,6 +154,9 @@ class TFormMain : public QMainWindow {
   // once, just before the window is first shown: Width and Height are the inner area's size, Top
   // and Left the frame's corner, as FormClose writes them.
   void RestorePlacement();
+  // Shrinks and moves the window, frame included, into its screen's available area along an axis
+  // where it is larger than that area (FitFrame).
+  void FitFrameOnScreen();
   // The first show restores the placement first.
   void setVisible(bool visible) override;
   // The close question, asked when strokes are unsaved before the work is left (closing, File >

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/DecoderWait.h"
@@ -134,7 +135,22 @@ void TFormMain::showEvent(QShowEvent* event) {
   if (!FShown && !event->spontaneous()) {
     FShown = true;
     FormShow();
+    // A window manager adds its frame after the window is shown: the fit is checked again then.
+    FitFrameOnScreen();
+    QTimer::singleShot(500, this, [this] { FitFrameOnScreen(); });
   }
+}
+
+void TFormMain::FitFrameOnScreen() {
+  if (!screen() || isMaximized() || isFullScreen()) return;
+  const QRect frame = frameGeometry(), area = screen()->availableGeometry();
+  const TScreenRect fitted = FitFrame({frame.x(), frame.y(), frame.width(), frame.height()},
+                                      {area.x(), area.y(), area.width(), area.height()});
+  if (fitted.Width == frame.width() && fitted.Height == frame.height()) return;
+  const QSize border = frame.size() - size();
+  const QPoint inner = geometry().topLeft() - frame.topLeft();
+  setGeometry(QRect(QPoint(fitted.Left, fitted.Top) + inner,
+                    QSize(fitted.Width - border.width(), fitted.Height - border.height())));
 }
 
 void TFormMain::FormShow() {

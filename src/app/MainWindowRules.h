@@ -153,3 +153,19 @@ inline std::string ProposedSaveName(const std::string& fileName) {
   if (extension == "jpg" || extension == "jpeg") return fileName;
   return (dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot)) + ".jpg";
 }
+
+// The main window's frame made to fit the screen area: along an axis where frame is larger than
+// area (a window sized for the screen before its title bar and borders were known, or at a large
+// scale factor), it takes area's extent; along the other axis it stays as placed.
+inline TScreenRect FitFrame(const TScreenRect& frame, const TScreenRect& area) {
+  TScreenRect fitted = frame;
+  if (frame.Width > area.Width) {
+    fitted.Left = area.Left;
+    fitted.Width = area.Width;
+  }
+  if (frame.Height > area.Height) {
+    fitted.Top = area.Top;
+    fitted.Height = area.Height;
+  }
+  return fitted;
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "support/TableCases.h"
 
 struct TClampCase {
@@ -149,4 +151,23 @@ TEST(ProposedSaveName, SameNameOrAJpegOfIt) {
                {"IMG_1.HEIC", "IMG_1.jpg"}, {"a.b.webp", "a.b.jpg"},      {"noextension", "noextension.jpg"},
                {".hidden", ".hidden.jpg"}};
   for (const auto& c : cases) EXPECT_EQ(ProposedSaveName(c.Opened), c.Name) << c.Opened;
+}
+
+// A frame larger than the screen area takes the area's extent along that axis; one that fits is
+// left where the stored placement put it, partly off the screen included.
+TEST(FitFrame, OnlyAnAxisLargerThanTheAreaChanges) {
+  const TScreenRect area{0, 0, 960, 540};
+  const struct {
+    TScreenRect Frame, Expected;
+  } cases[] = {
+      {{0, 0, 962, 580}, {0, 0, 960, 540}},          // client sized for the area, frame added
+      {{-300, 100, 800, 600}, {-300, 0, 800, 540}},  // only too high
+      {{500, 300, 800, 400}, {500, 300, 800, 400}},  // fits, half off the screen: stays
+  };
+  for (const auto& c : cases) {
+    const TScreenRect fitted = FitFrame(c.Frame, area);
+    EXPECT_EQ((std::array<int, 4>{fitted.Left, fitted.Top, fitted.Width, fitted.Height}),
+              (std::array<int, 4>{c.Expected.Left, c.Expected.Top, c.Expected.Width, c.Expected.Height}));
+  }
+  EXPECT_EQ(FitFrame({0, 0, 2000, 900}, {1920, 40, 1920, 1040}).Left, 1920);  // the second screen's area
 }

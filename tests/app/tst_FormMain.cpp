@@ -711,6 +711,29 @@ class TestFormMain : public QObject, TWindowFixture {
     }
   }
 
+  // The window, frame included, fits the screen's area at any scale factor (also when the stored
+  // size is the whole screen), and the product picture never lies over the product buttons.
+  void windowFitsTheScreenAndThePictureLeavesTheButtons() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    folder->Write("Kosmara.ini", "[FormMain]\nWidth=" + std::to_string(area.width()) +
+                                     "\nHeight=" + std::to_string(area.height()) + "\nTop=0\nLeft=0\n");
+    TFormMain* f = Start();
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    QVERIFY2(area.contains(f->frameGeometry()), qPrintable(QString("%1,%2 %3x%4")
+                                                               .arg(f->frameGeometry().x())
+                                                               .arg(f->frameGeometry().y())
+                                                               .arg(f->frameGeometry().width())
+                                                               .arg(f->frameGeometry().height())));
+    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    for (const QSize size : {QSize(500, 400), QSize(360, 260), f->size()}) {
+      f->resize(size);
+      QCoreApplication::processEvents();
+      const QRect buttons = f->CategoryButtons->geometry(), picture = f->ImageProduct->geometry();
+      QVERIFY(!picture.isEmpty());
+      QVERIFY(!buttons.intersects(picture));
+    }
+  }
+
   void spotSliderAtStartUpIsAtLeastFive() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=3\n");
     TFormMain* f = Start();
