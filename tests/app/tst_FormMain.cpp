@@ -52,9 +52,11 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void firstStartUsesDefaultPlacementAndWritesItOnClose() {
     TFormMain* f = Start();
-    // 1024 x 768, within the screen's available size.
+    // 1024 x 768, within the screen's available size, frame included.
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
-    const int width = std::min(1024, available.width()), height = std::min(768, available.height());
+    const QSize border = f->frameGeometry().size() - f->size();
+    const int width = std::min(1024, available.width() - border.width()),
+              height = std::min(768, available.height() - border.height());
     QCOMPARE(f->width(), width);
     QCOMPARE(f->height(), height);
     QCOMPARE(f->pos(), QPoint(0, 0));
@@ -76,11 +78,11 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(int, stored);
     QFETCH(bool, far);
     folder->Write("Kosmara.ini",
-                  QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%1\n").arg(stored).toStdString());
+                  QString("[FormMain]\nWidth=700\nHeight=500\nTop=%1\nLeft=%1\n").arg(stored).toStdString());
     TFormMain* f = Start();
     const QSize screen = QGuiApplication::primaryScreen()->size();
-    QCOMPARE(f->size(), QSize(800, 600));
-    QCOMPARE(f->pos(), far ? QPoint(screen.width() - 400, screen.height() - 300) : QPoint(-400, -300));
+    QCOMPARE(f->size(), QSize(700, 500));
+    QCOMPARE(f->pos(), far ? QPoint(screen.width() - 350, screen.height() - 250) : QPoint(-350, -250));
   }
 
   // The offscreen windows have a frame: a placement restored as the inner area's corner but stored
@@ -97,18 +99,18 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(int, top);
     folder->Write(
         "Kosmara.ini",
-        QString("[FormMain]\nWidth=800\nHeight=600\nTop=%1\nLeft=%2\n").arg(top).arg(left).toStdString());
+        QString("[FormMain]\nWidth=700\nHeight=500\nTop=%1\nLeft=%2\n").arg(top).arg(left).toStdString());
     for (int run = 0; run < 3; ++run) {
       TFormMain* f = Start();
       QCOMPARE(f->pos(), QPoint(left, top));
-      QCOMPARE(f->size(), QSize(800, 600));
+      QCOMPARE(f->size(), QSize(700, 500));
       QVERIFY(f->close());
       windows.reset();
       TIniFile ini(folder->File("Kosmara.ini"));
       QCOMPARE(ini.ReadInteger("FormMain", "Left", 9999), left);
       QCOMPARE(ini.ReadInteger("FormMain", "Top", 9999), top);
-      QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 800);
-      QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 600);
+      QCOMPARE(ini.ReadInteger("FormMain", "Width", 0), 700);
+      QCOMPARE(ini.ReadInteger("FormMain", "Height", 0), 500);
     }
   }
 
@@ -117,7 +119,7 @@ class TestFormMain : public QObject, TWindowFixture {
     folder->Write("Kosmara.ini", "[FormMain]\nWidth=100000\nHeight=100000\nTop=0\nLeft=0\n");
     TFormMain* f = Start();
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
-    QCOMPARE(f->size(), available);
+    QCOMPARE(f->frameGeometry().size(), available);  // the frame fits the screen
     QCOMPARE(f->pos(), QPoint(0, 0));
     QVERIFY(f->ImgView->width() <= available.width());
     QVERIFY(f->ImgView->height() <= available.height());
