@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -253,8 +254,8 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   const TSaveFormat format = SaveFormatFor(fileName);
   const auto refused = [&](const std::string& reason = {}, int error = 0) {
     const std::string text = "The picture could not be saved as " + QuotedPath(fileName);
-    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
-                      error);
+    return EFileError("save", fileName, error,
+                      reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
   };
   if (request.Layer.Empty()) return TSaveResult::NothingToSave;
   const bool jpeg = format.Format == FIF_JPEG;

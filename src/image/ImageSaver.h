@@ -1,13 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "image/FreeImageBitmap.h"
 #include "image/ImageMetadata.h"
 #include "image/PictureRows.h"
 #include "platform/core/Bitmap32.h"
+#include "platform/core/Files.h"
 
 // Saving the retouched picture through FreeImage at the size of the opened file. Nothing here
 // touches window state.
@@ -39,21 +38,6 @@ TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
 // case goes to FreeImage. None when a bitmap cannot be allocated.
 TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
 
-// A save that did not write the file; what() names the file and the reason. FileName() is the
-// file; Error() the system's errno value when the file could not be written, 0 when the picture
-// could not be encoded.
-class ESaveImage : public std::runtime_error {
- public:
-  ESaveImage(const std::string& message, std::string fileName, int error = 0)
-      : std::runtime_error(message), FFileName(std::move(fileName)), FError(error) {}
-  const std::string& FileName() const { return FFileName; }
-  int Error() const { return FError; }
-
- private:
-  std::string FFileName;
-  int FError;
-};
-
 struct TSaveRequest {
   const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
@@ -78,7 +62,9 @@ enum class TSaveResult { Saved, NothingToSave };
 // 0.0722 B rounded to the nearest; black and white for .pbm ("P4"), black where that grey is
 // below 128. The file is replaced only when the whole picture could
 // be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
-// layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
+// layer (nothing is written). Throws EFileError (action "save", the file; Error() the system's
+// errno when the file could not be written, 0 when the picture could not be encoded; what() names
+// the file in quotation marks and the reason) when FreeImage refuses the picture or the file
 // cannot be written, EImageLoad when FullSize's rows fail (nothing is written). A JPEG takes
 // the chroma sampling of the metadata, and what it can hold of the EXIF block and colour profile
 // (see EncodeJpeg). *leftOut, when given, tells what the written file could not carry of the

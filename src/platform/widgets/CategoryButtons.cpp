@@ -252,7 +252,7 @@ bool TCategoryButtons::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QWidget::event(e);
   const auto* help = static_cast<QHelpEvent*>(e);
   const TItemRef hit = HitTest(help->pos());
-  if (FShowHint && hit.Valid())
+  if (hit.Valid())
     ShowPlainToolTip(*help, FCategories[hit.Category]->Items()[hit.Item].Hint, this,
                      ItemRect(hit.Category, hit.Item));
   else
