@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "image/BoxReducer.h"
 #include "image/FreeImageMessages.h"
 #include "image/JpegEncoder.h"
 #include "platform/core/Files.h"
@@ -17,23 +17,18 @@
 namespace {
 
 // Source index of every target pixel of one axis for FreeImage's box filter when the axis does
-// not shrink, computed with FreeImage's own expressions: the contributions of target u are the
-// sources in [(int)(c - w + 0.5), (int)(c + w + 0.5)) with c = u / scale + 0.5 / scale and filter
-// width w = 0.5, each weighted 1 when |i + 0.5 - c| <= 0.5, else 0. False when some target pixel
-// would not be a plain copy of exactly one source pixel.
+// not shrink, from the filter's own contributions (TBoxReducer::TWeights): each target pixel
+// takes the sources whose centres lie within half a pixel of its own, weighted 1. False when some
+// target pixel would not be a plain copy of exactly one source pixel.
 bool BoxCopyIndexes(unsigned srcSize, unsigned dstSize, std::vector<unsigned>& index) {
-  const double scale = double(dstSize) / double(srcSize);
-  if (scale < 1.0) return false;
-  const double width = 0.5, offset = 0.5 / scale;
+  if (dstSize < srcSize) return false;
+  const TBoxReducer::TWeights weights(dstSize, srcSize);
   index.resize(dstSize);
   for (unsigned u = 0; u < dstSize; ++u) {
-    const double center = double(u) / scale + offset;
-    const int left = std::max(0, int(center - width + 0.5));
-    const int right = std::min(int(center + width + 0.5), int(srcSize));
     int taken = -1, count = 0;
-    for (int i = left; i < right; ++i)
-      if (std::fabs(double(i) + 0.5 - center) <= width) {
-        taken = i;
+    for (unsigned i = weights.Left[u]; i < weights.Right[u]; ++i)
+      if (weights.Weight(u, i - weights.Left[u]) != 0) {
+        taken = int(i);
         ++count;
       }
     if (count != 1) return false;
