@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "decoder/DecoderProcess.h"
+#include "exchange/ExchangePaths.h"
 #include "image/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
@@ -60,7 +61,8 @@ std::string PictureMessage(const EImageLoad& e, const std::string& path) {
 
 std::string MessageFor(const std::exception& error, TErrorTask task, const std::string& path) {
   const auto* file = dynamic_cast<const EFileError*>(&error);
-  const std::string name = path.empty() && file ? file->Path() : path;
+  const auto* search = dynamic_cast<const EPathSearchLimit*>(&error);
+  const std::string name = !path.empty() ? path : file ? file->Path() : search ? search->Path() : path;
   const int system = SystemErrorOf(error);
   const bool decoder = dynamic_cast<const EDecoderProcess*>(&error) != nullptr;
   const auto* picture = decoder ? nullptr : dynamic_cast<const EImageLoad*>(&error);
@@ -97,6 +99,12 @@ std::string MessageFor(const std::exception& error, TErrorTask task, const std::
           system);
     case TErrorTask::ProductPicture:
       return FileMessage("ProductPictureUnreadable", "The picture of the product cannot be read:", name);
+    case TErrorTask::FindHostFile:
+      return FileMessage(
+          "PathSearchLimit",
+          "The search for a file that the host program names was given up: too many folders on "
+          "its way differ only in the case of their letters:",
+          name);
     case TErrorTask::Start:
       return WithFile(MessageText("CannotStart", "Kosmara cannot start:"), name, system);
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "exchange/ExchangePaths.h"
 #include "image/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
@@ -30,6 +31,7 @@ TEST(MessageFor, GivesTheTasksSentenceTheFileAndTheReasonInTheLanguage) {
   const EImageLoad unknown(TImageLoadError::UnknownFormat, "unknown");
   const std::bad_alloc memory;
   const std::system_error folder(EACCES, std::generic_category(), "temporary folder");
+  const EPathSearchLimit search("/h/photos/A.JPG");
   const struct {
     const std::exception& Error;
     TErrorTask Task;
@@ -54,6 +56,9 @@ TEST(MessageFor, GivesTheTasksSentenceTheFileAndTheReasonInTheLanguage) {
        "The picture is too large: Kosmara opens pictures of up to 100 megapixels.\n\"/p/big.tif\"\n12000 x "
        "9000"},
       {folder, TErrorTask::Start, "", "Kosmara cannot start:\nAccess was denied."},
+      {search, TErrorTask::FindHostFile, "",
+       "The search for a file that the host program names was given up: too many folders on its way differ "
+       "only in the case of their letters:\n\"/h/photos/A.JPG\""},
   };
   for (const auto& c : cases) EXPECT_EQ(MessageFor(c.Error, c.Task, c.Path), c.Expected) << c.Error.what();
 }
