@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "image/BitmapRows.h"
+#include "image/ImageSaver.h"
 
 namespace {
 

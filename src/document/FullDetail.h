@@ -1,10 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "image/ImageSaver.h"
+#include "image/ImageMetadata.h"
 #include "image/PictureRows.h"
 #include "platform/core/Bitmap32.h"
+
+struct TSaveRequest;           // image/ImageSaver.h
+enum class TSaveResult : int;  // image/ImageSaver.h
 
 // The retouched picture at the size of the full photograph, made one row at a time from the
 // photograph and the change the strokes made at working size:

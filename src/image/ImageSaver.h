@@ -51,7 +51,7 @@ struct TSaveRequest {
   TPictureRows* FullSize = nullptr;
 };
 
-enum class TSaveResult { Saved, NothingToSave };
+enum class TSaveResult : int { Saved, NothingToSave };
 
 // Composes the picture, converts it to 24 bits (alpha dropped), brings it to WidthOrig x
 // HeightOrig when its size differs (enlarged with the box filter; FullSize's rows instead when
