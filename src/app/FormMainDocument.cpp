@@ -73,13 +73,10 @@ bool TFormMain::OpenImage(const std::string& FileName) {
     }
     return false;
   } catch (const EImageLoad& e) {
-    if (e.Kind() == TImageLoadError::UnknownFormat) {
-      Services().MessageDlg(MessageFor(e, TErrorTask::OpenPicture, FileName), TMsgDlgType::mtError, mbOK);
-    } else {
-      activateWindow();
-      Services().MessageDlg(MessageFor(e, TErrorTask::OpenPicture, FileName), TMsgDlgType::mtInformation,
-                            mbOK);
-    }
+    const bool unknown = e.Kind() == TImageLoadError::UnknownFormat;
+    if (!unknown) activateWindow();
+    Services().MessageDlg(MessageFor(e, TErrorTask::OpenPicture, FileName),
+                          unknown ? TMsgDlgType::mtError : TMsgDlgType::mtInformation, mbOK);
     return false;
   } catch (const std::bad_alloc& e) {
     activateWindow();
