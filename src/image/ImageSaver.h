@@ -43,10 +43,11 @@ struct TSaveRequest {
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
   uint32_t WidthOrig = 0, HeightOrig = 0;  // size of the opened file, in file pixels
   const TImageMetadata& Metadata;          // kept where the format can carry it
-  // The finished picture at the opened size (WidthOrig x HeightOrig), handed on row by row, in
-  // place of the working picture enlarged: the picture made at full detail from the photograph
-  // (see SaveAtFullDetail in the document). Its rows are taken in order while the file's bytes
-  // are made; when they fail (EImageLoad), the save ends with that exception and writes nothing.
+  // The finished picture at the opened size (WidthOrig x HeightOrig; std::invalid_argument
+  // otherwise), handed on row by row in place of the working picture enlarged: the picture made
+  // at full detail from the photograph (see SaveAtFullDetail in the document). Its rows are taken
+  // in order while the file's bytes are made; when they fail (EImageLoad), the save ends with that
+  // exception and writes nothing.
   // Base and Layer then only tell whether there is anything to save.
   TPictureRows* FullSize = nullptr;
 };

@@ -1,2 +1,2 @@
-#include "image/Rows.h"
 #include "document/Report.h"  // wrong: the decoder sits below the document
+#include "image/Rows.h"

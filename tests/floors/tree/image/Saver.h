@@ -1,3 +1,3 @@
 #pragma once
-#include "image/Rows.h"
 #include "document/History.h"  // wrong: the picture formats sit below the document
+#include "image/Rows.h"
