@@ -24,6 +24,7 @@
 
 #include "decoder/DecoderPool.h"
 #include "decoder/DecoderRows.h"
+#include "document/FullDetail.h"
 #include "image/FreeImageBitmap.h"
 #include "image/ImageLoader.h"
 #include "image/ImageSaver.h"
@@ -63,9 +64,7 @@ class TSaveCase {
   TSaveRequest Request() const {
     return TSaveRequest{FBase, FLayer, FImage.WidthOrig, FImage.HeightOrig, FImage.Metadata};
   }
-  TSaveRequest FullDetailRequest() const {
-    return TSaveRequest{FBase, FLayer, FImage.WidthOrig, FImage.HeightOrig, FImage.Metadata, &FPhoto};
-  }
+  const TBitmap32* Photo() const { return &FPhoto; }
   std::string Plain() const { return FFolder + "plain.jpg"; }
   std::string Fast() const { return FFolder + "fast.jpg"; }
   std::string Full() const { return FFolder + "full.jpg"; }
@@ -110,19 +109,16 @@ TDecoderPool& Helpers() {
 
 // The full-detail save with the photograph from source.
 void SaveFullDetail(const TSaveCase& c, TPhotoSource source) {
-  TSaveRequest request = c.FullDetailRequest();
   if (source == TPhotoSource::Kept) {
-    SaveImageFile(c.Full(), request);
+    SaveAtFullDetail(c.Full(), c.Request(), c.Photo());
     return;
   }
-  request.Photo = nullptr;
   std::unique_ptr<TPictureRows> rows;
   if (source == TPhotoSource::DecoderStream)
     rows = std::make_unique<TDecoderRows>(Helpers(), c.Camera());
   else
     rows = std::make_unique<TInProcessRows>(c.Camera());
-  request.PhotoRows = rows.get();
-  SaveImageFile(c.Full(), request);
+  SaveAtFullDetail(c.Full(), c.Request(), rows.get());
 }
 
 void BM_PlainFreeImageSave(benchmark::State& state) {
@@ -152,7 +148,7 @@ BENCHMARK(BM_SaveFastToPlainRatio)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 void BM_SaveFullDetail(benchmark::State& state) {
   const TSaveCase& c = Case();
-  for (auto _ : state) SaveImageFile(c.Full(), c.FullDetailRequest());
+  for (auto _ : state) SaveAtFullDetail(c.Full(), c.Request(), c.Photo());
 }
 BENCHMARK(BM_SaveFullDetail)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

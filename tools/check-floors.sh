@@ -49,8 +49,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
           "exchange image "   \
           "document paint "   \
           "document image "   \
-          "decoder image "    \
-          "image document", pairs, " ")
+          "decoder image", pairs, " ")
     for (i = 1; i in pairs; i += 2) sideways[pairs[i], pairs[i + 1]] = 1
     forbidden["kernel", "Qt"] = forbidden["kernel", "platform/widgets"] = 1
     forbidden["kernel", "app"] = forbidden["kernel", "ui"] = 1

@@ -14,6 +14,7 @@
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/MessageTexts.h"
 #include "platform/core/SettingsPlaces.h"
 #include "platform/widgets/ShiftState.h"
 #include "platform/widgets/TabletInput.h"
@@ -168,8 +169,6 @@ class TFormMain : public QMainWindow {
   void CheckFreeDiskSpace(const std::string& folder);
   // Shows a message and makes the fatal start-up stop (FormClose will not run).
   [[noreturn]] void FatalStartupStop();
-  // Text of key in [Messages] of the language file, def when missing.
-  std::string MessageText(const std::string& key, const std::string& def) const;
   // The language file at path read into memory; nothing when there is none.
   std::unique_ptr<TMemIniFile> OpenLangFile(const std::string& path) const;
   // Which language file this run reads (see ChooseLanguage): a KSLang.ini of the user's own, the
@@ -197,8 +196,6 @@ class TFormMain : public QMainWindow {
   // component has such a text; otherwise does nothing. A label that shows a picture has no
   // caption. The text shows as it stands, never as rich text.
   static void SetTextProperty(QObject* component, const std::string& property, const std::string& text);
-  // The version stamped into the program file FileName, formatted with Fmt (see FileVersion.h).
-  static std::string Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt);
 
   // ---- About ----
   // Shows the About box without making it modal.

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "app/NavigationRules.h"
@@ -37,32 +38,6 @@ QString StatusBarDateFormat() {
   return format;
 }
 
-// The message for a picture that did not open, other than one of an unknown format: the
-// language's sentence for the kind of failure, the file, and the reason or the declared size.
-std::string ImageLoadMessage(const EImageLoad& e, const std::string& path) {
-  std::string size;
-  if (e.WidthOrig() > 0)
-    size.append("\n")
-        .append(std::to_string(e.WidthOrig()))
-        .append(" x ")
-        .append(std::to_string(e.HeightOrig()));
-  switch (e.Kind()) {
-    case TImageLoadError::Unreadable:
-      return FileMessage("ImageUnreadable", "The file cannot be read:", path, e.Error());
-    case TImageLoadError::Truncated:
-      return FileMessage("ImageTruncated", "The file is damaged or cut off:", path);
-    case TImageLoadError::TooLarge:
-      return FileMessage("ImageTooLarge",
-                         "The picture is too large: Kosmara opens pictures of up to 100 megapixels.", path) +
-             size;
-    case TImageLoadError::OutOfMemory:
-      return FileMessage("ImageNoMemory", "Not enough memory to open the picture:", path) + size;
-    default:
-      return FileMessage("ImageNotDecoded",
-                         "The picture in this file cannot be read; the file may be damaged:", path);
-  }
-}
-
 }  // namespace
 
 void TFormMain::ActionOpenImageExecute() {
@@ -76,7 +51,7 @@ void TFormMain::ActionOpenImageExecute() {
     try {
       const std::string folder = QFileInfo(QString::fromStdString(chosen)).absolutePath().toStdString();
       TIniFile(sIniFileName).WriteString("Folders", "Open", '"' + folder + '"');
-    } catch (const EIniFileError&) {
+    } catch (const EFileError&) {
       // The folder is only a convenience: a settings file that cannot be written costs nothing here.
     }
     OpenChosenPicture(chosen);
@@ -109,19 +84,14 @@ bool TFormMain::OpenImage(const std::string& FileName) {
     }
     return false;
   } catch (const EImageLoad& e) {
-    if (e.Kind() == TImageLoadError::UnknownFormat) {
-      const std::string text = MessageText("TheFile", "Error reading langfile - OM167") + " \"" + FileName +
-                               "\" \r\n" + MessageText("InvalidFormat", "Error reading langfile - OM167");
-      Services().MessageDlg(text, TMsgDlgType::mtError, mbOK);
-    } else {
-      activateWindow();
-      Services().MessageDlg(ImageLoadMessage(e, FileName), TMsgDlgType::mtInformation, mbOK);
-    }
+    const bool unknown = e.Kind() == TImageLoadError::UnknownFormat;
+    if (!unknown) activateWindow();
+    Services().MessageDlg(MessageFor(e, TErrorTask::OpenPicture, FileName),
+                          unknown ? TMsgDlgType::mtError : TMsgDlgType::mtInformation, mbOK);
     return false;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc& e) {
     activateWindow();
-    Services().MessageDlg(FileMessage("ImageNoMemory", "Not enough memory to open the picture:", FileName),
-                          TMsgDlgType::mtInformation, mbOK);
+    Services().MessageDlg(MessageFor(e, TErrorTask::OpenPicture, FileName), TMsgDlgType::mtInformation, mbOK);
     return false;
   }
 
@@ -213,10 +183,8 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
       outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
     }
     if (outcome != TDocument::TSaveOutcome::Saved) return false;
-  } catch (const ESaveImage& e) {
-    Services().MessageDlg(
-        FileMessage("ImageNotSaved", "The picture could not be saved as:", e.FileName(), e.Error()),
-        TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::SavePicture), TMsgDlgType::mtError, mbOK);
     return false;
   }
   ShowSaved(FileName, Document.MetadataLeftOut());
@@ -249,20 +217,18 @@ void TFormMain::UpdateWindowTitle() {
 }
 
 std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
-  std::string text =
-      MessageText("PhotoUnreadable",
-                  "The photograph could not be read again to save it at full detail; nothing was "
-                  "written.");
   const std::string& file = Document.sImageFileName;
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const EDecoderProcess& e) {
+    std::string text = MessageFor(e, TErrorTask::ReadPhotograph, file);
     if (const std::optional<std::string> reason = DecoderFailureText(e, file)) text += "\r\n" + *reason;
-  } catch (const EImageLoad& e) {
-    text += "\r\n" + ImageLoadMessage(e, file);
+    return text;
+  } catch (const std::exception& e) {
+    return MessageFor(e, TErrorTask::ReadPhotograph, file);
   } catch (...) {
   }
-  return text;
+  return MessageFor(std::exception(), TErrorTask::ReadPhotograph, file);
 }
 
 void TFormMain::ActionSaveSpotExecute() {
@@ -273,7 +239,7 @@ void TFormMain::ActionSaveSpotExecute() {
     TIniFile ini(sIniFileName);
     ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
     ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[*i]);
-  } catch (const EIniFileError& e) {
-    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
 }

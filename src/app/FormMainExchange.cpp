@@ -2,6 +2,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "exchange/ExchangePaths.h"
 #include "exchange/InterfaceBA.h"
@@ -25,11 +26,7 @@ void TFormMain::TimerInterFaceBATimer() {
     try {
       ReceivePicture();
     } catch (const EPathSearchLimit& e) {
-      Services().MessageDlg(MessageText("PathSearchLimit",
-                                        "The search for a file that the host program names was given up: too "
-                                        "many folders on its way differ only in the case of their letters:") +
-                                "\n\"" + e.Path() + "\"",
-                            TMsgDlgType::mtWarning, mbOK);
+      Services().MessageDlg(MessageFor(e, TErrorTask::FindHostFile), TMsgDlgType::mtWarning, mbOK);
     }
   }
   GaugeBarZoom->SetPosition(GaugeBarZoom->Max());

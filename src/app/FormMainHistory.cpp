@@ -1,6 +1,7 @@
 // Main window: the end of a stroke, undo and redo; the document keeps the rules and the files.
 #include <QAction>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "platform/core/Services.h"
 #include "platform/widgets/BitmapLayer.h"
@@ -29,10 +30,7 @@ bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
                : Document.ReleaseStroke(byLeftButton, product, iGloss > 0);
   } catch (const std::exception& e) {
     // The stroke stays in the picture and goes into the next step that can be written.
-    Services().MessageDlg(
-        MessageText("HistoryWriteError", "The stroke could not be added to the edit history.") + "\r\n" +
-            e.what(),
-        TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(MessageFor(e, TErrorTask::AddStroke), TMsgDlgType::mtError, mbOK);
     UpdateHistoryActions();
     return false;
   }
@@ -54,11 +52,8 @@ void TFormMain::HistoryStep(bool forward) {
   try {
     if (forward ? Document.Redo() : Document.Undo()) DrawLayer->Changed();
   } catch (const std::exception& e) {
-    const std::string text =
-        forward ? MessageText("HistoryRedoError", "The edit history could not be read; nothing was redone.")
-                : MessageText("HistoryUndoError",
-                              "The edit history could not be read or written; nothing was undone.");
-    Services().MessageDlg(text + "\r\n" + e.what(), TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(MessageFor(e, forward ? TErrorTask::Redo : TErrorTask::Undo), TMsgDlgType::mtError,
+                          mbOK);
   }
   UpdateHistoryActions();
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/ToolBarButton.h"
 #include "document/ui/FormOpacitySelect.h"
@@ -260,8 +261,8 @@ void TFormMain::MenuLanguageClick(const std::string& fileName) {
   FChosenLanguage = fileName;  // holds for this run even when it cannot be kept
   try {
     TIniFile(sIniFileName).WriteString("Language", "File", fileName);
-  } catch (const EIniFileError& e) {
-    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
   ChooseInterfaceLanguage();
   ApplyInterfaceLanguage();

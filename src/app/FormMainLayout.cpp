@@ -21,7 +21,6 @@
 #include "app/ThemedIcons.h"
 #include "app/ToolBarButton.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "palette/GlyphRules.h"
@@ -424,10 +423,6 @@ void TFormMain::MenuAboutClick() {
   if (!FormAbout) return;
   FormAbout->show();
   FormAbout->raise();
-}
-
-std::string TFormMain::Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt) {
-  return ::Sto_GetFmtFileVersion(FileName, Fmt);
 }
 
 void TFormMain::UpdateControls(bool pImgLoaded) {

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "app/DecoderWait.h"
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "document/HistoryFolder.h"
@@ -86,10 +87,6 @@ void TFormMain::FormCreate() {
   CreatePaintingObjects();
   CreateSplitView();
   OpenPictureDialog->setDirectory(QString::fromStdString(sProgramFolder));
-}
-
-std::string TFormMain::MessageText(const std::string& key, const std::string& def) const {
-  return TIniFile(sLangFileName).ReadString("Messages", key, def);
 }
 
 void TFormMain::FatalStartupStop() {
@@ -211,8 +208,8 @@ void TFormMain::FormClose() {
     ini.WriteInteger("FormMain", "Height", height());
     ini.WriteInteger("FormMain", "Top", y());
     ini.WriteInteger("FormMain", "Left", x());
-  } catch (const EIniFileError& e) {
-    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
   Document.Close();
   LangIni.reset();

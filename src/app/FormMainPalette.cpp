@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "decoder/DecoderFailure.h"
@@ -119,10 +120,8 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
     if (const std::optional<std::string> text = DecoderFailureText(e, picturePath))
       Services().MessageDlg(*text, TMsgDlgType::mtError, mbOK);
     return;
-  } catch (const std::runtime_error&) {
-    Services().MessageDlg(
-        FileMessage("ProductPictureUnreadable", "The picture of the product cannot be read:", picturePath),
-        TMsgDlgType::mtError, mbOK);
+  } catch (const std::runtime_error& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::ProductPicture, picturePath), TMsgDlgType::mtError, mbOK);
     return;
   }
   ImageProduct->setFixedHeight(picture.ControlHeight);

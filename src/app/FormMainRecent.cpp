@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <filesystem>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/RecentPictures.h"
 #include "platform/core/Files.h"
@@ -16,8 +17,8 @@ namespace {
 void KeepRecentPictures(const std::string& iniFile, const std::vector<std::string>& list) {
   try {
     WriteRecentPictures(iniFile, list);
-  } catch (const EIniFileError& e) {
-    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
 }
 

@@ -1,4 +1,5 @@
 // Main window: the used-products page.
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "document/UsedProductsReport.h"
 #include "palette/PaletteFile.h"
@@ -23,9 +24,7 @@ void TFormMain::ActionShowUsedProductsExecute() {
   try {
     WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
   } catch (const EFileError& e) {
-    Services().MessageDlg(FileMessage("ReportNotWritten",
-                                      "The list of used products could not be written:", fileName, e.Error()),
-                          TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteReport, fileName), TMsgDlgType::mtError, mbOK);
     return;
   }
   // Without a program for web pages the command would otherwise do nothing visible.

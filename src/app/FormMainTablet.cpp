@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <utility>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "paint/Spot.h"
 #include "platform/core/IniFile.h"
@@ -58,8 +59,8 @@ void TFormMain::ChoosePenPressure(TPenPressure mode) {
   ActionPressureOff->setChecked(mode == TPenPressure::Off);
   try {
     TIniFile(sIniFileName).WriteString("Pen", "Pressure", PenPressureName(mode));
-  } catch (const EIniFileError& e) {
-    Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
 }
 

@@ -13,7 +13,7 @@ constexpr size_t kRecentPictureCount = 8;
 std::vector<std::string> ReadRecentPictures(const std::string& iniFile);
 
 // Writes list (at most eight) as File1 .. and deletes the keys after it; keys that already hold
-// their value are left alone. Throws EIniFileError when the file cannot be written.
+// their value are left alone. Throws EFileError when the file cannot be written.
 void WriteRecentPictures(const std::string& iniFile, const std::vector<std::string>& list);
 
 // list with path first and any earlier mention of it dropped, cut to eight. A path the settings

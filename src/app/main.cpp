@@ -1,8 +1,9 @@
 #include <QApplication>
 #include <QFile>
-#include <system_error>
+#include <stdexcept>
 #include <vector>
 
+#include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "app/ThemedIcons.h"
@@ -39,10 +40,9 @@ int main(int argc, char* argv[]) {
   });
   try {
     windows = std::make_unique<TKosmaraWindows>(pictures, ProgramFolder(), std::move(parameters));
-  } catch (const std::system_error& e) {
+  } catch (const std::runtime_error& e) {
     // The language is chosen first thing at the main window's creation, so this speaks it too.
-    Services().MessageDlg(MessageText("CannotStart", "Kosmara cannot start:") + "\n" + e.what(),
-                          TMsgDlgType::mtError, mbOK);
+    Services().MessageDlg(MessageFor(e, TErrorTask::Start), TMsgDlgType::mtError, mbOK);
     return 1;
   }
   decoders.StartAhead();

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "document/FullDetail.h"
+#include "image/BitmapRows.h"
 #include "platform/core/Files.h"
 
 void RecordStepProduct(std::vector<THistoryRecord>& record, uint16_t editCount, uint16_t editMaxCount,
@@ -142,10 +144,12 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
   }
   TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata};
   std::unique_ptr<TPictureRows> readAgain;
+  std::optional<TBitmapRows> kept;
+  TPictureRows* photo = nullptr;
   try {
     if (reduced && detail == TSaveDetail::Full) {
       if (Photo) {
-        request.Photo = Photo.get();
+        photo = &kept.emplace(*Photo);
       } else {
         // Read again only while it holds what was opened; its rows come as the picture is
         // written, so the photograph never lies here whole.
@@ -155,10 +159,10 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
         if (readAgain->Width() != iWidthOrig || readAgain->Height() != iHeightOrig)
           throw EImageLoad(TImageLoadError::DecodeFailed,
                            "The file " + QuotedPath(sImageFileName) + " was read again at another size.");
-        request.PhotoRows = readAgain.get();
+        photo = readAgain.get();
       }
     }
-    if (SaveImageFile(fileName, request, &FMetadataLeftOut) == TSaveResult::NothingToSave)
+    if (SaveAtFullDetail(fileName, request, photo, &FMetadataLeftOut) == TSaveResult::NothingToSave)
       return TSaveOutcome::NothingToSave;
   } catch (const EImageLoad&) {
     FPhotographFailure = std::current_exception();

@@ -142,7 +142,7 @@ class TDocument {
   // puts a new file in its place, costs no detail of the next save, nor does the file's removal;
   // only a change written into the opened file itself is PhotographChanged. A picture that was not
   // reduced saves the same way with either detail. isSaved becomes true when it was written.
-  // Throws ESaveImage when the file cannot be written.
+  // Throws EFileError when the file cannot be written.
   TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
   // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
   // photograph's reading; null after any other outcome.

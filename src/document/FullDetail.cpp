@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+
+#include "image/BitmapRows.h"
+#include "image/ImageSaver.h"
 
 namespace {
 
@@ -44,7 +48,7 @@ TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPict
       FLast[y] = x + 1;
     }
   }
-  const int w = Width();
+  const int w = int(Width());
   FColumns.resize(w);
   FFirstX.assign(FWorkW, w);
   FLastX.assign(FWorkW, -1);
@@ -61,10 +65,10 @@ TFullDetail::TFullDetail(const TBitmap32& base, const TBitmap32& composed, TPict
   FRow.resize(w);
 }
 
-const TColor32* TFullDetail::Row(int y) {
-  const TColor32* photo = FPhoto.Row(uint32_t(y));
+const TColor32* TFullDetail::Row(uint32_t y) {
+  const TColor32* photo = FPhoto.Row(y);
   if (FWorkW == 0 || FWorkH == 0) return photo;
-  const TPlace r = PlaceOf(y, Height(), FWorkH);
+  const TPlace r = PlaceOf(int(y), int(Height()), FWorkH);
   int first = FFirst[r.Low], last = FLast[r.Low];
   if (r.Weight > 0) {
     first = std::min(first, FFirst[r.High]);
@@ -96,4 +100,25 @@ const TColor32* TFullDetail::Row(int y) {
     FRow[x] = out;
   }
   return FRow.data();
+}
+
+TSaveResult SaveAtFullDetail(const std::string& fileName, const TSaveRequest& request, TPictureRows* photo,
+                             TMetadataLeftOut* leftOut) {
+  const bool reduced = uint32_t(request.Layer.Width()) != request.WidthOrig ||
+                       uint32_t(request.Layer.Height()) != request.HeightOrig;
+  if (!photo || request.Layer.Empty() || !reduced || photo->Width() != request.WidthOrig ||
+      photo->Height() != request.HeightOrig || request.Base.Width() != request.Layer.Width() ||
+      request.Base.Height() != request.Layer.Height())
+    return SaveImageFile(fileName, request, leftOut);
+  TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *photo);
+  TSaveRequest full = request;
+  full.FullSize = &detail;
+  return SaveImageFile(fileName, full, leftOut);
+}
+
+TSaveResult SaveAtFullDetail(const std::string& fileName, const TSaveRequest& request, const TBitmap32* photo,
+                             TMetadataLeftOut* leftOut) {
+  std::optional<TBitmapRows> rows;
+  if (photo) rows.emplace(*photo);
+  return SaveAtFullDetail(fileName, request, rows ? &*rows : nullptr, leftOut);
 }

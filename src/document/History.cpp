@@ -1,6 +1,5 @@
 #include "document/History.h"
 
-#include <stdexcept>
 #include <utility>
 
 #include "platform/core/Files.h"
@@ -31,10 +30,10 @@ const TBitmap32& THistory::ReadMatching(uint16_t n, const TBitmap32& like) const
   TBitmap32& state = FScratch;
   state.LoadFromFileReusing(FileName(n));
   if (state.Width() != like.Width() || state.Height() != like.Height())
-    throw std::runtime_error(FileName(n) + ": the history picture is " + std::to_string(state.Width()) +
-                             " x " + std::to_string(state.Height()) + " pixels, not " +
-                             std::to_string(like.Width()) + " x " + std::to_string(like.Height()) +
-                             " like the picture being edited");
+    throw EFileError("read", FileName(n), 0,
+                     FileName(n) + ": the history picture is " + std::to_string(state.Width()) + " x " +
+                         std::to_string(state.Height()) + " pixels, not " + std::to_string(like.Width()) +
+                         " x " + std::to_string(like.Height()) + " like the picture being edited");
   return state;
 }
 

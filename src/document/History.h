@@ -22,7 +22,7 @@ struct THistoryState {
 // window's thread uses it.
 //
 // The steps never leave the counters and the pictures out of step: a step whose file cannot be
-// written or read throws std::runtime_error (the text names the file) and changes none of the
+// written or read throws EFileError (Files.h; what() names the file) and changes none of the
 // counters and pictures.
 class THistory {
  public:

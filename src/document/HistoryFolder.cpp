@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -67,7 +66,7 @@ THistoryFolder::THistoryFolder(const std::string& parent) {
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string path = parent + "history-XXXXXX";
     if (!::mkdtemp(path.data()))
-      throw std::system_error(errno, std::generic_category(), "cannot create a history folder in " + parent);
+      throw EFileError("create", parent, errno, "cannot create a history folder in " + parent);
     TFd fd = OpenFolder(path);
     struct stat st;
     if (fd.Valid() && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.Get(), &st) == 0 &&
@@ -77,7 +76,7 @@ THistoryFolder::THistoryFolder(const std::string& parent) {
       return;
     }
   }
-  throw std::system_error(EAGAIN, std::generic_category(), "cannot lock a history folder in " + parent);
+  throw EFileError("lock", parent, EAGAIN, "cannot lock a history folder in " + parent);
 }
 
 THistoryFolder::~THistoryFolder() {

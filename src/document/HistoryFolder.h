@@ -11,7 +11,7 @@
 class THistoryFolder {
  public:
   // Removes the folders of instances that no longer run from parent (with a trailing '/'), then
-  // creates and locks a folder of this instance there. Throws std::system_error when it cannot.
+  // creates and locks a folder of this instance there. Throws EFileError when it cannot.
   explicit THistoryFolder(const std::string& parent);
   // Deletes the files in the folder and the folder itself.
   ~THistoryFolder();

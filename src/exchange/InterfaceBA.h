@@ -70,7 +70,7 @@ class TInterfaceBA {
   // The same for one named file (a record file gives one record).
   bool ReadFromFile(const std::string& pFileName);
   // Writes the exchange file (send mode and a sender required); keys it does not write keep
-  // their old content. Throws EIniFileError when the file cannot be written.
+  // their old content. Throws EFileError when the file cannot be written.
   bool WriteIni(const std::string& pFileName);
 
   // ---- Records ----

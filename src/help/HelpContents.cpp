@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/core/Utf8.h"
+
 namespace {
 
 std::string Lower(std::string s) {
@@ -11,23 +13,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-void AppendUtf8(std::string& out, unsigned long code) {
-  if (code == 0 || code > 0x10FFFF) return;
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
+// Appends a character reference's code point; nothing for 0 or a number beyond Unicode.
+void AppendReference(std::string& out, unsigned long code) {
+  if (code != 0 && code <= 0x10FFFF) AppendUtf8(out, char32_t(code));
 }
 
 std::string DecodeEntities(const std::string& s) {
@@ -50,10 +38,10 @@ std::string DecodeEntities(const std::string& s) {
     else if (name == "apos")
       out += '\'';
     else if (name == "nbsp")
-      AppendUtf8(out, 0xA0);
+      AppendUtf8(out, U'\u00A0');
     else if (name.size() > 1 && name[0] == '#')
-      AppendUtf8(out, name[1] == 'x' || name[1] == 'X' ? std::strtoul(name.c_str() + 2, nullptr, 16)
-                                                       : std::strtoul(name.c_str() + 1, nullptr, 10));
+      AppendReference(out, name[1] == 'x' || name[1] == 'X' ? std::strtoul(name.c_str() + 2, nullptr, 16)
+                                                            : std::strtoul(name.c_str() + 1, nullptr, 10));
     else {
       out += s[i];
       continue;

@@ -152,173 +152,32 @@ std::string BytesAt(const TFileStart& start, uint64_t offset, size_t count) {
   return bytes;
 }
 
-uint32_t Byte(const std::string& b, size_t at) { return static_cast<unsigned char>(b[at]); }
-uint32_t Le16(const std::string& b, size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-// An unsigned number of bytes bytes at at, in little- or big-endian order.
-uint64_t Number(const std::string& b, size_t at, int bytes, bool bigEndian) {
-  uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= uint64_t(Byte(b, at + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
-  return value;
+// The file as the header checks of ReaderGuards.h read it.
+TFileBytes FileBytesOf(const TFileStart& start) {
+  return TFileBytes{start.Size, start.Head,
+                    [&start](uint64_t offset, size_t count) { return BytesAt(start, offset, count); }};
 }
 
-// Where a Targa file's pixel data starts: after the 18-byte header, the ID and the colour map.
-uint64_t TargaPixelsAt(const std::string& head) {
-  const uint64_t colourMap = Byte(head, 1) == 1 ? uint64_t(Le16(head, 5)) * ((Byte(head, 7) + 7) / 8) : 0;
-  return 18 + Byte(head, 0) + colourMap;
-}
-
-// FreeImage reads these headers without checking that the file held them: a Targa's header, ID
-// and colour map; an icon's directory entry and the bitmap header of its first image (40 bytes,
-// fewer than any PNG inside takes). A WebP file cut short of the bytes its RIFF header counts is
-// refused here too, as FreeImage's decoder only says that it failed.
-bool EndsWithinHeader(int fif, const TFileStart& start) {
-  switch (fif) {
-    case FIF_TARGA:
-      return start.Size < 18 || start.Size < TargaPixelsAt(start.Head);
-    case FIF_ICO:
-      return start.Size < 22 || uint64_t(Le32(start.Head, 18)) + 40 > start.Size;
-    case FIF_WEBP:
-      return start.Size < 12 || uint64_t(Le32(start.Head, 4)) + 8 > start.Size;
-    default:
-      return false;
+// The loader's refusal for a header fault, naming the file at path.
+EImageLoad HeaderFaultError(const THeaderFault& fault, const std::string& path) {
+  const auto side = [](uint64_t v) { return v <= UINT32_MAX ? uint32_t(v) : 0; };
+  switch (fault.Kind) {
+    case THeaderFault::EndsInHeader:
+      return EImageLoad(
+          TImageLoadError::Truncated,
+          "The file " + QuotedPath(path) + " ends within its header; it may be damaged or cut off.");
+    case THeaderFault::TooShortForPixels:
+      return EImageLoad(TImageLoadError::Truncated,
+                        "The file " + QuotedPath(path) + " is too short for the " +
+                            std::to_string(fault.Width) + " x " + std::to_string(fault.Height) +
+                            " pixels it declares; it may be damaged or cut off.",
+                        side(fault.Width), side(fault.Height));
+    case THeaderFault::ReaderHazard:
+      break;
   }
-}
-
-// The first directory of a TIFF (classic or BigTIFF) holds the samples-per-pixel tag; nothing when
-// the directory cannot be found or read, which libtiff refuses on its own.
-std::optional<bool> TiffStatesSamplesPerPixel(const TFileStart& start) {
-  const std::string& head = start.Head;
-  if (head.size() < 16 || (head.compare(0, 2, "II") != 0 && head.compare(0, 2, "MM") != 0))
-    return std::nullopt;
-  const bool big = head[0] == 'M';
-  const uint64_t version = Number(head, 2, 2, big);
-  if (version != 42 && version != 43) return std::nullopt;
-  const bool bigTiff = version == 43;
-  const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12;
-  const uint64_t directoryAt = bigTiff ? Number(head, 8, 8, big) : Number(head, 4, 4, big);
-  const std::string countField = BytesAt(start, directoryAt, size_t(countBytes));
-  if (countField.size() != size_t(countBytes)) return std::nullopt;
-  const uint64_t count = Number(countField, 0, countBytes, big);
-  if (count > 0xFFFF) return std::nullopt;
-  const std::string entries = BytesAt(start, directoryAt + countBytes, size_t(count) * entryBytes);
-  if (entries.size() != size_t(count) * entryBytes) return std::nullopt;
-  constexpr uint64_t kSamplesPerPixelTag = 277;
-  for (uint64_t i = 0; i < count; ++i)
-    if (Number(entries, size_t(i) * entryBytes, 2, big) == kSamplesPerPixelTag) return true;
-  return false;
-}
-
-// What FreeImage's decoder of fif (3.18) reads or writes past its own buffers in this file, told
-// from the headers alone: the reason for the message, or nothing.
-std::optional<std::string> DecoderHazard(int fif, const TFileStart& start) {
-  const std::string& head = start.Head;
-  switch (fif) {
-    case FIF_ICO: {
-      // The first image's bitmap header: the decoder reads rows for any bit count and height.
-      if (head.size() < 22) return std::nullopt;
-      const std::string info = BytesAt(start, Le32(head, 18), 16);
-      if (info.size() < 16 || info.compare(0, 8, "\x89PNG\r\n\x1A\n", 8) == 0) return std::nullopt;
-      const uint32_t bits = Le16(info, 14);
-      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return "its first icon declares " + std::to_string(bits) + " bits per pixel";
-      // Rows are written by the bitmap's size into a picture of the directory's.
-      return IconSizeHazard(uint8_t(Byte(head, 6)), uint8_t(Byte(head, 7)), int32_t(Le32(info, 4)),
-                            int32_t(Le32(info, 8)));
-    }
-    case FIF_TIFF:
-      if (TiffStatesSamplesPerPixel(start) == false)
-        return std::string("it does not state its samples per pixel");
-      return std::nullopt;
-    case FIF_PCX: {
-      // With several planes the decoder takes whole rows of the width from rows of the stated bytes.
-      if (head.size() < 68) return std::nullopt;
-      const uint32_t bits = Byte(head, 3), planes = Byte(head, 65), lineBytes = Le16(head, 66);
-      const int64_t width = int64_t(Le16(head, 8)) - int64_t(Le16(head, 4)) + 1;
-      if (planes > 1 && width > 0 && uint64_t(lineBytes) * 8 < uint64_t(width) * bits)
-        return "its rows of " + std::to_string(lineBytes) + " bytes per plane are too short for its " +
-               std::to_string(width) + " pixels";
-      return std::nullopt;
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
-// FreeImage's run-length Targa decoder reads through a buffer of (file size - pixel data start) /
-// height bytes and runs past it for a pixel larger than that: false for such a file. The header
-// must be whole (see TargaPixelsAt).
-bool TargaRunLengthFits(const TFileStart& start) {
-  const std::string& head = start.Head;
-  const uint32_t type = Byte(head, 2), height = Le16(head, 14);
-  const uint64_t pixelBytes = std::max<uint64_t>(1, (Byte(head, 16) + 7) / 8);
-  return type < 9 || type > 11 || height == 0 || (start.Size - TargaPixelsAt(head)) / height >= pixelBytes;
-}
-
-// The fewest bytes a file of format fif can have when its header declares w x h pixels of bpp
-// bits (bpp as FreeImage reads it from the header): the bytes before the pixel data that the
-// header declares, plus the pixels at their most compact (rows without padding, run-length data
-// in the longest runs the format allows). Nothing where no such bound holds: compressed data
-// (JPEG, PNG, TIFF, PNG inside an icon) and run-length BMP, whose skip and end codes may leave any
-// part of the picture unwritten.
-std::optional<uint64_t> MinimumFileBytes(int fif, const std::string& head, uint64_t w, uint64_t h,
-                                         unsigned bpp) {
-  const auto packed = [&](uint64_t bits) { return (w * bits + 7) / 8 * h; };
-  switch (fif) {
-    case FIF_BMP: {
-      if (head.size() < 34) return std::nullopt;
-      const uint32_t pixelsAt = Le32(head, 10), infoSize = Le32(head, 14);
-      // An OS/2 header of 12 bytes has no compression field; 0 is plain, 3 and 6 are bit fields.
-      const uint32_t compression = infoSize >= 20 ? Le32(head, 30) : 0;
-      if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;
-      return pixelsAt + packed(infoSize == 12 ? Le16(head, 24) : Le16(head, 28));
-    }
-    case FIF_TARGA: {
-      if (head.size() < 18) return std::nullopt;
-      const uint64_t pixelBytes = (Byte(head, 16) + 7) / 8;
-      const uint64_t pixelsAt = TargaPixelsAt(head);
-      const uint32_t type = Byte(head, 2);
-      if (type >= 1 && type <= 3) return pixelsAt + w * h * pixelBytes;
-      // A run-length packet is a count byte and one pixel that it repeats up to 128 times.
-      if (type >= 9 && type <= 11) return pixelsAt + (w * h + 127) / 128 * (1 + pixelBytes);
-      return std::nullopt;
-    }
-    case FIF_PCX: {
-      if (head.size() < 68) return std::nullopt;
-      // After the 128-byte header, runs of a count byte (up to 63) and the byte it repeats.
-      const uint64_t lineBytes = uint64_t(Le16(head, 66)) * Byte(head, 65);
-      return 128 + (lineBytes * h + 62) / 63 * 2;
-    }
-    case FIF_ICO: {
-      if (head.size() < 22) return std::nullopt;
-      const uint64_t imageAt = Le32(head, 18);  // of the first image, the one FreeImage loads
-      if (imageAt + 8 > head.size() || head.compare(imageAt, 8, "\x89PNG\r\n\x1A\n", 8) == 0)
-        return std::nullopt;
-      return imageAt + packed(bpp);
-    }
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-      // FreeImage names every PNM file by its first code; the magic number tells them apart.
-      if (head.size() < 2 || head[0] != 'P') return std::nullopt;
-      switch (head[1]) {
-        case '1':  // ASCII: at least one character per sample
-        case '2':
-          return w * h;
-        case '3':
-          return 3 * w * h;
-        case '4':  // raw: 1-bit pixels, 8- or 16-bit samples
-        case '5':
-        case '6':
-          return packed(bpp);
-      }
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
+  return EImageLoad(TImageLoadError::DecodeFailed,
+                    "The file " + QuotedPath(path) + " could not be decoded: " + fault.Reason + ".",
+                    side(fault.Width), side(fault.Height));
 }
 
 // The formats the open dialog offers, with the ASCII and the raw codes of PBM, PGM and PPM.
@@ -428,32 +287,6 @@ void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {
 
 namespace {
 
-bool IsPnm(int fif) {
-  return fif == FIF_PBM || fif == FIF_PBMRAW || fif == FIF_PGM || fif == FIF_PGMRAW || fif == FIF_PPM ||
-         fif == FIF_PPMRAW;
-}
-
-// A PNM header is read here before the decoder reads it with int arithmetic: refused when it
-// cannot be read from the first kHeadBytes, declares more pixels than the file can hold
-// (Truncated) or sizes the decoder cannot count (DecodeFailed).
-void CheckPnmHeader(const std::string& path, const TFileStart& start) {
-  const std::optional<TPnmHeader> header = ReadPnmHeader(start.Head);
-  if (!header)
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + QuotedPath(path) + " could not be decoded: its header cannot be read.");
-  const auto side = [](uint64_t v) { return v <= UINT32_MAX ? uint32_t(v) : 0; };
-  const std::string declared = std::to_string(header->Width) + " x " + std::to_string(header->Height);
-  if (start.Size < PnmMinimumFileBytes(*header))
-    throw EImageLoad(TImageLoadError::Truncated,
-                     "The file " + QuotedPath(path) + " is too short for the " + declared +
-                         " pixels it declares; it may be damaged or cut off.",
-                     side(header->Width), side(header->Height));
-  if (const std::optional<std::string> hazard = PnmHeaderHazard(*header))
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + QuotedPath(path) + " could not be decoded: " + *hazard + ".",
-                     side(header->Width), side(header->Height));
-}
-
 // A JPEG's whole bytes, read for the checks of ReadJpegFacts into bytes: refused beyond
 // kMaxJpegScans, or beyond kMaxJpegScanPixels of declared pixels times scans; EXIF blocks that are
 // not sound are cut out, and the bytes without them returned for decoding from memory. Nothing
@@ -469,17 +302,7 @@ std::optional<std::string> CheckJpeg(const std::string& path, const TFileStart& 
     throw EImageLoad(TImageLoadError::Unreadable,
                      "The file " + QuotedPath(path) + " cannot be read: it ended while being read.");
   const TJpegFacts facts = ReadJpegFacts(bytes);
-  if (facts.Scans > kMaxJpegScans)
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + QuotedPath(path) + " could not be decoded: its " +
-                         std::to_string(facts.Scans) + " scans are more than the " +
-                         std::to_string(kMaxJpegScans) + " a picture may have.");
-  if (!JpegWorkIsBounded(facts))
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + QuotedPath(path) + " could not be decoded: its " +
-                         std::to_string(facts.Scans) + " scans over " + std::to_string(facts.Width) + " x " +
-                         std::to_string(facts.Height) + " pixels take longer to decode than a picture may.",
-                     facts.Width, facts.Height);
+  if (const std::optional<THeaderFault> fault = JpegFault(facts)) throw HeaderFaultError(*fault, path);
   if (facts.DamagedExif.empty()) return std::nullopt;
   return WithoutSegments(bytes, facts.DamagedExif);
 }
@@ -609,156 +432,147 @@ bool HandOnJpegRows(const TJpegSource& jpeg, const TImageMetadata& metadata,
   return true;
 }
 
-// path names the file in messages; start holds it open, and nothing else is opened. A picture
-// whose declared width or height is above maxSide is refused as TooLarge.
-// A reduced picture keeps its full-size pixels as Photo (in MappedPixels) when they fit beside
-// what opening needs.
-// With rows, the picture at its stored size is handed on to it instead (JPEGs as they are
-// decoded, nothing returned; other pictures once decoded whole, and returned as well).
-std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
-                                            const TBeforePixels& beforePixels = {},
-                                            uint32_t maxSide = UINT32_MAX,
-                                            const TImageRowsReceiver* rows = nullptr) {
-  // Only the offered formats reach a decoder: FreeImage's other parsers never see a file whose
-  // content or name claims them.
+// A file on its way to a picture: what the checks and the header told about it.
+struct TPictureFile {
+  TPictureFile(const TFileStart& start, const std::string& path) : Start(start), Path(path) {}
+
+  const TFileStart& Start;
+  const std::string& Path;  // names the file in messages
   // An int, not FREE_IMAGE_FORMAT: HEIF pictures have a code of their own beyond FreeImage's.
-  const int fif = DetectFormatOf(start, path);
-  if (!IsOfferedImageFormat(fif))
+  int Kind = FIF_UNKNOWN;
+  std::string JpegBytes;               // a JPEG's bytes, read whole for its checks
+  std::optional<std::string> Cleaned;  // those bytes without damaged EXIF blocks, decoded instead
+  std::optional<THeifPicture> Heif;    // HEIF files are read by libheif: its container first
+  uint32_t DeclaredW = 0, DeclaredH = 0;
+  unsigned DeclaredBpp = 0;
+  int JpegTurn = 0;         // FreeImageJpegTurn of a JPEG's header
+  TImageMetadata Metadata;  // from the header: FreeImage's EXIF rotation drops the profile
+
+  std::string Declared() const { return std::to_string(DeclaredW) + " x " + std::to_string(DeclaredH); }
+  const std::string& JpegToDecode() const { return Cleaned ? *Cleaned : JpegBytes; }
+};
+
+// Check, before any reader sees the file: its kind must be one the open dialog offers (FreeImage's
+// other parsers never see a file whose content or name claims them), and its headers pass the
+// guards of ReaderGuards.h; a JPEG is read whole for its own.
+void CheckFile(TPictureFile& file) {
+  file.Kind = DetectFormatOf(file.Start, file.Path);
+  if (!IsOfferedImageFormat(file.Kind))
     throw EImageLoad(TImageLoadError::UnknownFormat,
-                     "The file " + QuotedPath(path) + " is not in an image format that can be read.");
+                     "The file " + QuotedPath(file.Path) + " is not in an image format that can be read.");
+  if (const std::optional<THeaderFault> fault = HeaderFaultBeforeReading(file.Kind, FileBytesOf(file.Start)))
+    throw HeaderFaultError(*fault, file.Path);
+  if (file.Kind == FIF_JPEG) file.Cleaned = CheckJpeg(file.Path, file.Start, file.JpegBytes);
+}
 
-  // Headers that FreeImage would misread, before it sees the file at all.
-  if (EndsWithinHeader(fif, start))
-    throw EImageLoad(
-        TImageLoadError::Truncated,
-        "The file " + QuotedPath(path) + " ends within its header; it may be damaged or cut off.");
-  if (const std::optional<std::string> hazard = DecoderHazard(fif, start))
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     "The file " + QuotedPath(path) + " could not be decoded: " + *hazard + ".");
-  if (IsPnm(fif)) CheckPnmHeader(path, start);
-  // Bytes to decode instead of the file: a JPEG with its damaged EXIF blocks cut out.
-  std::string jpegBytes;
-  const std::optional<std::string> cleaned =
-      fif == FIF_JPEG ? CheckJpeg(path, start, jpegBytes) : std::nullopt;
-  int jpegTurn = 0;  // FreeImageJpegTurn of a JPEG's header
-
-  // The header alone first, so that a file declaring a huge picture costs neither time nor memory.
-  uint32_t declaredW = 0, declaredH = 0;
-  unsigned declaredBpp = 0;
-  TImageMetadata metadata;  // from the header: FreeImage's EXIF rotation drops the profile
-  TFreeImageFdReader reader(start.Fd, start.Size);
-  // HEIF files are read by libheif: its container first, the pixels below.
-  std::optional<THeifPicture> heif;
-  if (fif == kHeifImageFormat) {
-    heif.emplace(start.Fd, start.Size);
-    if (heif->EndedEarly())
-      throw EImageLoad(
-          TImageLoadError::Truncated,
-          "The file " + QuotedPath(path) + " ends within its header; it may be damaged or cut off.");
-    declaredW = heif->Width();
-    declaredH = heif->Height();
-    metadata = heif->Metadata();
+// The header alone, so that a file declaring a huge picture costs neither time nor memory: the
+// declared size, bits per pixel and metadata.
+void ReadHeader(TPictureFile& file, TFreeImageFdReader& reader) {
+  if (file.Kind == kHeifImageFormat) {
+    file.Heif.emplace(file.Start.Fd, file.Start.Size);
+    if (file.Heif->EndedEarly())
+      throw HeaderFaultError(THeaderFault{THeaderFault::EndsInHeader, {}, 0, 0}, file.Path);
+    file.DeclaredW = file.Heif->Width();
+    file.DeclaredH = file.Heif->Height();
+    file.Metadata = file.Heif->Metadata();
   } else {
-    TFreeImageBitmap header(LoadFrom(fif, reader, cleaned, FIF_LOAD_NOPIXELS));
+    TFreeImageBitmap header(LoadFrom(file.Kind, reader, file.Cleaned, FIF_LOAD_NOPIXELS));
     if (header) {
-      declaredW = FreeImage_GetWidth(header.get());
-      declaredH = FreeImage_GetHeight(header.get());
-      declaredBpp = FreeImage_GetBPP(header.get());
-      metadata = ReadImageMetadata(header.get());
-      if (fif == FIF_JPEG) {
-        jpegTurn = FreeImageJpegTurn(header.get());
-        metadata.ChromaSampling = JpegChromaSampling(cleaned ? *cleaned : jpegBytes, jpegTurn >= 5);
+      file.DeclaredW = FreeImage_GetWidth(header.get());
+      file.DeclaredH = FreeImage_GetHeight(header.get());
+      file.DeclaredBpp = FreeImage_GetBPP(header.get());
+      file.Metadata = ReadImageMetadata(header.get());
+      if (file.Kind == FIF_JPEG) {
+        file.JpegTurn = FreeImageJpegTurn(header.get());
+        file.Metadata.ChromaSampling = JpegChromaSampling(file.JpegToDecode(), file.JpegTurn >= 5);
       }
     }
-    // FreeImage keeps no EXIF of a WebP file; its orientation is applied below.
-    if (fif == FIF_WEBP) metadata.Exif = WebpExifBlock(start.Fd, start.Size);
+    // FreeImage keeps no EXIF of a WebP file; its orientation is applied when it is decoded.
+    if (file.Kind == FIF_WEBP) file.Metadata.Exif = WebpExifBlock(file.Start.Fd, file.Start.Size);
   }
-  if (declaredW == 0 || declaredH == 0)
-    throw EImageLoad(TImageLoadError::DecodeFailed,
-                     heif ? "The file " + QuotedPath(path) + " could not be decoded: " + heif->Fault() + "."
-                          : WithFreeImageMessage("The file " + QuotedPath(path) + " could not be decoded"));
-  const std::string declared = std::to_string(declaredW) + " x " + std::to_string(declaredH);
-  if (uint64_t(declaredW) * declaredH > kMaxImagePixels)
+  if (file.DeclaredW == 0 || file.DeclaredH == 0)
+    throw EImageLoad(
+        TImageLoadError::DecodeFailed,
+        file.Heif ? "The file " + QuotedPath(file.Path) + " could not be decoded: " + file.Heif->Fault() + "."
+                  : WithFreeImageMessage("The file " + QuotedPath(file.Path) + " could not be decoded"));
+}
+
+// Check the declared size: the limits of pictures Kosmara opens (kMaxImagePixels, maxSide, the memory
+// ceiling), then the guards that need it.
+void CheckDeclaredSize(const TPictureFile& file, uint32_t maxSide) {
+  const uint32_t w = file.DeclaredW, h = file.DeclaredH;
+  const std::string in = "The picture in the file " + QuotedPath(file.Path) + " has " + file.Declared();
+  if (uint64_t(w) * h > kMaxImagePixels)
     throw EImageLoad(TImageLoadError::TooLarge,
-                     "The picture in the file " + QuotedPath(path) + " has " + declared +
-                         " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
+                     in + " pixels; pictures of more than " + std::to_string(kMaxImagePixels / 1'000'000) +
                          " megapixels cannot be opened.",
-                     declaredW, declaredH);
-  if (declaredW > maxSide || declaredH > maxSide)
+                     w, h);
+  if (w > maxSide || h > maxSide)
     throw EImageLoad(TImageLoadError::TooLarge,
-                     "The picture in the file " + QuotedPath(path) + " has " + declared +
-                         " pixels; no more than " + std::to_string(maxSide) + " x " +
+                     in + " pixels; no more than " + std::to_string(maxSide) + " x " +
                          std::to_string(maxSide) + " are shown.",
-                     declaredW, declaredH);
-  const uint64_t decodedBytes = uint64_t(declaredW) * declaredH * 4;
+                     w, h);
+  const uint64_t decodedBytes = uint64_t(w) * h * 4;
   const uint64_t ceiling = ImageMemoryCeiling();
   if (decodedBytes > ceiling)
     throw EImageLoad(TImageLoadError::OutOfMemory,
-                     "Not enough memory to open the file " + QuotedPath(path) + ": its " + declared +
-                         " pixels take " + std::to_string(MegabytesUp(decodedBytes)) +
+                     "Not enough memory to open the file " + QuotedPath(file.Path) + ": its " +
+                         file.Declared() + " pixels take " + std::to_string(MegabytesUp(decodedBytes)) +
                          " MB, and no more than " + std::to_string(MegabytesDown(ceiling)) +
                          " MB can be had.",
-                     declaredW, declaredH);
-  const std::optional<uint64_t> minimum =
-      MinimumFileBytes(fif, start.Head, declaredW, declaredH, declaredBpp);
-  if (minimum && start.Size < *minimum)
-    throw EImageLoad(TImageLoadError::Truncated,
-                     "The file " + QuotedPath(path) + " is too short for the " + declared +
-                         " pixels it declares; it may be damaged or cut off.",
-                     declaredW, declaredH);
-  if (fif == FIF_TARGA && !TargaRunLengthFits(start))
-    throw EImageLoad(
-        TImageLoadError::DecodeFailed,
-        "The file " + QuotedPath(path) +
-            " could not be decoded: its run-length data holds fewer bytes per row than one pixel takes.",
-        declaredW, declaredH);
+                     w, h);
+  if (const std::optional<THeaderFault> fault =
+          HeaderFaultOfDeclaredSize(file.Kind, FileBytesOf(file.Start), w, h, file.DeclaredBpp))
+    throw HeaderFaultError(*fault, file.Path);
+}
 
-  if (beforePixels) beforePixels(declaredW, declaredH);
-  PrepareFreeImage();
-  // JPEGs that FreeImage would decode to 24 bits and not turn are decoded row by row.
-  if (jpegTurn == 1 && (rows || reduce)) {
-    const TJpegSource jpeg{path, cleaned ? *cleaned : jpegBytes, declaredW, declaredH};
-    if (rows) {
-      if (HandOnJpegRows(jpeg, metadata, *rows)) return std::nullopt;
-    } else if (std::optional<TLoadedImage> image = OpenReducedJpeg(jpeg)) {
-      image->Metadata = std::move(metadata);
-      return image;
-    }
-    PrepareFreeImage();  // libjpeg's messages of the attempt are not the plain decoding's
+// Decode, the JPEG way: a JPEG that FreeImage would decode to 24 bits and not turn is decoded row
+// by row, handed on to rows or reduced as it is decoded. True when that was done (image holds the
+// reduced picture when there are no rows); false when libjpeg could not start on it.
+bool DecodeJpegRows(TPictureFile& file, const TImageRowsReceiver* rows, std::optional<TLoadedImage>& image) {
+  const TJpegSource jpeg{file.Path, file.JpegToDecode(), file.DeclaredW, file.DeclaredH};
+  if (rows) {
+    if (HandOnJpegRows(jpeg, file.Metadata, *rows)) return true;
+  } else if ((image = OpenReducedJpeg(jpeg))) {
+    image->Metadata = std::move(file.Metadata);
+    return true;
   }
-  std::string().swap(jpegBytes);
-  // JPEG_EXIFROTATE turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif
-  // a HEIF one; the sizes below are then the upright ones. JPEG_ACCURATE decodes as TJpegRowReader
-  // does, with libjpeg's accurate transform.
+  PrepareFreeImage();  // libjpeg's messages of the attempt are not the plain decoding's
+  return false;
+}
+
+// Decode, the plain way: the whole picture through libheif or FreeImage, upright. JPEG_EXIFROTATE
+// turns a camera portrait upright, as TurnedUpright does a WebP picture and libheif a HEIF one;
+// JPEG_ACCURATE decodes as TJpegRowReader does, with libjpeg's accurate transform.
+TFreeImageBitmap DecodePixels(TPictureFile& file, TFreeImageFdReader& reader) {
   TFreeImageBitmap dib;
-  if (heif) {
+  if (file.Heif) {
     std::string fault;
     bool endedEarly = false;
-    dib.reset(heif->Decode(fault, endedEarly));
+    dib.reset(file.Heif->Decode(fault, endedEarly));
     if (!dib && endedEarly)
-      throw EImageLoad(TImageLoadError::Truncated,
-                       "The file " + QuotedPath(path) + " is too short for the " + declared +
-                           " pixels it declares; it may be damaged or cut off.",
-                       declaredW, declaredH);
+      throw HeaderFaultError(
+          THeaderFault{THeaderFault::TooShortForPixels, {}, file.DeclaredW, file.DeclaredH}, file.Path);
     if (!dib)
       throw EImageLoad(TImageLoadError::DecodeFailed,
-                       "The file " + QuotedPath(path) + " could not be decoded: " + fault + ".", declaredW,
-                       declaredH);
+                       "The file " + QuotedPath(file.Path) + " could not be decoded: " + fault + ".",
+                       file.DeclaredW, file.DeclaredH);
   } else {
-    dib.reset(LoadFrom(fif, reader, cleaned, fif == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_ACCURATE : 0));
-    if (fif == FIF_WEBP) dib.reset(TurnedUpright(dib.release(), ExifOrientation(metadata.Exif)));
+    const int flags = file.Kind == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_ACCURATE : 0;
+    dib.reset(LoadFrom(file.Kind, reader, file.Cleaned, flags));
+    if (file.Kind == FIF_WEBP) dib.reset(TurnedUpright(dib.release(), ExifOrientation(file.Metadata.Exif)));
   }
-  const uint32_t widthOrig = dib ? FreeImage_GetWidth(dib.get()) : 0;
-  const uint32_t heightOrig = dib ? FreeImage_GetHeight(dib.get()) : 0;
-  if (widthOrig == 0 || heightOrig == 0)
+  if (!dib || FreeImage_GetWidth(dib.get()) == 0 || FreeImage_GetHeight(dib.get()) == 0)
     throw EImageLoad(TImageLoadError::DecodeFailed,
-                     WithFreeImageMessage("The file " + QuotedPath(path) + " could not be decoded"),
-                     declaredW, declaredH);
-  TLoadedImage image;
-  image.Metadata = std::move(metadata);
-  const auto outOfMemory = [&] { return OutOfMemoryFor(path, widthOrig, heightOrig); };
+                     WithFreeImageMessage("The file " + QuotedPath(file.Path) + " could not be decoded"),
+                     file.DeclaredW, file.DeclaredH);
+  return dib;
+}
 
-  // 16-bit samples are rounded to 8 bits: grey to 8-bit grey, colour to 24 and 32 bits.
+// Convert: 16-bit samples rounded to 8 bits (grey to 8-bit grey, colour to 24 and 32 bits), then
+// to 32 bits unless the rows can be copied as they are.
+TFreeImageBitmap Converted(TFreeImageBitmap dib, const std::string& path) {
+  const uint32_t w = FreeImage_GetWidth(dib.get()), h = FreeImage_GetHeight(dib.get());
   switch (FreeImage_GetImageType(dib.get())) {
     case FIT_BITMAP:
       break;
@@ -769,24 +583,35 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
       break;
     default:
       throw EImageLoad(TImageLoadError::DecodeFailed,
-                       "The file " + QuotedPath(path) + " holds a pixel format that cannot be shown.",
-                       widthOrig, heightOrig);
+                       "The file " + QuotedPath(path) + " holds a pixel format that cannot be shown.", w, h);
   }
-  if (!dib) throw outOfMemory();
+  if (!dib) throw OutOfMemoryFor(path, w, h);
   if (!IsDirectlyCopyable(dib.get())) {
     dib.reset(FreeImage_ConvertTo32Bits(dib.get()));
-    if (!dib) throw outOfMemory();
+    if (!dib) throw OutOfMemoryFor(path, w, h);
   }
+  return dib;
+}
 
-  image.WidthOrig = widthOrig;
-  image.HeightOrig = heightOrig;
-  image.SpotScale = WorkingScale(widthOrig, heightOrig);
-  if (!reduce || image.SpotScale > 1.0) {
+// Reduce: the picture at its working size (FreeImage's box filter) with its full-size pixels as
+// Photo when they fit, or at its stored size when not reduce (handed on to rows as well) or when
+// it is small enough already.
+TLoadedImage Reduced(TFreeImageBitmap dib, TImageMetadata metadata, const std::string& path, bool reduce,
+                     const TImageRowsReceiver* rows) {
+  TLoadedImage image;
+  image.Metadata = std::move(metadata);
+  image.WidthOrig = FreeImage_GetWidth(dib.get());
+  image.HeightOrig = FreeImage_GetHeight(dib.get());
+  image.SpotScale = WorkingScale(image.WidthOrig, image.HeightOrig);
+  const auto copy = [&](FIBITMAP* from, TBitmap32& to) {
     try {
-      CopyRows(dib.get(), image.Bitmap);
+      CopyRows(from, to);
     } catch (const std::bad_alloc&) {
-      throw outOfMemory();
+      throw OutOfMemoryFor(path, image.WidthOrig, image.HeightOrig);
     }
+  };
+  if (!reduce || image.SpotScale > 1.0) {
+    copy(dib.get(), image.Bitmap);
     if (rows) {
       const uint32_t w = uint32_t(image.Bitmap.Width()), h = uint32_t(image.Bitmap.Height());
       rows->Start(w, h, image.Metadata);
@@ -795,27 +620,48 @@ std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::
     }
     return image;
   }
-
   int w, h;
-  WorkingSize(widthOrig, heightOrig, image.SpotScale, w, h);
+  WorkingSize(image.WidthOrig, image.HeightOrig, image.SpotScale, w, h);
   {
     TFreeImageBitmap working(FreeImage_Rescale(dib.get(), w, h, FILTER_BOX));
-    if (!working) throw outOfMemory();
-    try {
-      CopyRows(working.get(), image.Bitmap);
-    } catch (const std::bad_alloc&) {
-      throw outOfMemory();
-    }
+    if (!working) throw OutOfMemoryFor(path, image.WidthOrig, image.HeightOrig);
+    copy(working.get(), image.Bitmap);
   }
   // The full-size picture, as the working one was reduced from it. A picture of exactly the
   // working size was not reduced.
-  if (uint32_t(w) != widthOrig || uint32_t(h) != heightOrig) {
-    if (const std::shared_ptr<TBitmap32> photo = FullSizePhotoFor(widthOrig, heightOrig)) {
+  if (uint32_t(w) != image.WidthOrig || uint32_t(h) != image.HeightOrig) {
+    if (const std::shared_ptr<TBitmap32> photo = FullSizePhotoFor(image.WidthOrig, image.HeightOrig)) {
       CopyRows(dib.get(), *photo);  // into pixels it has already
       image.Photo = photo;
     }
   }
   return image;
+}
+
+// path names the file in messages; start holds it open, and nothing else is opened. A picture
+// whose declared width or height is above maxSide is refused as TooLarge.
+// A reduced picture keeps its full-size pixels as Photo (in MappedPixels) when they fit beside
+// what opening needs.
+// With rows, the picture at its stored size is handed on to it instead (JPEGs as they are
+// decoded, nothing returned; other pictures once decoded whole, and returned as well).
+std::optional<TLoadedImage> DecodeImageFile(const TFileStart& start, const std::string& path, bool reduce,
+                                            const TBeforePixels& beforePixels = {},
+                                            uint32_t maxSide = UINT32_MAX,
+                                            const TImageRowsReceiver* rows = nullptr) {
+  TPictureFile file{start, path};
+  CheckFile(file);
+  TFreeImageFdReader reader(start.Fd, start.Size);
+  ReadHeader(file, reader);
+  CheckDeclaredSize(file, maxSide);
+  if (beforePixels) beforePixels(file.DeclaredW, file.DeclaredH);
+  PrepareFreeImage();
+  if (file.JpegTurn == 1 && (rows || reduce)) {
+    std::optional<TLoadedImage> image;
+    if (DecodeJpegRows(file, rows, image)) return image;
+  }
+  std::string().swap(file.JpegBytes);
+  TFreeImageBitmap dib = Converted(DecodePixels(file, reader), path);
+  return Reduced(std::move(dib), std::move(file.Metadata), path, reduce, rows);
 }
 
 }  // namespace

@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
-#include "document/FullDetail.h"
-#include "image/BitmapRows.h"
+#include "image/BoxReducer.h"
 #include "image/FreeImageMessages.h"
 #include "image/JpegEncoder.h"
 #include "platform/core/Files.h"
@@ -19,23 +17,18 @@
 namespace {
 
 // Source index of every target pixel of one axis for FreeImage's box filter when the axis does
-// not shrink, computed with FreeImage's own expressions: the contributions of target u are the
-// sources in [(int)(c - w + 0.5), (int)(c + w + 0.5)) with c = u / scale + 0.5 / scale and filter
-// width w = 0.5, each weighted 1 when |i + 0.5 - c| <= 0.5, else 0. False when some target pixel
-// would not be a plain copy of exactly one source pixel.
+// not shrink, from the filter's own contributions (TBoxReducer::TWeights): each target pixel
+// takes the sources whose centres lie within half a pixel of its own, weighted 1. False when some
+// target pixel would not be a plain copy of exactly one source pixel.
 bool BoxCopyIndexes(unsigned srcSize, unsigned dstSize, std::vector<unsigned>& index) {
-  const double scale = double(dstSize) / double(srcSize);
-  if (scale < 1.0) return false;
-  const double width = 0.5, offset = 0.5 / scale;
+  if (dstSize < srcSize) return false;
+  const TBoxReducer::TWeights weights(dstSize, srcSize);
   index.resize(dstSize);
   for (unsigned u = 0; u < dstSize; ++u) {
-    const double center = double(u) / scale + offset;
-    const int left = std::max(0, int(center - width + 0.5));
-    const int right = std::min(int(center + width + 0.5), int(srcSize));
     int taken = -1, count = 0;
-    for (int i = left; i < right; ++i)
-      if (std::fabs(double(i) + 0.5 - center) <= width) {
-        taken = i;
+    for (unsigned i = weights.Left[u]; i < weights.Right[u]; ++i)
+      if (weights.Weight(u, i - weights.Left[u]) != 0) {
+        taken = int(i);
         ++count;
       }
     if (count != 1) return false;
@@ -123,26 +116,26 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
   return EncodeJpeg(jpeg, metadata, &error, leftOut);
 }
 
-// The retouched picture at full size (see TFullDetail) written as a JPEG row by row: each row is
-// the photograph's own or made on the fly, and handed to the encoder as it is (4 bytes a pixel).
-std::string EncodeJpegFullDetail(TFullDetail& detail, const TImageMetadata& metadata, std::string& error,
-                                 TMetadataLeftOut* leftOut) {
+// The finished picture at full size written as a JPEG row by row: each row is handed to the
+// encoder as it comes (4 bytes a pixel).
+std::string EncodeJpegRows(TPictureRows& picture, const TImageMetadata& metadata, std::string& error,
+                           TMetadataLeftOut* leftOut) {
   TJpegPicture jpeg;
-  jpeg.Width = unsigned(detail.Width());
-  jpeg.Height = unsigned(detail.Height());
+  jpeg.Width = picture.Width();
+  jpeg.Height = picture.Height();
   jpeg.BytesPerPixel = 4;
-  jpeg.Row = [&](unsigned y) { return reinterpret_cast<const uint8_t*>(detail.Row(int(y))); };
+  jpeg.Row = [&](unsigned y) { return reinterpret_cast<const uint8_t*>(picture.Row(y)); };
   return EncodeJpeg(jpeg, metadata, &error, leftOut);
 }
 
-// The retouched picture at full size as a 24-bit FreeImage bitmap; none when FreeImage cannot
+// The finished picture at full size as a 24-bit FreeImage bitmap; none when FreeImage cannot
 // allocate it.
-TFreeImageBitmap FullDetailBitmap(TFullDetail& detail) {
-  const int width = detail.Width(), height = detail.Height();
+TFreeImageBitmap RowsBitmap(TPictureRows& picture) {
+  const int width = int(picture.Width()), height = int(picture.Height());
   TFreeImageBitmap dib(FreeImage_Allocate(width, height, 24));
   if (!dib) return nullptr;
   for (int y = 0; y < height; ++y) {
-    const TColor32* row = detail.Row(y);
+    const TColor32* row = picture.Row(uint32_t(y));
     BYTE* out = FreeImage_GetScanLine(dib.get(), height - 1 - y);
     for (int x = 0; x < width; ++x, out += 3) {
       out[FI_RGBA_BLUE] = BYTE(row[x]);
@@ -151,15 +144,6 @@ TFreeImageBitmap FullDetailBitmap(TFullDetail& detail) {
     }
   }
   return dib;
-}
-
-// Whether the picture is made at full size from the photograph: a photograph of the opened size,
-// a working picture of another size.
-bool AtFullDetail(const TSaveRequest& request, const TPictureRows* photo) {
-  return photo && photo->Width() == request.WidthOrig && photo->Height() == request.HeightOrig &&
-         request.Base.Width() == request.Layer.Width() && request.Base.Height() == request.Layer.Height() &&
-         (uint32_t(request.Layer.Width()) != request.WidthOrig ||
-          uint32_t(request.Layer.Height()) != request.HeightOrig);
 }
 
 // The pixels a portable map's name promises, from the 24-bit picture: grey for PGM, bilevel for
@@ -265,22 +249,20 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   const TSaveFormat format = SaveFormatFor(fileName);
   const auto refused = [&](const std::string& reason = {}, int error = 0) {
     const std::string text = "The picture could not be saved as " + QuotedPath(fileName);
-    return ESaveImage(reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".", fileName,
-                      error);
+    return EFileError("save", fileName, error,
+                      reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
   };
   if (request.Layer.Empty()) return TSaveResult::NothingToSave;
   const bool jpeg = format.Format == FIF_JPEG;
   std::string bytes, reason;
   TFreeImageBitmap picture;
-  std::optional<TBitmapRows> held;
-  TPictureRows* photo = request.PhotoRows;
-  if (!photo && request.Photo) photo = &held.emplace(*request.Photo);
-  if (AtFullDetail(request, photo)) {
-    TFullDetail detail(request.Base, ComposeForSaving(request.Base, request.Layer), *photo);
+  if (TPictureRows* full = request.FullSize) {
+    if (full->Width() != request.WidthOrig || full->Height() != request.HeightOrig)
+      throw std::invalid_argument("the full-size picture is not of the opened size");
     if (jpeg)
-      bytes = EncodeJpegFullDetail(detail, request.Metadata, reason, &left);
+      bytes = EncodeJpegRows(*full, request.Metadata, reason, &left);
     else
-      picture = FullDetailBitmap(detail);
+      picture = RowsBitmap(*full);
   } else {
     {
       TFreeImageBitmap dib32 = Bitmap32ToFreeImage(ComposeForSaving(request.Base, request.Layer));

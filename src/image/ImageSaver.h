@@ -1,13 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "image/FreeImageBitmap.h"
 #include "image/ImageMetadata.h"
 #include "image/PictureRows.h"
 #include "platform/core/Bitmap32.h"
+#include "platform/core/Files.h"
 
 // Saving the retouched picture through FreeImage at the size of the opened file. Nothing here
 // touches window state.
@@ -39,50 +38,35 @@ TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
 // case goes to FreeImage. None when a bitmap cannot be allocated.
 TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
 
-// A save that did not write the file; what() names the file and the reason. FileName() is the
-// file; Error() the system's errno value when the file could not be written, 0 when the picture
-// could not be encoded.
-class ESaveImage : public std::runtime_error {
- public:
-  ESaveImage(const std::string& message, std::string fileName, int error = 0)
-      : std::runtime_error(message), FFileName(std::move(fileName)), FError(error) {}
-  const std::string& FileName() const { return FFileName; }
-  int Error() const { return FError; }
-
- private:
-  std::string FFileName;
-  int FError;
-};
-
 struct TSaveRequest {
   const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
   uint32_t WidthOrig = 0, HeightOrig = 0;  // size of the opened file, in file pixels
   const TImageMetadata& Metadata;          // kept where the format can carry it
-  // The opened photograph at full size (WidthOrig x HeightOrig, upright, as decoded), or none.
-  // Used when the picture was reduced (Layer's size is not the opened size): the saved picture is
-  // then made at full size from it (TFullDetail). Ignored when it is absent, of another size, or
-  // Base and Layer differ in size: the working picture is enlarged as without it.
-  const TBitmap32* Photo = nullptr;
-  // The same photograph handed on row by row (the file read again as the picture is written), in
-  // place of Photo. Its rows are taken in order while the file's bytes are made; when they fail
-  // (EImageLoad), the save ends with that exception and writes nothing.
-  TPictureRows* PhotoRows = nullptr;
+  // The finished picture at the opened size (WidthOrig x HeightOrig; std::invalid_argument
+  // otherwise), handed on row by row in place of the working picture enlarged: the picture made
+  // at full detail from the photograph (see SaveAtFullDetail in the document). Its rows are taken
+  // in order while the file's bytes are made; when they fail (EImageLoad), the save ends with that
+  // exception and writes nothing.
+  // Base and Layer then only tell whether there is anything to save.
+  TPictureRows* FullSize = nullptr;
 };
 
-enum class TSaveResult { Saved, NothingToSave };
+enum class TSaveResult : int { Saved, NothingToSave };
 
 // Composes the picture, converts it to 24 bits (alpha dropped), brings it to WidthOrig x
-// HeightOrig when its size differs (from the Photo at full detail when one is given, see
-// TFullDetail; otherwise enlarged with the box filter), attaches the metadata and writes it in the
+// HeightOrig when its size differs (enlarged with the box filter; FullSize's rows instead when
+// given), attaches the metadata and writes it in the
 // format SaveFormatFor(fileName) chooses. A JPEG is encoded row by row, so that the picture at full
 // size never exists whole. The portable maps hold what their names say: colour
 // for .ppm ("P6"); grey for .pgm ("P5"), by FreeImage's conversion 0.2126 R + 0.7152 G +
 // 0.0722 B rounded to the nearest; black and white for .pbm ("P4"), black where that grey is
 // below 128. The file is replaced only when the whole picture could
 // be written; a write that fails leaves an existing file as it was. NothingToSave for an empty
-// layer (nothing is written). Throws ESaveImage when FreeImage refuses the picture or the file
-// cannot be written, EImageLoad when the photograph's rows fail (nothing is written). A JPEG takes
+// layer (nothing is written). Throws EFileError (action "save", the file; Error() the system's
+// errno when the file could not be written, 0 when the picture could not be encoded; what() names
+// the file in quotation marks and the reason) when FreeImage refuses the picture or the file
+// cannot be written, EImageLoad when FullSize's rows fail (nothing is written). A JPEG takes
 // the chroma sampling of the metadata, and what it can hold of the EXIF block and colour profile
 // (see EncodeJpeg). *leftOut, when given, tells what the written file could not carry of the
 // metadata: for a JPEG what did not fit, for PNG and TIFF a colour profile their encoder refused.

@@ -23,12 +23,11 @@ class TJpegRowReader {
   unsigned Width() const;
   unsigned Height() const;
   // The next rows, at most count of them, into rows (Width() * 3 bytes each, one after the
-  // other): the number decoded, 0 when all rows were read or libjpeg failed (see Failed).
+  // other): the number decoded, 0 when all rows were read or libjpeg failed.
   unsigned ReadRows(uint8_t* rows, unsigned count);
   // After the last row: libjpeg reads the rest of the data, as FreeImage has it do. False when it
   // fails.
   bool Finish();
-  bool Failed() const { return FFailed; }
 
  private:
   struct TState;  // libjpeg's structures, which must not move

@@ -1,11 +1,21 @@
 #include "image/ReaderGuards.h"
 
+#include <FreeImage.h>
+
 #include <algorithm>
 #include <set>
 
 namespace {
 
 uint32_t Byte(std::string_view b, size_t at) { return static_cast<unsigned char>(b[at]); }
+uint32_t Le16(std::string_view b, size_t at) { return Byte(b, at) | Byte(b, at + 1) << 8; }
+uint32_t Le32(std::string_view b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+// An unsigned number of bytes bytes at at, in little- or big-endian order.
+uint64_t Number(std::string_view b, size_t at, int bytes, bool bigEndian) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint64_t(Byte(b, at + (bigEndian ? bytes - 1 - i : i))) << (8 * i);
+  return value;
+}
 
 // ----- JPEG -----
 
@@ -204,6 +214,172 @@ std::optional<uint64_t> PnmNumber(std::string_view head, size_t& at) {
   return value;
 }
 
+// ----- headers -----
+
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1A\n", 8);
+
+THeaderFault Hazard(std::string reason, uint64_t w = 0, uint64_t h = 0) {
+  return THeaderFault{THeaderFault::ReaderHazard, std::move(reason), w, h};
+}
+
+// Where a Targa file's pixel data starts: after the 18-byte header, the ID and the colour map.
+uint64_t TargaPixelsAt(std::string_view head) {
+  const uint64_t colourMap = Byte(head, 1) == 1 ? uint64_t(Le16(head, 5)) * ((Byte(head, 7) + 7) / 8) : 0;
+  return 18 + Byte(head, 0) + colourMap;
+}
+
+bool EndsWithinHeader(int kind, const TFileBytes& file) {
+  switch (kind) {
+    case FIF_TARGA:
+      return file.Size < 18 || file.Size < TargaPixelsAt(file.Head);
+    case FIF_ICO:
+      return file.Size < 22 || uint64_t(Le32(file.Head, 18)) + 40 > file.Size;
+    case FIF_WEBP:
+      return file.Size < 12 || uint64_t(Le32(file.Head, 4)) + 8 > file.Size;
+    default:
+      return false;
+  }
+}
+
+// The first directory of a TIFF (classic or BigTIFF) holds the samples-per-pixel tag; nothing when
+// the directory cannot be found or read, which libtiff refuses on its own.
+std::optional<bool> TiffStatesSamplesPerPixel(const TFileBytes& file) {
+  const std::string_view head = file.Head;
+  if (head.size() < 16 || (head.substr(0, 2) != "II" && head.substr(0, 2) != "MM")) return std::nullopt;
+  const bool big = head[0] == 'M';
+  const uint64_t version = Number(head, 2, 2, big);
+  if (version != 42 && version != 43) return std::nullopt;
+  const bool bigTiff = version == 43;
+  const int countBytes = bigTiff ? 8 : 2, entryBytes = bigTiff ? 20 : 12;
+  const uint64_t directoryAt = bigTiff ? Number(head, 8, 8, big) : Number(head, 4, 4, big);
+  const std::string countField = file.At(directoryAt, size_t(countBytes));
+  if (countField.size() != size_t(countBytes)) return std::nullopt;
+  const uint64_t count = Number(countField, 0, countBytes, big);
+  if (count > 0xFFFF) return std::nullopt;
+  const std::string entries = file.At(directoryAt + countBytes, size_t(count) * entryBytes);
+  if (entries.size() != size_t(count) * entryBytes) return std::nullopt;
+  constexpr uint64_t kSamplesPerPixelTag = 277;
+  for (uint64_t i = 0; i < count; ++i)
+    if (Number(entries, size_t(i) * entryBytes, 2, big) == kSamplesPerPixelTag) return true;
+  return false;
+}
+
+// What FreeImage's reader of kind reads or writes past its own buffers in this file, told from
+// the headers alone: the reason, or nothing.
+std::optional<std::string> ReaderHazardOf(int kind, const TFileBytes& file) {
+  const std::string_view head = file.Head;
+  switch (kind) {
+    case FIF_ICO: {
+      // The first image's bitmap header: the decoder reads rows for any bit count and height.
+      if (head.size() < 22) return std::nullopt;
+      const std::string info = file.At(Le32(head, 18), 16);
+      if (info.size() < 16 || info.compare(0, 8, kPngSignature) == 0) return std::nullopt;
+      const uint32_t bits = Le16(info, 14);
+      if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "its first icon declares " + std::to_string(bits) + " bits per pixel";
+      // Rows are written by the bitmap's size into a picture of the directory's.
+      return IconSizeHazard(uint8_t(Byte(head, 6)), uint8_t(Byte(head, 7)), int32_t(Le32(info, 4)),
+                            int32_t(Le32(info, 8)));
+    }
+    case FIF_TIFF:
+      if (TiffStatesSamplesPerPixel(file) == false)
+        return std::string("it does not state its samples per pixel");
+      return std::nullopt;
+    case FIF_PCX: {
+      // With several planes the decoder takes whole rows of the width from rows of the stated bytes.
+      if (head.size() < 68) return std::nullopt;
+      const uint32_t bits = Byte(head, 3), planes = Byte(head, 65), lineBytes = Le16(head, 66);
+      const int64_t width = int64_t(Le16(head, 8)) - int64_t(Le16(head, 4)) + 1;
+      if (planes > 1 && width > 0 && uint64_t(lineBytes) * 8 < uint64_t(width) * bits)
+        return "its rows of " + std::to_string(lineBytes) + " bytes per plane are too short for its " +
+               std::to_string(width) + " pixels";
+      return std::nullopt;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsPnm(int kind) {
+  return kind == FIF_PBM || kind == FIF_PBMRAW || kind == FIF_PGM || kind == FIF_PGMRAW || kind == FIF_PPM ||
+         kind == FIF_PPMRAW;
+}
+
+// A PNM header, read here before the decoder reads it with int arithmetic.
+std::optional<THeaderFault> PnmFault(const TFileBytes& file) {
+  const std::optional<TPnmHeader> header = ReadPnmHeader(file.Head);
+  if (!header) return Hazard("its header cannot be read");
+  if (file.Size < PnmMinimumFileBytes(*header))
+    return THeaderFault{THeaderFault::TooShortForPixels, {}, header->Width, header->Height};
+  if (std::optional<std::string> hazard = PnmHeaderHazard(*header))
+    return Hazard(std::move(*hazard), header->Width, header->Height);
+  return std::nullopt;
+}
+
+// The fewest bytes a file of kind takes when its header declares w x h pixels of bpp bits; nothing
+// where no such bound holds (see HeaderFaultOfDeclaredSize).
+std::optional<uint64_t> MinimumFileBytes(int kind, std::string_view head, uint64_t w, uint64_t h,
+                                         unsigned bpp) {
+  const auto packed = [&](uint64_t bits) { return (w * bits + 7) / 8 * h; };
+  switch (kind) {
+    case FIF_BMP: {
+      if (head.size() < 34) return std::nullopt;
+      const uint32_t pixelsAt = Le32(head, 10), infoSize = Le32(head, 14);
+      // An OS/2 header of 12 bytes has no compression field; 0 is plain, 3 and 6 are bit fields.
+      const uint32_t compression = infoSize >= 20 ? Le32(head, 30) : 0;
+      if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;
+      return pixelsAt + packed(infoSize == 12 ? Le16(head, 24) : Le16(head, 28));
+    }
+    case FIF_TARGA: {
+      if (head.size() < 18) return std::nullopt;
+      const uint64_t pixelBytes = (Byte(head, 16) + 7) / 8;
+      const uint64_t pixelsAt = TargaPixelsAt(head);
+      const uint32_t type = Byte(head, 2);
+      if (type >= 1 && type <= 3) return pixelsAt + w * h * pixelBytes;
+      // A run-length packet is a count byte and one pixel that it repeats up to 128 times.
+      if (type >= 9 && type <= 11) return pixelsAt + (w * h + 127) / 128 * (1 + pixelBytes);
+      return std::nullopt;
+    }
+    case FIF_PCX: {
+      if (head.size() < 68) return std::nullopt;
+      // After the 128-byte header, runs of a count byte (up to 63) and the byte it repeats.
+      const uint64_t lineBytes = uint64_t(Le16(head, 66)) * Byte(head, 65);
+      return 128 + (lineBytes * h + 62) / 63 * 2;
+    }
+    case FIF_ICO: {
+      if (head.size() < 22) return std::nullopt;
+      const uint64_t imageAt = Le32(head, 18);  // of the first image, the one FreeImage loads
+      if (imageAt + 8 > head.size() || head.compare(imageAt, 8, kPngSignature) == 0) return std::nullopt;
+      return imageAt + packed(bpp);
+    }
+    default:
+      // FreeImage names every PNM file by its first code; the magic number tells them apart.
+      if (!IsPnm(kind) || head.size() < 2 || head[0] != 'P') return std::nullopt;
+      switch (head[1]) {
+        case '1':  // ASCII: at least one character per sample
+        case '2':
+          return w * h;
+        case '3':
+          return 3 * w * h;
+        case '4':  // raw: 1-bit pixels, 8- or 16-bit samples
+        case '5':
+        case '6':
+          return packed(bpp);
+      }
+      return std::nullopt;
+  }
+}
+
+// FreeImage's run-length Targa decoder reads through a buffer of (file size - pixel data start) /
+// height bytes and runs past it for a pixel larger than that: false for such a file. The header
+// must be whole (see EndsWithinHeader).
+bool TargaRunLengthFits(const TFileBytes& file) {
+  const std::string_view head = file.Head;
+  const uint32_t type = Byte(head, 2), height = Le16(head, 14);
+  const uint64_t pixelBytes = std::max<uint64_t>(1, (Byte(head, 16) + 7) / 8);
+  return type < 9 || type > 11 || height == 0 || (file.Size - TargaPixelsAt(head)) / height >= pixelBytes;
+}
+
 }  // namespace
 
 TJpegFacts ReadJpegFacts(std::string_view jpeg) { return JpegFacts(jpeg, 0); }
@@ -295,5 +471,33 @@ std::optional<std::string> PnmHeaderHazard(const TPnmHeader& header) {
     return "it declares " + std::to_string(header.Width) + " x " + std::to_string(header.Height) + " pixels";
   if (header.MaxValue == 0 || header.MaxValue > 65535)
     return "it declares a largest value of " + std::to_string(header.MaxValue);
+  return std::nullopt;
+}
+
+std::optional<THeaderFault> HeaderFaultBeforeReading(int kind, const TFileBytes& file) {
+  if (EndsWithinHeader(kind, file)) return THeaderFault{THeaderFault::EndsInHeader, {}, 0, 0};
+  if (std::optional<std::string> hazard = ReaderHazardOf(kind, file)) return Hazard(std::move(*hazard));
+  if (IsPnm(kind)) return PnmFault(file);
+  return std::nullopt;
+}
+
+std::optional<THeaderFault> HeaderFaultOfDeclaredSize(int kind, const TFileBytes& file, uint32_t w,
+                                                      uint32_t h, unsigned bpp) {
+  const std::optional<uint64_t> minimum = MinimumFileBytes(kind, file.Head, w, h, bpp);
+  if (minimum && file.Size < *minimum) return THeaderFault{THeaderFault::TooShortForPixels, {}, w, h};
+  if (kind == FIF_TARGA && !TargaRunLengthFits(file))
+    return Hazard("its run-length data holds fewer bytes per row than one pixel takes", w, h);
+  return std::nullopt;
+}
+
+std::optional<THeaderFault> JpegFault(const TJpegFacts& facts) {
+  if (facts.Scans > kMaxJpegScans)
+    return Hazard("its " + std::to_string(facts.Scans) + " scans are more than the " +
+                  std::to_string(kMaxJpegScans) + " a picture may have");
+  if (!JpegWorkIsBounded(facts))
+    return Hazard("its " + std::to_string(facts.Scans) + " scans over " + std::to_string(facts.Width) +
+                      " x " + std::to_string(facts.Height) +
+                      " pixels take longer to decode than a picture may",
+                  facts.Width, facts.Height);
   return std::nullopt;
 }

@@ -1,13 +1,54 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Checks of file structures that FreeImage's readers take on trust, made on bytes the caller has
-// read, before any reader sees the file. None of them touches FreeImage.
+// read, before any reader sees the file. None of them calls FreeImage; formats are named by
+// PictureKindOf's codes.
+
+// ----- headers -----
+
+// The file as the header checks read it.
+struct TFileBytes {
+  uint64_t Size = 0;      // in bytes
+  std::string_view Head;  // its first bytes (the loader reads up to 4096)
+  // Up to count bytes from offset: fewer where the file ends, none when it cannot be read.
+  std::function<std::string(uint64_t offset, size_t count)> At;
+};
+
+// Why a reader must not see a file.
+struct THeaderFault {
+  enum TKind {
+    EndsInHeader,       // the file ends within the header (or what the header counts)
+    TooShortForPixels,  // the file is too short for the pixels its header declares
+    ReaderHazard,       // the reader would misread the header: Reason tells why
+  };
+  TKind Kind = ReaderHazard;
+  std::string Reason;              // for ReaderHazard, a clause such as "its rows of 3 bytes ..."
+  uint64_t Width = 0, Height = 0;  // the declared size where the check read it, 0 x 0 otherwise
+};
+
+// The checks made before a reader reads the header of a file of this kind: a header the file
+// does not hold whole (a Targa's header, ID and colour map; an icon's directory entry and the
+// bitmap header of its first image; a WebP file shorter than its RIFF header counts), what
+// FreeImage's readers (3.18) run past their buffers for (icon bitmaps of odd bit counts or larger
+// than their directory entry, TIFFs without a samples-per-pixel tag, PCX planes shorter than a
+// row), and a PNM header parsed here (ReadPnmHeader, PnmMinimumFileBytes, PnmHeaderHazard).
+std::optional<THeaderFault> HeaderFaultBeforeReading(int kind, const TFileBytes& file);
+
+// The checks made once the reader has read the header's size (w x h pixels of bpp bits, bpp as
+// FreeImage reads it): a file shorter than the fewest bytes such a picture takes (the bytes before
+// the pixel data that the header declares, plus the pixels at their most compact; no bound for
+// compressed data: JPEG, PNG, TIFF, PNG inside an icon, run-length BMP), and a run-length Targa
+// whose data holds fewer bytes per row than one pixel takes (FreeImage's decoder reads through a
+// buffer of that many bytes).
+std::optional<THeaderFault> HeaderFaultOfDeclaredSize(int kind, const TFileBytes& file, uint32_t w,
+                                                      uint32_t h, unsigned bpp);
 
 // ----- JPEG -----
 
@@ -45,6 +86,10 @@ bool JpegWorkIsBounded(const TJpegFacts& facts);
 // bytes where a marker belongs is walked as far as it goes; what the decoder makes of it is its
 // own affair.
 TJpegFacts ReadJpegFacts(std::string_view jpeg);
+
+// A JPEG of these facts that the decoder must not take: more than kMaxJpegScans scans, or work not
+// bounded (JpegWorkIsBounded, with the declared size).
+std::optional<THeaderFault> JpegFault(const TJpegFacts& facts);
 
 // jpeg without the given segments (in file order, not overlapping).
 std::string WithoutSegments(std::string_view jpeg, const std::vector<TByteRange>& segments);

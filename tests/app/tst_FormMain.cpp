@@ -426,8 +426,9 @@ class TestFormMain : public QObject, TWindowFixture {
 
     const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
     QVERIFY(!f->OpenImage(garbage));
-    QCOMPARE(services->Messages.back().Text, std::string("Error reading langfile - OM167 \"") + garbage +
-                                                 "\" \r\nError reading langfile - OM167");
+    QCOMPARE(services->Messages.back().Text,
+             std::string("The file \"") + garbage +
+                 "\" \r\ncannot be opened: Kosmara does not know its picture format.");
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtError);
 
     const std::string brokenTga = folder->Write("broken.tga", "");

@@ -339,7 +339,7 @@ class TestHistory : public QObject, TWindowFixture {
       TSnapshot was = Snapshot();
       Stroke();
       states.push_back(Shown());
-      ExpectOneError(0, 2, std::strerror(error));
+      ExpectOneError(0, 2, SystemErrorText(error).c_str());
       was.Layer.Assign(Shown());  // the stroke stays in the picture
       was.Saved = false;          // which has changed
       ExpectUnchanged(was);
@@ -348,7 +348,7 @@ class TestHistory : public QObject, TWindowFixture {
 
       // Undo first tries again to keep the stroke; it fails the same way and undoes nothing.
       f->ActionUndo->trigger();
-      ExpectOneError(1, 2, std::strerror(error));
+      ExpectOneError(1, 2, SystemErrorText(error).c_str());
       ExpectUnchanged(was);
       ExpectNoStrayFiles();
     }
@@ -372,7 +372,7 @@ class TestHistory : public QObject, TWindowFixture {
       f->Document.isSaved = true;
       const TSnapshot was = Snapshot();
       f->ActionUndo->trigger();  // state 2 must be written before it can be left
-      ExpectOneError(0, 2, std::strerror(ENOSPC));
+      ExpectOneError(0, 2, SystemErrorText(ENOSPC).c_str());
       ExpectUnchanged(was);
       ExpectNoStrayFiles();
     }

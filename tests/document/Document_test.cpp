@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "decoder/DecoderSource.h"
+#include "document/FullDetail.h"
 #include "image/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "support/BitmapCompare.h"
@@ -230,7 +231,7 @@ struct DocumentSaveTest : testing::Test {
   }
   std::string SavedWithPhoto(const TBitmap32& photo) {
     const std::string name = Folder.File("with-photo.png");
-    SaveImageFile(name, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata, &photo});
+    SaveAtFullDetail(name, TSaveRequest{Doc.Bmp32ORIG, Doc.Drawing, 1100, 800, Doc.Metadata}, &photo);
     return FileBytes(name);
   }
 };
@@ -382,7 +383,7 @@ TEST_F(DocumentSaveTest, AKeptPhotographIsUsedAndTheOpacityApplies) {
   half.Assign(Doc.Drawing);
   half.MasterAlpha = 128;
   const std::string expected = Folder.File("expected.png");
-  SaveImageFile(expected, TSaveRequest{Doc.Bmp32ORIG, half, 1100, 800, Doc.Metadata, kept.get()});
+  SaveAtFullDetail(expected, TSaveRequest{Doc.Bmp32ORIG, half, 1100, 800, Doc.Metadata}, kept.get());
   EXPECT_EQ(FileBytes(name), FileBytes(expected));
 }
 

@@ -282,8 +282,8 @@ TEST(FullDetailSaving, GrainShowsThroughTheStrokeAndTheRestIsThePhotograph) {
   for (uint8_t opacity : {255, 128}) {
     SCOPED_TRACE("opacity " + std::to_string(opacity));
     work.Layer.MasterAlpha = opacity;
-    TSaveRequest request{work.Base, work.Layer, image.WidthOrig, image.HeightOrig, image.Metadata, &photo};
-    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("saved.png"), request));
+    TSaveRequest request{work.Base, work.Layer, image.WidthOrig, image.HeightOrig, image.Metadata};
+    ASSERT_EQ(TSaveResult::Saved, SaveAtFullDetail(box.File("saved.png"), request, &photo));
     const TBitmap32 saved = Reloaded(box.File("saved.png"));
     ASSERT_EQ(4000, saved.Width());
     ASSERT_EQ(3000, saved.Height());
@@ -325,8 +325,9 @@ TEST(FullDetailSaving, WithoutReductionOrWithAPhotographOfAnotherSizeTheWorkingP
   for (const char* name : {"a.jpg", "a.png", "a.pgm"})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name) + " " + std::to_string(c.W));
-      ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File(name), TSaveRequest{work.Base, work.Layer, c.W,
-                                                                               c.H, kNoMetadata, c.Photo}));
+      ASSERT_EQ(TSaveResult::Saved,
+                SaveAtFullDetail(box.File(name), TSaveRequest{work.Base, work.Layer, c.W, c.H, kNoMetadata},
+                                 c.Photo));
       const std::string withPhoto = FileBytes(box.File(name));
       ASSERT_EQ(TSaveResult::Saved,
                 SaveImageFile(box.File(name), TSaveRequest{work.Base, work.Layer, c.W, c.H, kNoMetadata}));
@@ -343,8 +344,9 @@ TEST(FullDetailSaving, EveryFormatIsWrittenFromThePhotograph) {
   work.Layer.FillRectS(0, 0, 2, 2, Color32(200, 40, 90));
   const TBitmap32 photo = Noise(40, 32, 32);
   const auto save = [&](const std::string& name) {
-    EXPECT_EQ(TSaveResult::Saved,
-              SaveImageFile(box.File(name), TSaveRequest{work.Base, work.Layer, 40, 32, kNoMetadata, &photo}))
+    EXPECT_EQ(
+        TSaveResult::Saved,
+        SaveAtFullDetail(box.File(name), TSaveRequest{work.Base, work.Layer, 40, 32, kNoMetadata}, &photo))
         << name;
     return box.File(name);
   };

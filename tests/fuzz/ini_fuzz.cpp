@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ini.ReadString(section, "FuzzNew", "\x01") == "\x01");
     for (size_t k = 0; k < before.size(); ++k)
       if (!IsFuzzKey(keys[k])) Check(ini.ReadString(section, keys[k], "") == before[k]);
-  } catch (const EIniFileError&) {
+  } catch (const EFileError&) {
     // A name or value that would not read back is refused; the file stays as it was.
   }
   const TMemIniFile mem(file);

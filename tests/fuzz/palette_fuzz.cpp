@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ini.SectionExists("Global")) {
     try {
       ini.WriteString("Global", "Key", key);
-    } catch (const EIniFileError&) {
+    } catch (const EFileError&) {
       return 0;
     }
     Check(VerifyPaletteKey(file, KOSMARA_PALETTE_CONSTANT) == TPaletteKeyState::Valid);

@@ -343,7 +343,7 @@ TEST(SaveImageFile, FailuresNameTheFileAndKeepWhatWasThere) {
     try {
       SaveImageFile(name, Request(p, 256, 256, kNoMetadata));
       ADD_FAILURE() << "saved " << name;
-    } catch (const ESaveImage& e) {
+    } catch (const EFileError& e) {
       EXPECT_NE(std::string(e.what()).find("\"" + name + "\""), std::string::npos) << e.what();
     }
     ::setrlimit(RLIMIT_FSIZE, &saved);

@@ -117,8 +117,10 @@ std::span<const int> InsideRun(const std::vector<int>& map) {
   return first < last ? std::span<const int>(&*first, size_t(last - first)) : std::span<const int>();
 }
 
-[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
-  throw std::runtime_error(fileName + ": " + what);
+// A BMP file that could not be read (or written, by action); error is the system's errno or 0.
+[[noreturn]] void Fail(const std::string& fileName, const std::string& what, int error = 0,
+                       const char* action = "read") {
+  throw EFileError(action, fileName, error, fileName + ": " + what);
 }
 
 void Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
@@ -171,8 +173,6 @@ void TBitmap32::Adopt(int w, int h, TBitmap32Storage storage) {
   FHeight = h;
   FBits = std::move(storage);
 }
-
-void TBitmap32::SetSizeFrom(const TBitmap32& src) { SetSize(src.FWidth, src.FHeight); }
 
 void TBitmap32::Assign(const TBitmap32& src) {
   if (&src == this) return;
@@ -325,7 +325,7 @@ void TBitmap32::LineToXS(int32_t x, int32_t y) {
 
 void TBitmap32::SaveToFile(const std::string& fileName) const {
   const uint64_t dataSize = uint64_t(FWidth) * uint64_t(FHeight) * 4;
-  if (dataSize > 0xFFFFFFFFu - kHeaderSize) Fail(fileName, "bitmap too large for a BMP file");
+  if (dataSize > 0xFFFFFFFFu - kHeaderSize) Fail(fileName, "bitmap too large for a BMP file", 0, "write");
   uint8_t h[kHeaderSize] = {};
   h[0] = 'B';
   h[1] = 'M';
@@ -360,9 +360,12 @@ void TBitmap32::LoadFromFileReusing(const std::string& fileName) {
 void TBitmap32::ReadBmpFile(const std::string& fileName, bool reuse) {
   // A pipe put at the name must not hold the open until someone writes to it.
   TFd fd = OpenForReading(fileName, {.FollowLinks = false, .WaitForWriter = false});
-  if (fd.Get() < 0)
+  if (fd.Get() < 0) {
+    const int error = errno;
     Fail(fileName,
-         errno == ELOOP ? "a link, not a file" : std::string("cannot open: ") + std::strerror(errno));
+         error == ELOOP ? "a link, not a file" : std::string("cannot open: ") + std::strerror(error), error,
+         "open");
+  }
   struct stat st;
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) Fail(fileName, "not a regular file");
   const uint64_t fileSize = uint64_t(st.st_size);
@@ -398,13 +401,13 @@ void TBitmap32::ReadBmpFile(const std::string& fileName, bool reuse) {
   if (!inPlace) own.resize(w * rows);
   TColor32* bits = inPlace ? FBits.Data() : own.data();
   if (bpp == 32) {
-    if (!ReadAllAt(fd.Get(), bits, size_t(w * rows) * 4, off_t(offset))) Fail(fileName, "read error");
+    if (!ReadAllAt(fd.Get(), bits, size_t(w * rows) * 4, off_t(offset))) Fail(fileName, "read error", errno);
     if (!topDown)
       for (int y = 0; y < ih / 2; ++y)
         std::swap_ranges(bits + int64_t(y) * iw, bits + int64_t(y + 1) * iw, bits + int64_t(ih - 1 - y) * iw);
   } else {
     std::vector<uint8_t> data(stride * rows);
-    if (!ReadAllAt(fd.Get(), data.data(), data.size(), off_t(offset))) Fail(fileName, "read error");
+    if (!ReadAllAt(fd.Get(), data.data(), data.size(), off_t(offset))) Fail(fileName, "read error", errno);
     for (int y = 0; y < ih; ++y) {
       const uint8_t* s = data.data() + stride * uint64_t(topDown ? y : ih - 1 - y);
       TColor32* d = bits + int64_t(y) * iw;

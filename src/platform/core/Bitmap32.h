@@ -37,7 +37,6 @@ class TBitmap32 {
 
   // New size; every pixel becomes 0. A zero or negative side gives an empty bitmap.
   void SetSize(int w, int h);
-  void SetSizeFrom(const TBitmap32& src);
   // Size, pixels and the blend settings (draw mode, combine mode, master alpha, outer colour,
   // resampler kind).
   void Assign(const TBitmap32& src);
@@ -83,12 +82,13 @@ class TBitmap32 {
   // 32-bit BMP, 54-byte header (negative height: rows top to bottom), blue, green, red, alpha per
   // pixel, written through WriteFileAtomically without waiting for the disk (a scratch file). A
   // link at fileName is refused, never followed.
-  // Throws std::runtime_error (EFileError when the file cannot be written).
+  // Throws EFileError (Files.h).
   void SaveToFile(const std::string& fileName) const;
   // Reads a BMP written by SaveToFile (and plain 24/32-bit BI_RGB BMPs, either row order; 24-bit
   // pixels get alpha 255, 32-bit ones keep theirs). The file must be exactly as long as its header
   // says (pixel offset plus rows); a link is refused, never followed. Anything else throws
-  // std::runtime_error and leaves the bitmap unchanged.
+  // EFileError (Error() the system's errno when it refused, 0 for a file not as written) and
+  // leaves the bitmap unchanged.
   void LoadFromFile(const std::string& fileName);
   // LoadFromFile into the pixel memory this bitmap already has when the size is the same (no new
   // memory to allocate and fault in): for scratch bitmaps read again and again. On failure the

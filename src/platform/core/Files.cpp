@@ -119,9 +119,11 @@ std::string ExtractFileExt(const std::string& path) {
 std::string QuotedPath(const std::string& path) { return "\"" + path + "\""; }
 
 EFileError::EFileError(const std::string& action, const std::string& path, int error)
-    : std::runtime_error("cannot " + action + " " + path + ": " + std::strerror(error)),
-      FAction(action),
-      FError(error) {}
+    : EFileError(action, path, error, "cannot " + action + " " + path + ": " + std::strerror(error)) {}
+
+EFileError::EFileError(const std::string& action, const std::string& path, int error,
+                       const std::string& message)
+    : std::runtime_error(message), FAction(action), FPath(path), FError(error) {}
 
 TFd::~TFd() { Close(); }
 

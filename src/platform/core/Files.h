@@ -44,15 +44,23 @@ std::string ExtractFileExt(const std::string& path);  // with the dot, "" when n
 // A path as messages name it: in double quotes.
 std::string QuotedPath(const std::string& path);
 
-// A failed file operation; what() reads "cannot <action> <path>: <system reason>".
+// A file operation that failed: the one error type for files (pictures saved, settings, history
+// files, pages written). Action() is what was being done ("open", "read", "create", "write",
+// "save", ...), Path() the file, Error() the system's errno value, 0 when the reason is not the
+// system's (a file not as it was written, a picture an encoder refused). what() is English for
+// logs and tests, never shown under the language's words (MessageFor gives the message).
 class EFileError : public std::runtime_error {
  public:
+  // what() reads "cannot <action> <path>: <system reason>".
   EFileError(const std::string& action, const std::string& path, int error);
+  // what() is message, which tells the reason when error is 0.
+  EFileError(const std::string& action, const std::string& path, int error, const std::string& message);
   const std::string& Action() const { return FAction; }
-  int Error() const { return FError; }  // the errno value
+  const std::string& Path() const { return FPath; }
+  int Error() const { return FError; }
 
  private:
-  std::string FAction;
+  std::string FAction, FPath;
   int FError;
 };
 

@@ -16,8 +16,8 @@ std::optional<std::string> ReadFileBytes(const std::string& fileName, bool stric
     return ReadWholeFile(fileName);
   } catch (const EFileError& e) {
     if (e.Error() == ENOENT || !strict) return std::nullopt;
-    throw EIniFileError("cannot read settings file " + fileName + ": " + std::strerror(e.Error()), fileName,
-                        e.Error());
+    throw EFileError("read", fileName, e.Error(),
+                     "cannot read settings file " + fileName + ": " + std::strerror(e.Error()));
   }
 }
 
@@ -30,9 +30,8 @@ void WriteDocument(const std::string& fileName, const TIniDocument& doc) {
   try {
     WriteFileAtomically(fileName, {doc.Bytes()});
   } catch (const EFileError& e) {
-    throw EIniFileError(
-        "cannot " + e.Action() + " settings file " + fileName + ": " + std::strerror(e.Error()), fileName,
-        e.Error());
+    throw EFileError(e.Action(), fileName, e.Error(),
+                     "cannot " + e.Action() + " settings file " + fileName + ": " + std::strerror(e.Error()));
   }
 }
 
@@ -92,7 +91,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
   try {
     doc.SetValue(section, key, value);
   } catch (const std::invalid_argument& e) {
-    throw EIniFileError(FFileName + ": " + e.what(), FFileName);
+    throw EFileError("write", FFileName, 0, FFileName + ": " + e.what());
   }
   WriteDocument(FFileName, doc);
 }

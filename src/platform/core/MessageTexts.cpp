@@ -14,8 +14,6 @@ std::string& File() {
 
 void SetMessageFile(const std::string& path) { File() = path; }
 
-const std::string& MessageFile() { return File(); }
-
 std::string MessageText(const std::string& key, const std::string& def) {
   if (File().empty()) return def;
   return TIniFile(File()).ReadString("Messages", key, def);
@@ -43,10 +41,4 @@ std::string FileMessage(const std::string& key, const std::string& def, const st
   text.append("\n\"").append(path).append("\"");
   if (error != 0) text.append("\n").append(SystemErrorText(error));
   return text;
-}
-
-std::string SettingsMessage(const EIniFileError& e) {
-  const std::string lead = MessageText("SettingsNotWritten", "The settings could not be saved:");
-  if (e.FileName().empty()) return lead + "\n" + e.what();
-  return FileMessage("SettingsNotWritten", "The settings could not be saved:", e.FileName(), e.Error());
 }

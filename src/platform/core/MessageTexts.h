@@ -8,7 +8,6 @@
 
 // The full path of the language file in use; empty (or a missing file) for the built-in texts.
 void SetMessageFile(const std::string& path);
-const std::string& MessageFile();
 
 // Text of key in [Messages] of the language file in use, def when missing.
 std::string MessageText(const std::string& key, const std::string& def);
@@ -21,8 +20,3 @@ std::string SystemErrorText(int error);
 // quotation marks and, when error is not 0, SystemErrorText(error).
 std::string FileMessage(const std::string& key, const std::string& def, const std::string& path,
                         int error = 0);
-
-class EIniFileError;
-// The message for a settings file that could not be written: "SettingsNotWritten", the file and
-// the reason.
-std::string SettingsMessage(const EIniFileError& e);

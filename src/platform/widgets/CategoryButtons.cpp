@@ -264,7 +264,7 @@ bool TCategoryButtons::event(QEvent* e) {
   if (e->type() != QEvent::ToolTip) return QWidget::event(e);
   const auto* help = static_cast<QHelpEvent*>(e);
   const TItemRef hit = HitTest(help->pos());
-  if (FShowHint && hit.Valid())
+  if (hit.Valid())
     ShowPlainToolTip(*help, ItemToolTip(hit.Category, hit.Item), this, ItemRect(hit.Category, hit.Item));
   else
     QToolTip::hideText();

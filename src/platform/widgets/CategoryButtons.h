@@ -65,10 +65,6 @@ class TCategoryButtons : public QWidget {
   QColor BackgroundColor() const { return FBackgroundColor; }
   void SetBackgroundColor(const QColor& color);
 
-  // Tooltips with the buttons' hints, shown as they stand (never as rich text); on by default.
-  bool ShowHint() const { return FShowHint; }
-  void SetShowHint(bool show) { FShowHint = show; }
-
   // Height all categories take as laid out now, at the list's width less the scroll bar when
   // that is shown.
   int ContentHeight() const { return FContentHeight; }
@@ -120,6 +116,5 @@ class TCategoryButtons : public QWidget {
   TItemRef FPressed;
   TImageList* FImages = nullptr;
   QColor FBackgroundColor;
-  bool FShowHint = true;
   QScrollBar* FScrollBar;
 };

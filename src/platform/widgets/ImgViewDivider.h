@@ -26,8 +26,7 @@ class TImgViewDivider : public QObject {
   void SetActive(bool active);
   // The divider's column in view pixels.
   int X() const;
-  // The divider's place as a share of the viewport's width (0 .. 1, clamped); 0.5 at first.
-  double Share() const { return FShare; }
+  // Places the divider at a share of the viewport's width (0 .. 1, clamped); 0.5 at first.
   void SetShare(double share);
   bool Dragging() const { return FDragging; }
 

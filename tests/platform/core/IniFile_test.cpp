@@ -276,10 +276,10 @@ TEST(IniFile, WriteKeepsPermissionsAndLinks) {
 TEST(IniFile, FailedWritesRaiseAndLeaveNoTrace) {
   TSandbox box;
   box.Write("plain", "x");
-  EXPECT_THROW(TIniFile(box.File("missing/t.ini")).WriteString("S", "k", "v"), EIniFileError);
-  EXPECT_THROW(TIniFile(box.File("plain/t.ini")).WriteInteger("S", "k", 1), EIniFileError);
+  EXPECT_THROW(TIniFile(box.File("missing/t.ini")).WriteString("S", "k", "v"), EFileError);
+  EXPECT_THROW(TIniFile(box.File("plain/t.ini")).WriteInteger("S", "k", 1), EFileError);
   ASSERT_TRUE(ForceDirectories(box.File("folder.ini")));
-  EXPECT_THROW(TIniFile(box.File("folder.ini")).WriteString("S", "k", "v"), EIniFileError);
+  EXPECT_THROW(TIniFile(box.File("folder.ini")).WriteString("S", "k", "v"), EFileError);
   // Names and values that would not read back are refused; the file stays as it was.
   const std::string file = box.Write("t.ini", "[S]\nk=1\n");
   for (auto [s, k, v] : {std::tuple{"S", "k", "a\nb=c"},
@@ -292,7 +292,7 @@ TEST(IniFile, FailedWritesRaiseAndLeaveNoTrace) {
                          {"S", " [x", "1"},
                          {"S", "k", "caf\xE9"}}) {
     SCOPED_TRACE(std::string(s) + "/" + k + "/" + v);
-    EXPECT_THROW(TIniFile(file).WriteString(s, k, v), EIniFileError);
+    EXPECT_THROW(TIniFile(file).WriteString(s, k, v), EFileError);
   }
   EXPECT_EQ(box.Read("t.ini"), "[S]\nk=1\n");
   auto left = FindFiles(box.Path(), "*", true);
