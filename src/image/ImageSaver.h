@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <string>
 
-#include "image/FreeImageBitmap.h"
 #include "image/ImageMetadata.h"
 #include "image/PictureRows.h"
 #include "platform/core/Bitmap32.h"
@@ -27,16 +26,6 @@ TSaveFormat SaveFormatFor(const std::string& fileName);
 // its colour is MergePixel(layer's colour, base's colour, opacity) with both taken as opaque, so
 // that the colours stored under transparency are kept rather than turned black.
 TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
-
-// A new 32-bit FreeImage bitmap with bitmap's pixels (blue, green, red, alpha), the right way up;
-// none when bitmap is empty or FreeImage cannot allocate one.
-TFreeImageBitmap Bitmap32ToFreeImage(const TBitmap32& bitmap);
-
-// The same bytes as FreeImage_Rescale(dib, width, height, FILTER_BOX) for a 24-bit dib. When
-// neither side shrinks, the box filter takes exactly one source pixel per target pixel, so the
-// rows and columns are copied by the filter's own index tables instead of weighted; any other
-// case goes to FreeImage. None when a bitmap cannot be allocated.
-TFreeImageBitmap RescaleBox(FIBITMAP* dib, unsigned width, unsigned height);
 
 struct TSaveRequest {
   const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)

@@ -8,6 +8,7 @@
 
 #include "image/BitmapRows.h"
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImagePictures.h"
 #include "image/ImageLoader.h"
 #include "image/ImageSaver.h"
 #include "paint/Gloss.h"

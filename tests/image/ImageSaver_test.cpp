@@ -11,6 +11,7 @@
 #include <random>
 
 #include "image/FreeImageBitmap.h"
+#include "image/FreeImagePictures.h"
 #include "image/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "support/ExifJpeg.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "image/FreeImagePictures.h"
 #include "image/ImageSaver.h"
 
 // The plain FreeImage path whose bytes SaveImageFile must match for a picture without metadata
