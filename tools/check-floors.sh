@@ -7,7 +7,8 @@
 #   one kernel folder includes another only along the sideways arrows of the table below, which
 #   has no circle: paint and image at the bottom, decoder above image, document above paint and
 #   image, palette and exchange above document; help stands alone
-# app and the ui/ folders sit on top and may include anything.
+#   a picture library (FreeImage, libjpeg, libheif, libde265, libwebp) only in image and decoder
+# app and the ui/ folders sit on top and may include anything else.
 # Usage: check-floors.sh [source root]; the default is the src folder beside tools/.
 # Prints one line per wrong include (path:line: ...); exit 0 clean, 1 wrong includes, 2 no tree.
 set -euo pipefail
@@ -70,7 +71,11 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's|^\./||' | LC_ALL=C so
       sub(/^[^<"]*[<"]/, "", header)
       sub(/[>"]$/, "", header)
       kind = kind_of(header)
-      if (kind != "" && ((floor, kind) in forbidden)) {
+      if (header ~ /^(FreeImage\.h|jpeglib\.h|jerror\.h|libheif\/|libde265\/|webp\/)/ &&
+          folder_of(file) != "image" && folder_of(file) != "decoder") {
+        printf "%s:%d: #include %s: only image and decoder may include a picture library\n", file, number, header
+        wrong++
+      } else if (kind != "" && ((floor, kind) in forbidden)) {
         printf "%s:%d: #include %s: %s may not include %s headers\n", file, number, header, floor, kind
         wrong++
       } else if (floor == "kernel" && kind == "kernel") {

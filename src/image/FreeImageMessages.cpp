@@ -28,3 +28,5 @@ std::string WithFreeImageMessage(std::string text) {
   if (!LastMessage.empty()) text += ": " + LastMessage;
   return text + ".";
 }
+
+std::string FreeImageCopyrightMessage() { return FreeImage_GetCopyrightMessage(); }

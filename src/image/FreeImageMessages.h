@@ -15,3 +15,6 @@ const std::string& LastFreeImageMessage();
 
 // text, then ": " and FreeImage's last message when it gave one, then a full stop.
 std::string WithFreeImageMessage(std::string text);
+
+// FreeImage's own copyright sentence, as the library words it.
+std::string FreeImageCopyrightMessage();

@@ -277,6 +277,8 @@ int DetectImageFormat(const std::string& path) {
   }
 }
 
+bool IsBitmapFile(const std::string& path) { return DetectImageFormat(path) == FIF_BMP; }
+
 double WorkingScale(uint32_t w, uint32_t h) { return w < h ? double(768.0L / h) : double(1024.0L / w); }
 
 void WorkingSize(uint32_t w, uint32_t h, double scale, int& outW, int& outH) {

@@ -88,6 +88,8 @@ TImageFileFacts ReadImageFileFacts(const std::string& path);
 // .TGA/.TARGA -> FIF_TARGA, .MNG -> FIF_MNG, .PCD -> FIF_PCD, .WBMP -> FIF_WBMP, .CUT -> FIF_CUT.
 // -1 when neither tells.
 int DetectImageFormat(const std::string& path);
+// Whether DetectImageFormat gives a Windows bitmap (BMP) for the file.
+bool IsBitmapFile(const std::string& path);
 
 // Portrait (w < h): 768 / h, otherwise 1024 / w; divided in long double, returned as double.
 // w and h must not both be 0 for the side used.

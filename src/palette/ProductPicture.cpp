@@ -1,7 +1,5 @@
 #include "palette/ProductPicture.h"
 
-#include <FreeImage.h>
-
 #include "image/ImageLoader.h"
 #include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
@@ -11,7 +9,7 @@ TProductPicture ProductPicture(TPictureSource& source, const std::string& path, 
   TProductPicture result;
   bool placeholder = !FileExists(path);
   if (!placeholder) {
-    if (DetectImageFormat(path) != FIF_BMP)
+    if (!IsBitmapFile(path))
       throw EImageLoad(TImageLoadError::UnknownFormat, "The file \"" + path + "\" is not a bitmap.");
     try {
       result.Bitmap = source.AsStored(path, kMaxProductPictureSide).Bitmap;

@@ -1,7 +1,5 @@
 #include "help/ui/FormAbout.h"
 
-#include <FreeImage.h>
-
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -11,6 +9,7 @@
 #include <QTextCursor>
 
 #include "help/FileVersion.h"
+#include "image/FreeImageMessages.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
 
@@ -149,7 +148,7 @@ void TFormAbout::FormShow() {
   MemoCredits->clear();
   // FreeImage's own sentence, in the language's words where the language file has them.
   MemoCredits->appendPlainText(
-      QString::fromStdString(MessageText("CreditsFreeImageOwn", FreeImage_GetCopyrightMessage())));
+      QString::fromStdString(MessageText("CreditsFreeImageOwn", FreeImageCopyrightMessage())));
   MemoCredits->appendPlainText(QString());
   for (const TCreditLine& line : kCredits)
     MemoCredits->appendPlainText(QString::fromStdString(MessageText(line.Key, line.English)));

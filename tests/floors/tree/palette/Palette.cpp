@@ -1,4 +1,4 @@
-#include <FreeImage.h>
+#include <FreeImage.h>  // wrong
 #include <QtCore/QString>  // wrong
 #include <qglobal.h>  // wrong
 #include <string>

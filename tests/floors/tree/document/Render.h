@@ -1,0 +1,3 @@
+#pragma once
+#include <FreeImage.h>  // wrong
+#include "image/Rows.h"
