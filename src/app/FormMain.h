@@ -9,8 +9,10 @@
 #include "app/MainWindowRules.h"
 #include "document/Document.h"
 #include "document/ImageLoader.h"
+#include "paint/Brush.h"
 #include "paint/PenPressure.h"
 #include "palette/LanguageChoice.h"
+#include "palette/Palette.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Color32.h"
 #include "platform/core/IniFile.h"
@@ -124,19 +126,10 @@ class TFormMain : public QMainWindow {
   TDocument Document;
   TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView; shows Document.Drawing
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
-  std::vector<int> aiSpotSize, aiIntensity;
-  // Each category's spot size as set on the slider, whatever the picture: read from the settings
-  // file and kept by UpdateBrushSize. aiSpotSize is it at the working scale, made anew from it at
-  // every opening (SpotSizesAtScale).
-  std::vector<int> aiSpotSizeSetting;
-  int iCurrentCategoryIndex = 0;
-  // The current category's index into aiSpotSize, aiSpotSizeSetting and aiIntensity; nothing when
-  // it names no category of the palette read (a palette without categories).
-  std::optional<size_t> CurrentCategory() const;
-  TColor clCurrentColor = 0;
-  int iSpotAlpha = 128;
-  int iSpotWeight = 0;
-  int iGloss = 0;
+  // The brush and the product it lays; the palette as last loaded.
+  TBrush FBrush;
+  TPalette FPalette;
+  const TBrush& Brush() const { return FBrush; }
   bool isWheel = false;
   bool lHelpMode = false;
   std::string sTempPath;
@@ -277,15 +270,18 @@ class TFormMain : public QMainWindow {
   TColor GetSelectedGlyphColor() const;
   // The used-products entry of the selected product (empty without a selection).
   THistoryRecord SelectedProductRecord() const;
+  // The selected product of the palette; null without a selection.
+  const TProduct* SelectedProduct() const;
 
   // ---- Document ----
   // The opacity reported by the comparison window becomes the drawing layer's master alpha while
   // the layer is visible.
   void SetDrawLayerOpacity(uint8_t opacity);
   void ActionOpenImageExecute();
-  // Decodes the file, and only when that worked replaces the edit state with it. Returns
-  // whether the picture was opened; on failure a message was shown and nothing changed.
-  bool OpenImage(const std::string& FileName);
+  // Decodes the file, and only when that worked replaces the edit state with it (opened: see
+  // TDocument::Open). Returns whether the picture was opened; on failure a message was shown and
+  // nothing changed.
+  bool OpenImage(const std::string& FileName, TDocument::TOpened opened = TDocument::TOpened::Given);
   // Shows the document's newly opened picture: view, drawing layer, sizes and sliders; a picture
   // that fits the view at 1:1 is shown as large as it fits (OpeningZoomPosition), a larger one at 1:1.
   void ShowOpenedPicture();
@@ -370,11 +366,9 @@ class TFormMain : public QMainWindow {
   bool ImgViewTablet(const TTabletInput& input);
   // Attaches ImgViewTablet (active) or leaves pens to the platform's mouse events.
   void AttachPenHandler(bool active);
-  // The spot under the pen's pressure; a mouse's spot stays as it is.
-  void ApplyPenPressure(TSpotParams& spot) const;
   // Extras > Pen pressure: kept in Kosmara.ini ([Pen] Pressure) and used from the next spot on.
   void ChoosePenPressure(TPenPressure mode);
-  TPenPressure PenPressureMode() const { return FPenPressureMode; }
+  TPenPressure PenPressureMode() const { return FBrush.PressureMode; }
   // True while the stroke being painted restores the photograph (right button or eraser end).
   bool RestoreStrokeHeld() const;
   // The recent pictures as Kosmara.ini lists them, most recent first.
@@ -423,6 +417,9 @@ class TFormMain : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Window tests set up states no action makes quickly through it (tests/support/ui).
+  friend struct TWindowAccess;
+
   void CreateActions();
   void CreateMenus();
   void CreateToolBar();
@@ -488,7 +485,5 @@ class TFormMain : public QMainWindow {
   bool FOriginalShown = false;     // "\" is held
   quint32 FOriginalKey = 0;        // the scan code of the key that showed the photograph (0: none known)
   bool FDecoderInstalled = false;  // PictureDecoder() and PictureRowsDecoder() are this window's
-  TPenPressure FPenPressureMode = TPenPressure::Intensity;
-  std::optional<double> FPenPressure;  // the pen's pressure while its event is handled
-  bool FPenErasing = false;            // the eraser end's tip is down
+  bool FPenErasing = false;        // the eraser end's tip is down
 };

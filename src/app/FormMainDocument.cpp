@@ -78,16 +78,12 @@ void TFormMain::ActionOpenImageExecute() {
 void TFormMain::OpenChosenPicture(const std::string& FileName) {
   AttachCanvasHandlers(false);
   ImgView->setEnabled(false);
-  if (OpenImage(FileName)) {
-    Document.isSaved = true;
-    UpdateWindowTitle();
-    RememberRecentPicture(FileName);
-  }
+  if (OpenImage(FileName, TDocument::TOpened::Chosen)) RememberRecentPicture(FileName);
   TimerPause->start();
   if (Document.IsOpen()) AttachCanvasHandlers(true);
 }
 
-bool TFormMain::OpenImage(const std::string& FileName) {
+bool TFormMain::OpenImage(const std::string& FileName, TDocument::TOpened opened) {
   TLoadedImage image;
   try {
     image = DecodePicture(FileName, true);
@@ -115,7 +111,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   }
 
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
-  Document.Open(FileName, std::move(image));
+  Document.Open(FileName, std::move(image), opened);
   FImageFacts = ReadImageFileFacts(FileName);
   ShowImageFileFacts();
   ShowOpenedPicture();
@@ -141,7 +137,7 @@ void TFormMain::ShowImageFileFacts() {
 
 void TFormMain::ShowOpenedPicture() {
   StatusPanels[3]->setText(QString("%1 x %2").arg(Document.iWidthOrig).arg(Document.iHeightOrig));
-  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, Document.dSpotScale);
+  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, Document.dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture keeps its blend settings; only size and pixels change.
@@ -249,13 +245,13 @@ std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
 }
 
 void TFormMain::ActionSaveSpotExecute() {
-  const std::optional<size_t> i = CurrentCategory();
+  const std::optional<size_t> i = FBrush.CurrentCategory();
   if (!i) return;
   const std::string n = std::to_string(*i);
   try {
     TIniFile ini(sIniFileName);
-    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
-    ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[*i]);
+    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(FBrush.SpotSizes[*i], Document.dSpotScale));
+    ini.WriteInteger("Spot", "Intensity" + n, FBrush.Intensities[*i]);
   } catch (const EIniFileError& e) {
     Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }

@@ -22,11 +22,14 @@ bool TFormMain::EndStroke() {
 }
 
 bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
-  const auto product = [this] { return SelectedProductRecord(); };
+  const TProduct* selected = SelectedProduct();
+  const std::optional<THistoryRecord> record =
+      selected ? std::optional(selected->Record(FBrush.Category)) : std::nullopt;
+  const THistoryRecord* product = record ? &*record : nullptr;
   TDocument::TStrokeEnd end;
   try {
-    end = held ? Document.EndHeldStroke(byLeftButton, product, iGloss > 0)
-               : Document.ReleaseStroke(byLeftButton, product, iGloss > 0);
+    end = held ? Document.EndHeldStroke(byLeftButton, product, FBrush.Gloss > 0)
+               : Document.ReleaseStroke(byLeftButton, product, FBrush.Gloss > 0);
   } catch (const std::exception& e) {
     // The stroke stays in the picture and goes into the next step that can be written.
     Services().MessageDlg(

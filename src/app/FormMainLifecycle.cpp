@@ -83,7 +83,7 @@ void TFormMain::FormCreate() {
   ForceDirectories(folder);
   CheckFreeDiskSpace(folder);
   Document.Close();
-  iSpotAlpha = 128;
+  FBrush.Alpha = 128;
   iAnimationDirectionSign = -1;
   isWheel = false;
   CreatePaintingObjects();
@@ -153,9 +153,10 @@ void TFormMain::FormShow() {
   RestoreNavigationSettings();
 
   ActionLoadPaletteExecute();
-  if (!aiSpotSize.empty())
-    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], Document.dSpotScale));  // at least 5
-  if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
+  if (!FBrush.SpotSizes.empty())
+    GaugeBarSpotSize->SetPositionQuietly(
+        SpotSliderValue(FBrush.SpotSizes[0], Document.dSpotScale));  // at least 5
+  if (!FBrush.Intensities.empty()) GaugeBarSpotIntensity->SetPosition(FBrush.Intensities[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);
   TimerInterFaceBATimer();

@@ -72,7 +72,7 @@ void TFormMain::CreateNavigation() {
   for (size_t i = 0; i < std::size(entries); ++i) {
     QAction* a = NewAction(this, entries[i].second.first, entries[i].second.second, 300);
     a->setCheckable(true);
-    a->setChecked(modes[i] == FPenPressureMode);
+    a->setChecked(modes[i] == FBrush.PressureMode);
     group->addAction(a);
     MenuPenPressure->addAction(a);
     connect(a, &QAction::triggered, this, [this, mode = modes[i]] { ChoosePenPressure(mode); });

@@ -1,7 +1,6 @@
 // Main window: the used-products page.
 #include "app/FormMain.h"
 #include "document/UsedProductsReport.h"
-#include "palette/PaletteFile.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
@@ -10,7 +9,7 @@
 
 void TFormMain::ActionShowUsedProductsExecute() {
   std::vector<std::string> captions;
-  const int count = GetCategoryCount(sPaletteFileName);
+  const int count = FPalette.CategoryCount();
   for (int i = 0; i < count; ++i)
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()

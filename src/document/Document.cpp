@@ -47,7 +47,7 @@ void TDocument::Close() {
   aGlossMatrix.SetSize(0, 0);
 }
 
-void TDocument::Open(const std::string& path, TLoadedImage image) {
+void TDocument::Open(const std::string& path, TLoadedImage image, TOpened opened) {
   Close();
   sImageFileName = path;
   FPhotographFile = OpenForReading(path, {.WaitForWriter = false});
@@ -63,6 +63,7 @@ void TDocument::Open(const std::string& path, TLoadedImage image) {
   for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) b->MasterAlpha = 255;
   aGlossMatrix.SetSize(Drawing.Width(), Drawing.Height());
   FSavedStep = 0;
+  isSaved = opened == TOpened::Chosen;
 }
 
 THistoryState TDocument::HistoryState() {
@@ -76,25 +77,27 @@ bool TDocument::HasUnrecordedPaint() const {
                      size_t(Drawing.Width()) * Drawing.Height() * sizeof(TColor32)) != 0;
 }
 
-TDocument::TStrokeEnd TDocument::ReleaseStroke(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
-                                               bool glossProduct) {
-  if (std::exchange(FStrokeEndedEarly, false) && !HasUnrecordedPaint()) return TStrokeEnd::None;
-  return EndStrokeStep(byLeftButton, product, glossProduct);
+TRect TDocument::PaintSpot(const TSpotParams& spot) {
+  const TSpotResult result = ::PaintSpot(spot, Drawing, Bmp32ORIG, aGlossMatrix);
+  return result.Repaint ? result.Changed : TRect{};
 }
 
-TDocument::TStrokeEnd TDocument::EndHeldStroke(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
+TDocument::TStrokeEnd TDocument::ReleaseStroke(bool byLeftButton, const THistoryRecord* product,
+                                               bool glossProduct) {
+  if (std::exchange(FStrokeEndedEarly, false) && !HasUnrecordedPaint()) return TStrokeEnd::None;
+  return EndStroke(byLeftButton, product, glossProduct);
+}
+
+TDocument::TStrokeEnd TDocument::EndHeldStroke(bool byLeftButton, const THistoryRecord* product,
                                                bool glossProduct) {
   if (!HasUnrecordedPaint()) return TStrokeEnd::None;
   // Set first: when the step fails, the release still makes no step of the same paint twice.
   FStrokeEndedEarly = true;
-  return EndStrokeStep(byLeftButton, product, glossProduct);
+  return EndStroke(byLeftButton, product, glossProduct);
 }
 
-TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
-                                               bool glossProduct) {
+TDocument::TStrokeEnd TDocument::EndStroke(bool byLeftButton, const THistoryRecord* product,
+                                           bool glossProduct) {
   // The picture has changed even when the history cannot take the stroke: closing must ask.
   isSaved = false;
   isEdited = true;
@@ -107,7 +110,7 @@ TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
   if (end == THistory::TStrokeEnd::Recorded)
     // A step of the right button restores the photograph: it lays no product, and an entry left
     // at its number by an undone step must not be listed.
-    RecordProduct(byLeftButton && product ? product() : THistoryRecord{});
+    RecordProduct(byLeftButton && product ? *product : THistoryRecord{});
   if (glossProduct) aGlossMatrix.Clear();
   return end == THistory::TStrokeEnd::Recorded ? TStrokeEnd::Recorded : TStrokeEnd::JoinedNewest;
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include "document/ImageMetadata.h"
 #include "document/ImageSaver.h"
 #include "paint/Gloss.h"
+#include "paint/Spot.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Files.h"
 
@@ -71,12 +71,19 @@ class TDocument {
 
   // Replaces the whole edit state by the decoded picture of path: history files deleted, counters
   // and record emptied, the three pictures the working picture (master alpha 255, the other blend settings
-  // kept), gloss marks of its size. isSaved and isEdited become false. Opens the file for reading
+  // kept), gloss marks of its size. isEdited becomes false, isSaved true only for a picture the
+  // user chose. Opens the file for reading
   // and keeps it open until the next Open or Close, and reads its identity (nothing when it cannot
   // be read).
-  void Open(const std::string& path, TLoadedImage image);
+  // opened: how the picture came; one the user chose counts as saved (isSaved true).
+  enum class TOpened { Given, Chosen };
+  void Open(const std::string& path, TLoadedImage image, TOpened opened = TOpened::Given);
   // No picture: the edit state reset and the history files deleted; the history folder stays.
   void Close();
+
+  // One spot of a stroke into the drawing picture (see PaintSpot of Spot.h), over the photograph
+  // and the gloss marks; returns the bitmap rectangle it changed, empty when it changed nothing.
+  TRect PaintSpot(const TSpotParams& spot);
 
   // True when the drawing picture holds paint that no history step holds yet.
   bool HasUnrecordedPaint() const;
@@ -87,20 +94,18 @@ class TDocument {
     JoinedNewest,  // the history is full: the stroke joined the newest step
   };
   // The release of the button that painted the stroke. A stroke already ended by EndHeldStroke
-  // makes no second step unless paint came after it. Otherwise see EndStrokeStep.
-  TStrokeEnd ReleaseStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  // makes no second step unless paint came after it. Otherwise see EndStroke.
+  TStrokeEnd ReleaseStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // Ends a stroke still in progress as its release would (byLeftButton: not the right button
   // alone held); the release that follows makes no second step. None when nothing is unrecorded.
-  TStrokeEnd EndHeldStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  TStrokeEnd EndHeldStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // One history step of the paint in the drawing picture. The picture counts as edited and unsaved
-  // first, also when the step fails. A recorded step lists product() for the left button, an empty
-  // entry for the right one (it restores the photograph). A gloss product's marks are cleared.
-  // Throws std::runtime_error when the history file cannot be written: the paint stays in the
-  // picture and goes into the next step that can be written.
-  TStrokeEnd EndStrokeStep(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  // first, also when the step fails. A recorded step lists product (the product selected; null
+  // when none is) for the left button, an empty entry for the right one (it restores the
+  // photograph). A gloss product's marks are cleared. Throws std::runtime_error when the history
+  // file cannot be written: the paint stays in the picture and goes into the next step that can be
+  // written.
+  TStrokeEnd EndStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // True when the step made the history full (kMaxSteps steps).
   bool HistoryFull() const { return iEditCount == THistory::kMaxSteps; }
 

@@ -27,14 +27,14 @@ const std::string kPalette =
     "[Shine]\nCategory=1\nColor=$003050C0\nCaption=S\nName=Shine\nAlpha=180\nWeight=3\nGloss=40\n"
     "[Glow]\nCategory=1\nColor=$00FFFFFF\nCaption=G\nName=Glow\nAlpha=255\nWeight=1\nGloss=60\n";
 
-struct TProduct {
+struct TSampleProduct {
   TColor32 Color;
   uint8_t Alpha, Weight;
   int Gloss;
 };
-const TProduct kProducts[] = {{Color32(0xD0, 0x60, 0x40), 200, 2, 0},
-                              {Color32(0xC0, 0x50, 0x30), 180, 3, 40},
-                              {Color32(0xFF, 0xFF, 0xFF), 255, 1, 60}};
+const TSampleProduct kProducts[] = {{Color32(0xD0, 0x60, 0x40), 200, 2, 0},
+                                    {Color32(0xC0, 0x50, 0x30), 180, 3, 40},
+                                    {Color32(0xFF, 0xFF, 0xFF), 255, 1, 60}};
 
 // Stored spot size 60 and intensity 70: at scale 1 the painting radius is 30 bitmap pixels, and
 // at zoom 30 as well (outline Trunc(30 * 1.99526) = 59, Round(59 / 1.99526) = 30).
@@ -63,7 +63,7 @@ class TestCanvas : public QObject, TWindowFixture {
     f->CategoryButtons->SelectItem(0, product);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
-    QCOMPARE(f->aiIntensity[0], 70);
+    QCOMPARE(f->Brush().Intensities[0], 70);
   }
 
   // Zoom position and scroll offsets; the picture's top-left corner lies at minus the offsets.
@@ -80,7 +80,7 @@ class TestCanvas : public QObject, TWindowFixture {
 
   // Spots of the plain reference at the given bitmap centres, one after the other.
   static void ReferenceStroke(TBitmap32& layer, const TBitmap32& orig, TGlossMatrix& marks,
-                              const TProduct& product, bool paint, double intensity,
+                              const TSampleProduct& product, bool paint, double intensity,
                               const std::vector<QPoint>& centres) {
     for (const QPoint& c : centres) {
       TSpotParams p;
@@ -265,7 +265,7 @@ class TestCanvas : public QObject, TWindowFixture {
     f->BrushLayer->SetCenter(TPoint{123, 45});
     SendKey(f->ImgView, QEvent::KeyPress, key);  // the focused view leaves the key to the window
     QCOMPARE(f->GaugeBarSpotSize->Position(), expected);
-    QCOMPARE(f->aiSpotSize[0], expected);
+    QCOMPARE(f->Brush().SpotSizes[0], expected);
     QCOMPARE(f->BrushLayer->Radius(), expected / 2);
     QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));
   }

@@ -29,6 +29,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/ExifJpeg.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -476,7 +477,7 @@ class TestFormMain : public QObject, TWindowFixture {
     int items = 0;
     for (int i = 0; i < 6; ++i) items += f->CategoryButtons->Category(i)->ItemCount();
     QVERIFY(items >= 30);
-    QCOMPARE(f->aiSpotSize.size(), size_t(6));
+    QCOMPARE(f->Brush().SpotSizes.size(), size_t(6));
     QCOMPARE(f->GaugeBarSpotSize->Position(), 50);
   }
 
@@ -533,39 +534,39 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(list->Category(0)->Item(1).Hint, QString("Product A"));
     QCOMPARE(list->Category(1)->ItemCount(), 0);         // an empty second header
     QCOMPARE(list->Category(2)->Item(0).ImageIndex, 3);  // the skipped product kept its glyph index
-    QCOMPARE(f->aiSpotSize, (std::vector<int>{200, 120, 4}));
+    QCOMPARE(f->Brush().SpotSizes, (std::vector<int>{200, 120, 4}));
     QCOMPARE(list->Category(0)->TextColor(), TColor(0x00FFFFFF));  // first product is dark red
 
     // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
     QVERIFY(f->OpenImage(SamplePortraitFile()));
     QCOMPARE(f->Document.dSpotScale, 2.0);
     QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->iSpotAlpha, 90);
-    QCOMPARE(f->iSpotWeight, 4);
-    QCOMPARE(f->iGloss, 20);
-    QCOMPARE(f->clCurrentColor, TColor(0x000000FF));
+    QCOMPARE(f->Brush().Alpha, 90);
+    QCOMPARE(f->Brush().Weight, 4);
+    QCOMPARE(f->Brush().Gloss, 20);
+    QCOMPARE(f->Brush().Color, TColor(0x000000FF));
     QCOMPARE(list->Category(0)->Color(), TColor(0x000000FF));
     QCOMPARE(f->GaugeBarSpotSize->Position(), 200);  // 400 stored / 2.0
-    f->aiSpotSize[0] = 200;
+    EditBrush(f).SpotSizes[0] = 200;
     f->CategoryButtonsCategoriesItemsClick(list);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 100);
 
     list->SelectItem(0, 1);  // A: no Alpha, Weight or Gloss
     f->CategoryButtonsCategoriesItemsClick(list);
-    QCOMPARE(f->iSpotAlpha, 255);
-    QCOMPARE(f->iSpotWeight, 1);
-    QCOMPARE(f->iGloss, 0);
+    QCOMPARE(f->Brush().Alpha, 255);
+    QCOMPARE(f->Brush().Weight, 1);
+    QCOMPARE(f->Brush().Gloss, 0);
     QCOMPARE(list->Category(0)->TextColor(), TColor(0));  // white product, black text
 
     // A stored 4 at any scale puts the slider at its minimum 5, which is stored back.
-    f->aiSpotSize[2] = 4;
+    EditBrush(f).SpotSizes[2] = 4;
     f->Document.dSpotScale = 1.0;
     list->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(list);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
-    QCOMPARE(f->aiSpotSize[2], 5);
+    QCOMPARE(f->Brush().SpotSizes[2], 5);
     QCOMPARE(f->GaugeBarSpotIntensity->Position(), 70);
-    QCOMPARE(f->iCurrentCategoryIndex, 2);
+    QCOMPARE(f->Brush().Category, 2);
 
     // Two strokes with the third-category product.
     for (int stroke = 1; stroke <= 2; ++stroke) {
@@ -616,7 +617,7 @@ class TestFormMain : public QObject, TWindowFixture {
         {portrait, {80, 24, 26}}};
     for (const auto& [picture, sizes] : openings) {
       QVERIFY(f->OpenImage(picture));
-      QCOMPARE(f->aiSpotSize, sizes);
+      QCOMPARE(f->Brush().SpotSizes, sizes);
       QCOMPARE(f->GaugeBarSpotSize->Position(), 40);
     }
     f->CategoryButtons->SelectItem(2, 0);
@@ -737,7 +738,7 @@ class TestFormMain : public QObject, TWindowFixture {
     f->GaugeBarZoom->SetPosition(0);  // it opens fitted to the view
     f->GaugeBarSpotSize->SetPosition(80);
     QCOMPARE(f->BrushLayer->Radius(), 20);
-    QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
+    QCOMPARE(f->Brush().SpotSizes[f->Brush().Category], 160);
   }
 
   // Each slider shows its value beside its caption, whichever way it was set: the zoom in percent

@@ -20,6 +20,7 @@
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 class TestHistory : public QObject, TWindowFixture {
@@ -472,11 +473,11 @@ class TestHistory : public QObject, TWindowFixture {
   }
 
   void glossMarksAreClearedOnlyForGlossProducts() {
-    f->iGloss = 0;
+    EditBrush(f).Gloss = 0;
     f->Document.aGlossMatrix(3, 4) = 1;
     Stroke();
     QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 1);
-    f->iGloss = 20;
+    EditBrush(f).Gloss = 20;
     Stroke();
     QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 0);
   }

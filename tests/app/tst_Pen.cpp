@@ -81,7 +81,7 @@ class TestPen : public QObject, TWindowFixture {
     f->CategoryButtons->SelectItem(0, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
     QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
-    QCOMPARE(f->aiIntensity[0], 70);
+    QCOMPARE(f->Brush().Intensities[0], 70);
   }
 
   QWidget* Canvas() const { return f->ImgView->viewport(); }

@@ -385,10 +385,10 @@ class TestSaving : public QObject, TWindowFixture {
     QCOMPARE(f->Document.dSpotScale, 0.5);
     f->CategoryButtons->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->iCurrentCategoryIndex, 2);
+    QCOMPARE(f->Brush().Category, 2);
     f->GaugeBarSpotSize->SetPosition(75);
     f->GaugeBarSpotIntensity->SetPosition(64);
-    QCOMPARE(f->aiSpotSize[2], 38);  // 37.5 rounded half to even
+    QCOMPARE(f->Brush().SpotSizes[2], 38);  // 37.5 rounded half to even
     f->ActionSaveSpot->trigger();
     TIniFile ini(folder->File("Kosmara.ini"));
     QCOMPARE(ini.ReadInteger("Spot", "SpotSize2", 0), 76);

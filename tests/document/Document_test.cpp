@@ -40,16 +40,11 @@ THistoryRecord Product(const std::string& name) {
 struct DocumentTest : testing::Test {
   TSandbox Folder;
   TDocument Doc{Folder.Path()};
-  int ProductCalls = 0;
+  THistoryRecord LipstickRecord = Product("Lipstick");
 
   DocumentTest() { Doc.Open(Folder.Write("photo.bin", "photo"), Picture()); }
   void Paint(int x, TColor32 c = kPaint) { Doc.Drawing.SetPixel(x, 1, c); }
-  std::function<THistoryRecord()> Lipstick() {
-    return [this] {
-      ++ProductCalls;
-      return Product("Lipstick");
-    };
-  }
+  const THistoryRecord* Lipstick() const { return &LipstickRecord; }
 };
 
 TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
@@ -81,12 +76,45 @@ TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
   EXPECT_FALSE(ReadFileIdentity(Folder.File("missing")));
 }
 
+// A picture the user chose counts as saved until a stroke; one given otherwise does not.
+TEST_F(DocumentTest, AChosenPictureOpensSaved) {
+  Doc.Open(Folder.Write("chosen.bin", "chosen"), Picture(), TDocument::TOpened::Chosen);
+  EXPECT_TRUE(Doc.isSaved);
+  EXPECT_FALSE(Doc.HasUnsavedWork());
+  Paint(0);
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  EXPECT_TRUE(Doc.HasUnsavedWork());
+  Doc.Open(Folder.Write("given.bin", "given"), Picture());
+  EXPECT_FALSE(Doc.isSaved);
+}
+
+// A spot paints into the drawing picture only and names the square it changed, clipped to the
+// picture; a spot beside the picture changes nothing.
+TEST_F(DocumentTest, ASpotPaintsTheDrawingAndNamesItsSquare) {
+  TSpotParams spot;
+  spot.Center = TPoint{1, 1};
+  spot.Radius = 2;
+  spot.Color = 0xFFFF0000u;
+  spot.SpotAlpha = 255;
+  spot.Weight = 1;
+  spot.Intensity = 1.0;
+  const TRect changed = Doc.PaintSpot(spot);
+  EXPECT_EQ(changed.Left, 0);
+  EXPECT_EQ(changed.Top, 0);
+  EXPECT_EQ(changed.Right, 3);
+  EXPECT_EQ(changed.Bottom, 3);
+  EXPECT_NE(Doc.Drawing.Pixel(1, 1), kPhoto);
+  EXPECT_EQ(Doc.Bmp32ORIG.Pixel(1, 1), kPhoto);
+  EXPECT_TRUE(Doc.HasUnrecordedPaint());
+  spot.Center = TPoint{40, 40};
+  EXPECT_TRUE(Doc.PaintSpot(spot).IsEmpty());
+}
+
 TEST_F(DocumentTest, StrokeEndsRecordTheProductOfTheLeftButtonOnly) {
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded)
       << "a release always makes a step, painted or not";
   Paint(0);
   EXPECT_EQ(Doc.ReleaseStroke(false, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
-  EXPECT_EQ(ProductCalls, 1);
   ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
   EXPECT_EQ(Doc.HistoryRecord[0].Name, "Lipstick");
   EXPECT_EQ(Doc.HistoryRecord[1].Name, "");  // the right button restores the photograph
