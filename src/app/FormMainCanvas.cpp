@@ -17,7 +17,7 @@
 
 void TFormMain::CreatePaintingObjects() {
   DrawLayer = ImgView->AddLayer<TBitmapLayer>();
-  DrawLayer->Show(Document.Drawing);
+  DrawLayer->Show(FDocument.Drawing);
   BrushLayer = ImgView->AddLayer<TBrushLayer>();
   BrushLayer->SetVisible(false);
   ImgView->OnPaintStage = [this](TImgView32*, TBitmap32& buffer, int stage) {
@@ -30,11 +30,11 @@ void TFormMain::CreatePaintingObjects() {
 
 void TFormMain::UpdateBrushSize() {
   const int s = GaugeBarSpotSize->Position();
-  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), Document.dSpotScale));
+  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), FDocument.dSpotScale));
   BrushLayer->Changed();
   if (const std::optional<size_t> i = FBrush.CurrentCategory()) {
     FBrush.SpotSizeSettings[*i] = s;
-    FBrush.SpotSizes[*i] = StoredSpotSize(s, Document.dSpotScale);
+    FBrush.SpotSizes[*i] = StoredSpotSize(s, FDocument.dSpotScale);
     FBrush.Intensities[*i] = GaugeBarSpotIntensity->Position();
   }
 }
@@ -122,7 +122,7 @@ void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
   const std::optional<TSpotParams> spot =
       FBrush.Spot(ImgView->ControlToBitmap(TPoint{X, Y}), SpotRadius(BrushLayer->Radius(), ImgView->Scale()),
                   Paint, GaugeBarSpotIntensity->Position());
-  if (spot) DrawLayer->BitmapAreaChanged(Document.PaintSpot(*spot));
+  if (spot) DrawLayer->BitmapAreaChanged(FDocument.PaintSpot(*spot));
 }
 
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {

@@ -69,7 +69,7 @@ void TFormMain::ActionOpenImageExecute() {
   AttachCanvasHandlers(false);
   if (OpenPictureDialog->exec() == QDialog::Accepted && !OpenPictureDialog->selectedFiles().isEmpty()) {
     OpenChosenPicture(OpenPictureDialog->selectedFiles().first().toStdString());
-  } else if (Document.IsOpen()) {
+  } else if (FDocument.IsOpen()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
@@ -80,7 +80,7 @@ void TFormMain::OpenChosenPicture(const std::string& FileName) {
   ImgView->setEnabled(false);
   if (OpenImage(FileName, TDocument::TOpened::Chosen)) RememberRecentPicture(FileName);
   TimerPause->start();
-  if (Document.IsOpen()) AttachCanvasHandlers(true);
+  if (FDocument.IsOpen()) AttachCanvasHandlers(true);
 }
 
 bool TFormMain::OpenImage(const std::string& FileName, TDocument::TOpened opened) {
@@ -111,7 +111,7 @@ bool TFormMain::OpenImage(const std::string& FileName, TDocument::TOpened opened
   }
 
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
-  Document.Open(FileName, std::move(image), opened);
+  FDocument.Open(FileName, std::move(image), opened);
   FImageFacts = ReadImageFileFacts(FileName);
   ShowImageFileFacts();
   ShowOpenedPicture();
@@ -136,13 +136,13 @@ void TFormMain::ShowImageFileFacts() {
 }
 
 void TFormMain::ShowOpenedPicture() {
-  StatusPanels[3]->setText(QString("%1 x %2").arg(Document.iWidthOrig).arg(Document.iHeightOrig));
-  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, Document.dSpotScale);
+  StatusPanels[3]->setText(QString("%1 x %2").arg(FDocument.iWidthOrig).arg(FDocument.iHeightOrig));
+  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, FDocument.dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture keeps its blend settings; only size and pixels change.
   TBitmap32& base = ImgView->Bitmap;
-  base.AssignPixels(Document.Bmp32ORIG);
+  base.AssignPixels(FDocument.Bmp32ORIG);
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
@@ -171,17 +171,17 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
 }
 
 bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
-  const uint8_t opacity = SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha);
+  const uint8_t opacity = SavedLayerOpacity(occasion, FDocument.Drawing.MasterAlpha);
   try {
-    TDocument::TSaveOutcome outcome = Document.Save(FileName, opacity);
+    TDocument::TSaveOutcome outcome = FDocument.Save(FileName, opacity);
     if (outcome == TDocument::TSaveOutcome::PhotographChanged ||
         outcome == TDocument::TSaveOutcome::PhotographUnreadable) {
       // The work is never lost for it: the working picture can still be saved.
       const std::string text =
           (outcome == TDocument::TSaveOutcome::PhotographChanged
                ? FileMessage("PhotoChanged", "The photograph has changed or is gone since it was opened:",
-                             Document.sImageFileName)
-               : PhotographFailureText(Document.PhotographFailure())) +
+                             FDocument.sImageFileName)
+               : PhotographFailureText(FDocument.PhotographFailure())) +
           "\r\n" +
           MessageText("PhotoChangedSaveWorking",
                       "Save the retouched picture at the opened size from the working picture, without the "
@@ -189,7 +189,7 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
       if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo | DefaultButton(mbNo)) !=
           TModalResult::mrYes)
         return false;
-      outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
+      outcome = FDocument.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
     }
     if (outcome != TDocument::TSaveOutcome::Saved) return false;
   } catch (const ESaveImage& e) {
@@ -198,7 +198,7 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
         TMsgDlgType::mtError, mbOK);
     return false;
   }
-  ShowSaved(FileName, Document.MetadataLeftOut());
+  ShowSaved(FileName, FDocument.MetadataLeftOut());
   UpdateControls(true);
   return true;
 }
@@ -218,8 +218,8 @@ void TFormMain::ShowSaved(const std::string& FileName, const TMetadataLeftOut& l
 
 void TFormMain::UpdateWindowTitle() {
   const QString part = PlainWindowTitle(QString::fromStdString(
-      TitleFilePart(Document.IsOpen() ? ExtractFileName(Document.sImageFileName) : std::string(),
-                    Document.HasUnsavedWork())));
+      TitleFilePart(FDocument.IsOpen() ? ExtractFileName(FDocument.sImageFileName) : std::string(),
+                    FDocument.HasUnsavedWork())));
   QString title = windowTitle();
   const QString was = property(kTitlePrefix).toString();
   if (title.startsWith(was)) title.remove(0, was.size());
@@ -232,7 +232,7 @@ std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
       MessageText("PhotoUnreadable",
                   "The photograph could not be read again to save it at full detail; nothing was "
                   "written.");
-  const std::string& file = Document.sImageFileName;
+  const std::string& file = FDocument.sImageFileName;
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const EDecoderProcess& e) {
@@ -250,7 +250,7 @@ void TFormMain::ActionSaveSpotExecute() {
   const std::string n = std::to_string(*i);
   try {
     TIniFile ini(sIniFileName);
-    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(FBrush.SpotSizes[*i], Document.dSpotScale));
+    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(FBrush.SpotSizes[*i], FDocument.dSpotScale));
     ini.WriteInteger("Spot", "Intensity" + n, FBrush.Intensities[*i]);
   } catch (const EIniFileError& e) {
     Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);

@@ -6,9 +6,9 @@
 #include "platform/widgets/BitmapLayer.h"
 
 void TFormMain::UpdateHistoryActions() {
-  ActionUndo->setEnabled(Document.CanUndo());
-  ActionRedo->setEnabled(Document.CanRedo());
-  ActionShowUsedProducts->setEnabled(Document.IsOpen() && Document.HasSteps());
+  ActionUndo->setEnabled(FDocument.CanUndo());
+  ActionRedo->setEnabled(FDocument.CanRedo());
+  ActionShowUsedProducts->setEnabled(FDocument.IsOpen() && FDocument.HasSteps());
   UpdateWindowTitle();
 }
 
@@ -17,7 +17,7 @@ void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {
 }
 
 bool TFormMain::EndStroke() {
-  if (!Document.HasUnrecordedPaint()) return true;
+  if (!FDocument.HasUnrecordedPaint()) return true;
   return EndStrokeStep(!RestoreStrokeHeld(), true);
 }
 
@@ -28,8 +28,8 @@ bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
   const THistoryRecord* product = record ? &*record : nullptr;
   TDocument::TStrokeEnd end;
   try {
-    end = held ? Document.EndHeldStroke(byLeftButton, product, FBrush.Gloss > 0)
-               : Document.ReleaseStroke(byLeftButton, product, FBrush.Gloss > 0);
+    end = held ? FDocument.EndHeldStroke(byLeftButton, product, FBrush.Gloss > 0)
+               : FDocument.ReleaseStroke(byLeftButton, product, FBrush.Gloss > 0);
   } catch (const std::exception& e) {
     // The stroke stays in the picture and goes into the next step that can be written.
     Services().MessageDlg(
@@ -40,7 +40,7 @@ bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
     return false;
   }
   UpdateHistoryActions();
-  if (end == TDocument::TStrokeEnd::Recorded && Document.HistoryFull())
+  if (end == TDocument::TStrokeEnd::Recorded && FDocument.HistoryFull())
     Services().MessageDlg(MessageText("HistoryFull",
                                       "The edit history is full (65535 steps). Further strokes "
                                       "are still painted and are undone together with the last step."),
@@ -55,7 +55,7 @@ void TFormMain::ActionRedoExecute() { HistoryStep(true); }
 void TFormMain::HistoryStep(bool forward) {
   if (!EndStroke()) return;
   try {
-    if (forward ? Document.Redo() : Document.Undo()) DrawLayer->Changed();
+    if (forward ? FDocument.Redo() : FDocument.Undo()) DrawLayer->Changed();
   } catch (const std::exception& e) {
     const std::string text =
         forward ? MessageText("HistoryRedoError", "The edit history could not be read; nothing was redone.")

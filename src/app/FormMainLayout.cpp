@@ -21,7 +21,6 @@
 #include "app/ThemedIcons.h"
 #include "app/ToolBarButton.h"
 #include "document/ui/FormOpacitySelect.h"
-#include "help/FileVersion.h"
 #include "help/ui/FormAbout.h"
 #include "paint/ui/BrushLayer.h"
 #include "palette/GlyphRules.h"
@@ -168,31 +167,22 @@ void TFormMain::CreateMenus() {
     m->setObjectName(name);
     return m;
   };
+  // The menus' entries are the actions themselves, so that a key has one owner.
   MenuFile = addMenu("MenuFile", "File");
-  MenuOpen = ActionOpenImage;
-  MenuSave = ActionSaveImage;
-  MenuExit = ActionQuit;
-  MenuFile->addAction(MenuOpen);
-  MenuFile->addAction(MenuSave);
+  MenuFile->addAction(ActionOpenImage);
+  MenuFile->addAction(ActionSaveImage);
   MenuFile->addSeparator()->setObjectName("N4");
-  MenuFile->addAction(MenuExit);
+  MenuFile->addAction(ActionQuit);
   MenuEdit = addMenu("MenuEdit", "Edit");
-  MenuUndo = ActionUndo;
-  MenuRedo = ActionRedo;
-  MenuEdit->addAction(MenuUndo);
-  MenuEdit->addAction(MenuRedo);
+  MenuEdit->addAction(ActionUndo);
+  MenuEdit->addAction(ActionRedo);
   ools1 = addMenu("ools1", "Extras");
-  MenuOpacitySettings = ActionShowFormOpacitySelect;
-  MenuSaveSpot = ActionSaveSpot;
-  MenuShowUsedProducts = ActionShowUsedProducts;
-  ools1->addAction(MenuOpacitySettings);
-  ools1->addAction(MenuSaveSpot);
-  ools1->addAction(MenuShowUsedProducts);
+  ools1->addAction(ActionShowFormOpacitySelect);
+  ools1->addAction(ActionSaveSpot);
+  ools1->addAction(ActionShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
-  MenuHilfe = ActionHelp;
-  MenuContextHelp = ActionContextHelp;
-  MenuHelp->addAction(MenuHilfe);
-  MenuHelp->addAction(MenuContextHelp);
+  MenuHelp->addAction(ActionHelp);
+  MenuHelp->addAction(ActionContextHelp);
   MenuHelp->addSeparator()->setObjectName("N2");
   MenuHelp->addAction(MenuAbout);
   CreateNavigation();
@@ -426,10 +416,6 @@ void TFormMain::MenuAboutClick() {
   if (!FormAbout) return;
   FormAbout->show();
   FormAbout->raise();
-}
-
-std::string TFormMain::Sto_GetFmtFileVersion(const std::string& FileName, const std::string& Fmt) {
-  return ::Sto_GetFmtFileVersion(FileName, Fmt);
 }
 
 void TFormMain::UpdateControls(bool pImgLoaded) {

@@ -76,13 +76,12 @@ void TFormMain::FormCreate() {
   // Each running instance keeps its history in a folder of its own inside the private folder.
   const std::string privateFolder = GetTempDirectory();
   FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
-  sTempPath = FHistoryFolder->Path();
-  Document.SetHistoryFolder(sTempPath);
+  FDocument.SetHistoryFolder(FHistoryFolder->Path());
   CheckPaletteKey();
   const std::string folder = privateFolder + "Kosmara/";
   ForceDirectories(folder);
   CheckFreeDiskSpace(folder);
-  Document.Close();
+  FDocument.Close();
   FBrush.Alpha = 128;
   iAnimationDirectionSign = -1;
   isWheel = false;
@@ -155,7 +154,7 @@ void TFormMain::FormShow() {
   ActionLoadPaletteExecute();
   if (!FBrush.SpotSizes.empty())
     GaugeBarSpotSize->SetPositionQuietly(
-        SpotSliderValue(FBrush.SpotSizes[0], Document.dSpotScale));  // at least 5
+        SpotSliderValue(FBrush.SpotSizes[0], FDocument.dSpotScale));  // at least 5
   if (!FBrush.Intensities.empty()) GaugeBarSpotIntensity->SetPosition(FBrush.Intensities[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);
@@ -164,7 +163,7 @@ void TFormMain::FormShow() {
 
 bool TFormMain::FormCloseQuery() {
   EndStroke();
-  if (!Document.HasUnsavedWork()) return true;
+  if (!FDocument.HasUnsavedWork()) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {
     case TModalResult::mrNo:
@@ -203,7 +202,7 @@ void TFormMain::FormClose() {
   } catch (const EIniFileError& e) {
     Services().MessageDlg(SettingsMessage(e), TMsgDlgType::mtError, mbOK);
   }
-  Document.Close();
+  FDocument.Close();
   LangIni.reset();
 }
 

@@ -80,7 +80,7 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
   ReadSpotSettings(sIniFileName, n, FBrush.SpotSizeSettings, FBrush.Intensities);
-  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, Document.dSpotScale);
+  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, FDocument.dSpotScale);
 
   const std::vector<TProduct>& products = FPalette.Products();
   for (size_t k = 0; k < products.size(); ++k) {
@@ -139,7 +139,7 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   category->SetTextColor(TextColorOn(category->Color()));
 
   if (const std::optional<size_t> i = FBrush.CurrentCategory()) {
-    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(FBrush.SpotSizes[*i], Document.dSpotScale));
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(FBrush.SpotSizes[*i], FDocument.dSpotScale));
     GaugeBarSpotIntensity->SetPositionQuietly(FBrush.Intensities[*i]);
   }
   GaugeBarSpotSizeChange(GaugeBarSpotSize);

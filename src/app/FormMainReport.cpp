@@ -14,11 +14,11 @@ void TFormMain::ActionShowUsedProductsExecute() {
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()
                            : std::string());
-  const std::string page = UsedProductsPage(Document.HistoryRecord, Document.iEditMaxCount, captions,
+  const std::string page = UsedProductsPage(FDocument.HistoryRecord, FDocument.iEditMaxCount, captions,
                                             MessageText("ProductLink", "Product on the web"));
 
   // Written through a new file that replaces the old page only when complete.
-  const std::string fileName = UsedProductsFileName(sTempPath);
+  const std::string fileName = UsedProductsFileName(FDocument.HistoryFolder());
   try {
     WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
   } catch (const EFileError& e) {

@@ -135,7 +135,7 @@ void TFormMain::SetViewMode(TViewMode mode) {
 void TFormMain::ShowPhotographPicture() {
   if (FViewMode != TViewMode::SideBySide) return;
   TBitmap32& picture = ImgViewPhotograph->Bitmap;
-  picture.AssignPixels(Document.Bmp32ORIG);
+  picture.AssignPixels(FDocument.Bmp32ORIG);
   picture.MasterAlpha = 255;
   ImgViewPhotograph->BitmapChanged();
   FollowWorkView();

@@ -21,6 +21,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -38,8 +39,8 @@ class TestDecoder : public QObject, TWindowFixture {
 
   // The open document is still the one opened in init, and nothing was asked.
   void VerifyDocumentUnchanged() {
-    QCOMPARE(Form()->Document.sImageFileName, opened);
-    VERIFY_SAME_BITMAP(openedPixels, Form()->ImgView->Bitmap);
+    QCOMPARE(Form()->Document().sImageFileName, opened);
+    VERIFY_SAME_BITMAP(openedPixels, View(Form())->Bitmap);
   }
   // The one message shown, which must hold text.
   void VerifyOneMessageWith(const std::string& text) {
@@ -55,7 +56,7 @@ class TestDecoder : public QObject, TWindowFixture {
     Form()->UseDecoderProcess(kHelper);
     opened = Picture("opened.bmp", 120, 90);
     QVERIFY(Form()->OpenImage(opened));
-    openedPixels.Assign(Form()->ImgView->Bitmap);
+    openedPixels.Assign(View(Form())->Bitmap);
     QVERIFY(services->Messages.empty());
   }
   void cleanup() {
@@ -66,8 +67,8 @@ class TestDecoder : public QObject, TWindowFixture {
   void pictureIsTheOneDecodedInThisProcess() {
     const std::string portrait = SamplePortraitFile();
     QVERIFY(Form()->OpenImage(portrait));
-    VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, Form()->ImgView->Bitmap);
-    QCOMPARE(Form()->Document.sImageFileName, portrait);
+    VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, View(Form())->Bitmap);
+    QCOMPARE(Form()->Document().sImageFileName, portrait);
   }
 
   void brokenFileCouldNotBeDecoded() {
@@ -83,8 +84,8 @@ class TestDecoder : public QObject, TWindowFixture {
   void helperKilledMidDecode() {
     Form()->UseDecoderProcess(kHelper, "hang");
     QTimer::singleShot(100, [this] {
-      QVERIFY(Form()->DecoderWaiting);
-      ::kill(Form()->DecoderWaiting->Process().Pid(), SIGKILL);
+      QVERIFY(DecoderWaiting(Form()));
+      ::kill(DecoderWaiting(Form())->Process().Pid(), SIGKILL);
     });
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("could not be decoded.");
@@ -120,7 +121,7 @@ class TestDecoder : public QObject, TWindowFixture {
     bool dialogSeen = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-      TDecoderWait* wait = Form()->DecoderWaiting;
+      TDecoderWait* wait = DecoderWaiting(Form());
       if (!wait || !wait->Dialog()) return;
       dialogSeen = true;
       poll.stop();
@@ -141,7 +142,7 @@ class TestDecoder : public QObject, TWindowFixture {
     Form()->UseDecoderProcess(kHelper, "stop");
     pid_t helper = 0;
     QTimer::singleShot(100, [&] {
-      helper = Form()->DecoderWaiting->Process().Pid();
+      helper = DecoderWaiting(Form())->Process().Pid();
       Form()->close();
     });
     QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
@@ -150,7 +151,7 @@ class TestDecoder : public QObject, TWindowFixture {
     QVERIFY(services->Messages.empty());
     // Reaped at once: the process is gone.
     QCOMPARE(::kill(helper, 0), -1);
-    QVERIFY(!Form()->Document.IsOpen());  // the close ended the document that was open
+    QVERIFY(!Form()->Document().IsOpen());  // the close ended the document that was open
   }
 
   void productPicturesGoThroughTheHelper() {
@@ -163,17 +164,17 @@ class TestDecoder : public QObject, TWindowFixture {
                          "\nFileName=swatch.bmp\n");
     Start();
     Form()->UseDecoderProcess(kHelper);
-    Form()->CategoryButtons->SelectItem(0, 0);
-    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
-    QCOMPARE(Form()->ImageProduct->pixmap().size(), QSize(60, 40));
+    CategoryList(Form())->SelectItem(0, 0);
+    Form()->CategoryButtonsCategoriesItemsClick(CategoryList(Form()));
+    QCOMPARE(Label(Form(), "ImageProduct")->pixmap().size(), QSize(60, 40));
     QVERIFY(services->Messages.empty());
 
     // A helper that breaks its filter: the product picture was decoded by it, not in here.
     Form()->UseDecoderProcess(kHelper, "open");
-    const qint64 shown = Form()->ImageProduct->pixmap().cacheKey();
-    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
+    const qint64 shown = Label(Form(), "ImageProduct")->pixmap().cacheKey();
+    Form()->CategoryButtonsCategoriesItemsClick(CategoryList(Form()));
     VerifyOneMessageWith("could not be decoded.");
-    QCOMPARE(Form()->ImageProduct->pixmap().cacheKey(), shown);
+    QCOMPARE(Label(Form(), "ImageProduct")->pixmap().cacheKey(), shown);
   }
 
   // Saving at full detail streams the photograph from the helper and writes what the save in this
@@ -182,13 +183,13 @@ class TestDecoder : public QObject, TWindowFixture {
   void savingStreamsThePhotographAndAHelperDyingWritesNothing() {
     const std::string photo = Picture("large.bmp", 1600, 1200);
     QVERIFY(Form()->OpenImage(photo));
-    QVERIFY(!Form()->Document.Photo);
-    Form()->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    QVERIFY(!Form()->Document().Photo);
+    DrawingLayer(Form())->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     Form()->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
     const std::string streamed = folder->File("streamed.jpg"), here = folder->File("here.jpg");
     QVERIFY(Form()->SaveImageAs(streamed));
     PictureRowsDecoder() = nullptr;
-    QCOMPARE(Form()->Document.Save(here, 255), TDocument::TSaveOutcome::Saved);
+    QCOMPARE(EditDocument(Form()).Save(here, 255), TDocument::TSaveOutcome::Saved);
     QVERIFY(FileBytes(streamed) == FileBytes(here));
     QVERIFY(services->Messages.empty());
 

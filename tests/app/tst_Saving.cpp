@@ -28,6 +28,7 @@
 #include "platform/widgets/GaugeBar.h"
 #include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 const QString kSaveDialog = "SavePictureDialog", kOpenDialog = "OpenPictureDialog";
@@ -38,12 +39,12 @@ class TestSaving : public QObject, TWindowFixture {
   TFormMain* f = nullptr;
 
   void Stroke() {
-    f->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    DrawingLayer(f)->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     f->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
   }
   // Runs the save command; while its dialog is open, answer does what the user would.
   bool SaveThroughDialog(const std::function<void(QFileDialog*)>& answer) {
-    QTimer::singleShot(0, f->SavePictureDialog, [this, answer] { answer(f->SavePictureDialog); });
+    QTimer::singleShot(0, FileDialog(f, "SavePictureDialog"), [this, answer] { answer(FileDialog(f, "SavePictureDialog")); });
     return f->SaveImage();
   }
   // What the user does in a file dialog, and in which one.
@@ -124,7 +125,7 @@ class TestSaving : public QObject, TWindowFixture {
       QCOMPARE(filter, QString("JPG-Graphics (*.jpg)"));
       QCOMPARE(suffix, QString("jpg"));
     }
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QVERIFY(services->Messages.empty());
   }
 
@@ -137,14 +138,14 @@ class TestSaving : public QObject, TWindowFixture {
     }));
     QVERIFY(FileExists(folder->File("retouched.jpg")));
     QCOMPARE(FreeImage_GetFileType(folder->File("retouched.jpg").c_str(), 0), FIF_JPEG);
-    QVERIFY(f->Document.isSaved);
+    QVERIFY(f->Document().isSaved);
     QVERIFY(f->close());  // saved: no question
     QVERIFY(services->Messages.empty());
   }
 
   void reducedPictureIsSavedAtTheOpenedSize() {
     QVERIFY(f->OpenImage(Picture("picture.bmp", 3000, 2000)));
-    QCOMPARE(f->DrawLayer->Bitmap().Width(), 1024);
+    QCOMPARE(DrawingLayer(f)->Bitmap().Width(), 1024);
     Stroke();
     QVERIFY(f->SaveImageAs(folder->File("big.png")));
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
@@ -158,7 +159,7 @@ class TestSaving : public QObject, TWindowFixture {
   void changedPhotographAsksBeforeTheWorkingSizeSave() {
     const std::string photo = Picture("picture.bmp", 3000, 2000);
     QVERIFY(f->OpenImage(photo));
-    f->Document.Photo.reset();  // as when it could not be kept in memory
+    EditDocument(f).Photo.reset();  // as when it could not be kept in memory
     Stroke();
     SavePicture(Gradient(3000, 2000).get(), FIF_PNG, photo);
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
@@ -170,7 +171,7 @@ class TestSaving : public QObject, TWindowFixture {
       QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
       QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
       QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
-      QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
+      QCOMPARE(f->Document().isSaved, answer == TModalResult::mrYes);
     }
     FIBITMAP* back = LoadHeader(folder->File("work.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
@@ -184,7 +185,7 @@ class TestSaving : public QObject, TWindowFixture {
     const std::string photo = SavePicture(SamplePhoto(3000, 2000).get(), FIF_PNG, folder->File("photo.png"));
     TFreeImageBitmap original(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
     QVERIFY(f->OpenImage(photo));
-    f->Document.Photo.reset();  // as the program opens: saving reads the photograph again
+    EditDocument(f).Photo.reset();  // as the program opens: saving reads the photograph again
     for (int save = 0; save < 2; ++save) {
       Stroke();
       QVERIFY(f->SaveImageAs(photo));
@@ -208,10 +209,10 @@ class TestSaving : public QObject, TWindowFixture {
     std::string profile(kMaxJpegProfileBytes + 1, '\0');
     FreeImage_CreateICCProfile(picture.get(), profile.data(), long(profile.size()));
     QVERIFY(f->OpenImage(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
-    QCOMPARE(f->Document.Metadata.IccProfile.size(), profile.size());
+    QCOMPARE(f->Document().Metadata.IccProfile.size(), profile.size());
     Stroke();
     QVERIFY(f->SaveImageAs(folder->File("out.jpg")));
-    QVERIFY(f->StatusBar->currentMessage().contains("colour profile"));
+    QVERIFY(StatusBarOf(f)->currentMessage().contains("colour profile"));
     QVERIFY(services->Messages.empty());
     TFreeImageBitmap back(FreeImage_Load(FIF_JPEG, folder->File("out.jpg").c_str(), 0));
     QVERIFY(back);
@@ -290,7 +291,7 @@ class TestSaving : public QObject, TWindowFixture {
     services->Answers = {TModalResult(answer)};
     {
       TWriteFaultScope fault(TWriteStep::Create, saveAs == "fails" ? EACCES : 0, "work.png");
-      QCOMPARE(Answering(answers, [&] { f->ActionOpenImage->trigger(); }), dialogs);
+      QCOMPARE(Answering(answers, [&] { Action(f, "ActionOpenImage")->trigger(); }), dialogs);
     }
     QCOMPARE(services->Messages.size(), size_t(saveAs == "fails" ? 2 : 1));  // then the write error
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
@@ -300,17 +301,17 @@ class TestSaving : public QObject, TWindowFixture {
     QCOMPARE(FileExists(work), saved);
     if (saved) QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));
     if (opened) {
-      QCOMPARE(f->Document.sImageFileName, second);
-      QCOMPARE(f->Document.iWidthOrig, 40u);
-      QCOMPARE(int(f->Document.iEditMaxCount), 0);
-      QVERIFY(f->Document.HistoryRecord.empty());
-      QVERIFY(f->Document.isSaved);
+      QCOMPARE(f->Document().sImageFileName, second);
+      QCOMPARE(f->Document().iWidthOrig, 40u);
+      QCOMPARE(int(f->Document().iEditMaxCount), 0);
+      QVERIFY(f->Document().HistoryRecord.empty());
+      QVERIFY(f->Document().isSaved);
     } else {
-      QCOMPARE(f->Document.sImageFileName, first);
-      QCOMPARE(int(f->Document.iEditCount), 1);
-      QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
-      QCOMPARE(f->Document.isSaved, saved);
-      QCOMPARE(int(f->DrawLayer->Bitmap().MasterAlpha), 1);  // the comparison is as it was
+      QCOMPARE(f->Document().sImageFileName, first);
+      QCOMPARE(int(f->Document().iEditCount), 1);
+      QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
+      QCOMPARE(f->Document().isSaved, saved);
+      QCOMPARE(int(DrawingLayer(f)->Bitmap().MasterAlpha), 1);  // the comparison is as it was
     }
   }
 
@@ -322,7 +323,7 @@ class TestSaving : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());  // the close question still comes
   }
@@ -351,11 +352,11 @@ class TestSaving : public QObject, TWindowFixture {
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
     QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
     QVERIFY(FindFiles(folder->Path(), ".*").empty());
     QVERIFY(f->SaveImageAs(name));  // room again
-    QVERIFY(f->Document.isSaved);
+    QVERIFY(f->Document().isSaved);
   }
 
   void readOnlyFolderOfTheSystem() {
@@ -369,27 +370,27 @@ class TestSaving : public QObject, TWindowFixture {
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {
     QVERIFY(!f->SaveImageAs(folder->File("empty.jpg")));
     QVERIFY(!FileExists(folder->File("empty.jpg")));
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QVERIFY(services->Messages.empty());
   }
 
   void spotSavingWritesTheSliderValueOfTheCurrentCategory() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nIntensity0=30\n");
     QVERIFY(f->OpenImage(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
-    QCOMPARE(f->Document.dSpotScale, 0.5);
-    f->CategoryButtons->SelectItem(2, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QCOMPARE(f->Document().dSpotScale, 0.5);
+    CategoryList(f)->SelectItem(2, 0);
+    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
     QCOMPARE(f->Brush().Category, 2);
-    f->GaugeBarSpotSize->SetPosition(75);
-    f->GaugeBarSpotIntensity->SetPosition(64);
+    Slider(f, "GaugeBarSpotSize")->SetPosition(75);
+    Slider(f, "GaugeBarSpotIntensity")->SetPosition(64);
     QCOMPARE(f->Brush().SpotSizes[2], 38);  // 37.5 rounded half to even
-    f->ActionSaveSpot->trigger();
+    Action(f, "ActionSaveSpot")->trigger();
     TIniFile ini(folder->File("Kosmara.ini"));
     QCOMPARE(ini.ReadInteger("Spot", "SpotSize2", 0), 76);
     QCOMPARE(ini.ReadInteger("Spot", "Intensity2", 0), 64);
