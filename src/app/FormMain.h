@@ -256,7 +256,7 @@ class TFormMain : public QMainWindow {
   TBitmapLayer* DrawLayer = nullptr;  // owned by ImgView; shows FDocument.Drawing
   TBrushLayer* BrushLayer = nullptr;  // owned by ImgView
   TBrush FBrush;
-  TPalette FPalette;  // the palette as last loaded (ActionLoadPaletteExecute)
+  TPalette FPalette;                          // the palette as last loaded (ActionLoadPaletteExecute)
   std::unique_ptr<TInterfaceBA> InterfaceBA;  // the exchange, only while the receive step runs
   std::vector<std::string> slParameters;      // command-line parameters 1 .. n (host exchange)
   std::string sProgramFolder, sIniFileName, sPaletteFileName, sLangFileName, m_asHelpFile;

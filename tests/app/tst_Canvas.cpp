@@ -58,10 +58,9 @@ class TestCanvas : public QObject, TWindowFixture {
   void Open(int product = 0) {
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
+    QVERIFY(OpenPicture(picture));
     QCOMPARE(f->Document().dSpotScale, 1.0);
-    CategoryList(f)->SelectItem(0, product);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(0, product);
     QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 60);
     QCOMPARE(f->Brush().Intensities[0], 70);
   }
@@ -230,7 +229,7 @@ class TestCanvas : public QObject, TWindowFixture {
     folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n");
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
+    QVERIFY(OpenPicture(picture));
     const TBitmap32 before = DrawingLayer(f)->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));

@@ -55,7 +55,7 @@ class TestDecoder : public QObject, TWindowFixture {
     Start();
     Form()->UseDecoderProcess(kHelper);
     opened = Picture("opened.bmp", 120, 90);
-    QVERIFY(Form()->OpenImage(opened));
+    QVERIFY(OpenPicture(opened));
     openedPixels.Assign(View(Form())->Bitmap);
     QVERIFY(services->Messages.empty());
   }
@@ -66,7 +66,7 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void pictureIsTheOneDecodedInThisProcess() {
     const std::string portrait = SamplePortraitFile();
-    QVERIFY(Form()->OpenImage(portrait));
+    QVERIFY(OpenPicture(portrait));
     VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, View(Form())->Bitmap);
     QCOMPARE(Form()->Document().sImageFileName, portrait);
   }
@@ -74,7 +74,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void brokenFileCouldNotBeDecoded() {
     // A JPEG that ends after its first marker.
     const std::string broken = folder->Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
-    QVERIFY(!Form()->OpenImage(broken));
+    QVERIFY(!OpenPicture(broken));
     // The helper's refusal, in the language's words for a damaged picture (a crash reads otherwise).
     VerifyOneMessageWith("The picture in this file cannot be read; the file may be damaged:\n\"" + broken +
                          "\"");
@@ -87,7 +87,7 @@ class TestDecoder : public QObject, TWindowFixture {
       QVERIFY(DecoderWaiting(Form()));
       ::kill(DecoderWaiting(Form())->Process().Pid(), SIGKILL);
     });
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("could not be decoded.");
     VerifyDocumentUnchanged();
   }
@@ -95,7 +95,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void hangingHelperTookTooLong() {
     DecoderLimits().CpuSeconds = 1;
     Form()->UseDecoderProcess(kHelper, "hang");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
   }
@@ -103,7 +103,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void stoppedHelperTookTooLong() {
     DecoderLimits().WallMilliseconds = 300;
     Form()->UseDecoderProcess(kHelper, "stop");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
   }
@@ -111,7 +111,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void allocatingHelperTakesTooMuchMemory() {
     DecoderLimits().MarginBytes = uint64_t(32) << 20;
     Form()->UseDecoderProcess(kHelper, "allocate");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("takes more memory than allowed.");
     VerifyDocumentUnchanged();
   }
@@ -131,7 +131,7 @@ class TestDecoder : public QObject, TWindowFixture {
     poll.start(50);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     QVERIFY(dialogSeen);
     QVERIFY(timer.elapsed() >= TDecoderWait::kDialogDelayMs);
     QVERIFY(services->Messages.empty());  // cancelled: nothing to report
@@ -145,7 +145,7 @@ class TestDecoder : public QObject, TWindowFixture {
       helper = DecoderWaiting(Form())->Process().Pid();
       Form()->close();
     });
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     QVERIFY(helper > 0);
     QVERIFY(!Form()->isVisible());
     QVERIFY(services->Messages.empty());
@@ -164,8 +164,7 @@ class TestDecoder : public QObject, TWindowFixture {
                          "\nFileName=swatch.bmp\n");
     Start();
     Form()->UseDecoderProcess(kHelper);
-    CategoryList(Form())->SelectItem(0, 0);
-    Form()->CategoryButtonsCategoriesItemsClick(CategoryList(Form()));
+    ChooseProduct(0, 0);
     QCOMPARE(Label(Form(), "ImageProduct")->pixmap().size(), QSize(60, 40));
     QVERIFY(services->Messages.empty());
 
@@ -182,12 +181,12 @@ class TestDecoder : public QObject, TWindowFixture {
   // it was, says why, and offers the working-size save.
   void savingStreamsThePhotographAndAHelperDyingWritesNothing() {
     const std::string photo = Picture("large.bmp", 1600, 1200);
-    QVERIFY(Form()->OpenImage(photo));
+    QVERIFY(OpenPicture(photo));
     QVERIFY(!Form()->Document().Photo);
     DrawingLayer(Form())->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     Form()->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
     const std::string streamed = folder->File("streamed.jpg"), here = folder->File("here.jpg");
-    QVERIFY(Form()->SaveImageAs(streamed));
+    QVERIFY(SaveAs(streamed));
     PictureRowsDecoder() = nullptr;
     QCOMPARE(EditDocument(Form()).Save(here, 255), TDocument::TSaveOutcome::Saved);
     QVERIFY(FileBytes(streamed) == FileBytes(here));
@@ -198,7 +197,7 @@ class TestDecoder : public QObject, TWindowFixture {
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Messages.clear();
       services->Answers = {answer};
-      QCOMPARE(Form()->SaveImageAs(streamed), answer == TModalResult::mrYes);
+      QCOMPARE(SaveAs(streamed), answer == TModalResult::mrYes);
       VerifyOneMessageWith(
           "The photograph could not be read again to save it at full detail; nothing was written.");
       VerifyOneMessageWith("could not be decoded.");
@@ -210,7 +209,7 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void missingHelperIsAMessageNotADecodeInHere() {
     Form()->UseDecoderProcess(folder->File("kosmara-decode"));
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("The picture decoder of Kosmara is missing");
     VerifyDocumentUnchanged();
   }

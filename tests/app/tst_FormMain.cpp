@@ -202,7 +202,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(!View(f)->OnMouseDown);
     QVERIFY(Action(f, "ActionOpenImage")->isEnabled());
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(services->Messages.empty());
     QVERIFY(Slider(f, "GaugeBarZoom")->isEnabled() && Slider(f, "GaugeBarSpotSize")->isEnabled());
     QVERIFY(Action(f, "ActionSaveImage")->isEnabled() && Action(f, "ActionSaveSpot")->isEnabled());
@@ -212,7 +212,8 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(Outline(f)->Visible());
     QVERIFY(View(f)->OnMouseDown);
     QVERIFY(!Action(f, "ActionUndo")->isEnabled() && !Action(f, "ActionRedo")->isEnabled());
-    QVERIFY(!Action(f, "ActionShowUsedProducts")->isEnabled() && !Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(!Action(f, "ActionShowUsedProducts")->isEnabled() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
     QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible());
     // Black text on the pale headers, white on the first lipstick's crimson, which the opening chose.
     for (int i = 0; i < CategoryList(f)->CategoryCount(); ++i) {
@@ -224,12 +225,13 @@ class TestFormMain : public QObject, TWindowFixture {
     EditDocument(f).iEditMaxCount = 2;
     f->UpdateControls(true);
     QVERIFY(Action(f, "ActionUndo")->isEnabled() && Action(f, "ActionRedo")->isEnabled());
-    QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled() && Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled() &&
+            Action(f, "ActionShowUsedProducts")->isEnabled());
   }
 
   void comparisonWindowOpacityReachesTheDrawingLayer() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
     QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(100));
@@ -239,14 +241,14 @@ class TestFormMain : public QObject, TWindowFixture {
     DrawingLayer(f)->SetVisible(true);
     f->UpdateControls(true);  // applies the slider's position
     QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(40));
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QCOMPARE(compare->Opacity(), uint8_t(255));
     QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void comparisonAnimationTurnsInTheMainWindowAndStopsOnClose() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->SetOpacity(5);
     compare->TimerAnimationTimer();
@@ -283,12 +285,13 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(int, workW);
     QFETCH(int, workH);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(Picture("picture.bmp", w, h)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", w, h)));
     QCOMPARE(f->Document().dSpotScale, scale);
     QCOMPARE(f->Document().iWidthOrig, uint32_t(w));
     QCOMPARE(f->Document().iHeightOrig, uint32_t(h));
-    for (const TBitmap32* b : std::initializer_list<const TBitmap32*>{
-             &View(f)->Bitmap, &DrawingLayer(f)->Bitmap(), &f->Document().Bmp32WORK, &f->Document().Bmp32ORIG}) {
+    for (const TBitmap32* b :
+         std::initializer_list<const TBitmap32*>{&View(f)->Bitmap, &DrawingLayer(f)->Bitmap(),
+                                                 &f->Document().Bmp32WORK, &f->Document().Bmp32ORIG}) {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
@@ -305,7 +308,7 @@ class TestFormMain : public QObject, TWindowFixture {
   void targaOpensThroughItsExtension() {
     TFormMain* f = Start();
     const std::string tga = Picture("face.tga", 40, 30, FIF_TARGA);
-    QVERIFY(f->OpenImage(tga));
+    QVERIFY(OpenPicture(tga));
     QCOMPARE(View(f)->Bitmap.Width(), 40);
     QVERIFY(services->Messages.empty());
   }
@@ -327,11 +330,12 @@ class TestFormMain : public QObject, TWindowFixture {
     QFile in(QString::fromStdString(plain));
     QVERIFY(in.open(QIODevice::ReadOnly));
     const std::string rotated = folder->Write("camera.jpg", WithOrientation(in.readAll().toStdString(), 6));
-    QVERIFY(f->OpenImage(rotated));
+    QVERIFY(OpenPicture(rotated));
     QCOMPARE(f->Document().iWidthOrig, 32u);
     QCOMPARE(f->Document().iHeightOrig, 64u);
     QCOMPARE(StatusPanel(f, 3)->text(), QString("32 x 64"));
-    const TColor32 top = DrawingLayer(f)->Bitmap().Pixel(16, 8), bottom = DrawingLayer(f)->Bitmap().Pixel(16, 56);
+    const TColor32 top = DrawingLayer(f)->Bitmap().Pixel(16, 8),
+                   bottom = DrawingLayer(f)->Bitmap().Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
@@ -355,7 +359,7 @@ class TestFormMain : public QObject, TWindowFixture {
     const std::string picture = Picture("picture.bmp", 40, 30);
     Picture("portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
     TFormMain* f = Start();
-    if (save) QVERIFY(f->OpenImage(picture));
+    if (save) QVERIFY(OpenPicture(picture));
     QFileDialog* dialog = save ? FileDialog(f, "SavePictureDialog") : FileDialog(f, "OpenPictureDialog");
     QWidget* list = nullptr;
     QTimer::singleShot(0, dialog, [&] {
@@ -383,7 +387,7 @@ class TestFormMain : public QObject, TWindowFixture {
   void failedOpenKeepsThePreviousPicture() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     const std::string history = f->Document().HistoryFolder() + "KOSMtmpBMP0.bmp";
     folder->Write("tmp/placeholder", "");  // the temp folder exists
     {
@@ -398,17 +402,17 @@ class TestFormMain : public QObject, TWindowFixture {
     const QString panel = StatusPanel(f, 0)->text();
 
     const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
-    QVERIFY(!f->OpenImage(garbage));
+    QVERIFY(!OpenPicture(garbage));
     QCOMPARE(services->Messages.back().Text, std::string("Error reading langfile - OM167 \"") + garbage +
                                                  "\" \r\nError reading langfile - OM167");
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtError);
 
     const std::string brokenTga = folder->Write("broken.tga", "");
-    QVERIFY(!f->OpenImage(brokenTga));
+    QVERIFY(!OpenPicture(brokenTga));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     SetImageMemoryCeiling(1 << 19);  // half of what the portrait's 32-bit copy takes
-    const bool opened = f->OpenImage(SamplePortraitFile());
+    const bool opened = OpenPicture(SamplePortraitFile());
     SetImageMemoryCeiling(std::nullopt);
     QVERIFY(!opened);
     QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the picture:\n\"" +
@@ -441,7 +445,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(QString, name);
     QFETCH(QString, message);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     const TColor32 pixel = DrawingLayer(f)->Bitmap().Pixel(10, 10);
     const int width = DrawingLayer(f)->Bitmap().Width();
 
@@ -461,7 +465,7 @@ class TestFormMain : public QObject, TWindowFixture {
       bytes = WithScans(ReadWholeFile(folder->File("saved")), 501);
     }
     const std::string path = folder->Write(name.toStdString(), bytes);
-    QVERIFY(!f->OpenImage(path));
+    QVERIFY(!OpenPicture(path));
     QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
     QCOMPARE(f->Document().sImageFileName, SamplePortraitFile());
     QCOMPARE(DrawingLayer(f)->Bitmap().Width(), width);
@@ -538,7 +542,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(list->Category(0)->TextColor(), TColor(0x00FFFFFF));  // first product is dark red
 
     // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QCOMPARE(f->Document().dSpotScale, 2.0);
     QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
     QCOMPARE(f->Brush().Alpha, 90);
@@ -592,13 +596,12 @@ class TestFormMain : public QObject, TWindowFixture {
     TFormMain* f = Start();
     TButtonCategory* first = CategoryList(f)->Category(0);
     for (int opening = 0; opening < 2; ++opening) {
-      QVERIFY(f->OpenImage(SamplePortraitFile()));  // the first product, Ink, stays chosen
+      QVERIFY(OpenPicture(SamplePortraitFile()));  // the first product, Ink, stays chosen
       QCOMPARE(first->Color(), TColor(0));
       QCOMPARE(first->TextColor(), TColor(0x00FFFFFF));
       QCOMPARE(CategoryList(f)->Category(1)->TextColor(), TColor(0));  // its pale header
     }
-    CategoryList(f)->SelectItem(0, 1);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(0, 1);
     QCOMPARE(first->Color(), TColor(0x00FFFFFF));
     QCOMPARE(first->TextColor(), TColor(0));
   }
@@ -616,12 +619,11 @@ class TestFormMain : public QObject, TWindowFixture {
         {portrait, {80, 24, 26}},
         {portrait, {80, 24, 26}}};
     for (const auto& [picture, sizes] : openings) {
-      QVERIFY(f->OpenImage(picture));
+      QVERIFY(OpenPicture(picture));
       QCOMPARE(f->Brush().SpotSizes, sizes);
       QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 40);
     }
-    CategoryList(f)->SelectItem(2, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(2, 0);
     QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 13);  // the size as set, after five openings
   }
 
@@ -635,16 +637,13 @@ class TestFormMain : public QObject, TWindowFixture {
                          "[Broken]\nCategory=1\nFilePath=" +
                          folder->Write("broken.bmp", "not a bitmap") + "\n");
     TFormMain* f = Start();
-    CategoryList(f)->SelectItem(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
     QVERIFY(Label(f, "ImageProduct")->pixmap().isNull());
     QCOMPARE(Label(f, "ImageProduct")->height(), 200);
-    CategoryList(f)->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(0, 0);
     QCOMPARE(Label(f, "ImageProduct")->pixmap().size(), QSize(60, 40));
     QCOMPARE(Label(f, "ImageProduct")->height(), 40);
-    CategoryList(f)->SelectItem(0, 1);  // C:\Picsa.bmp does not exist
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(0, 1);  // C:\Picsa.bmp does not exist
     QCOMPARE(Label(f, "ImageProduct")->height(), 200);
     QVERIFY(!Label(f, "ImageProduct")->pixmap().isNull());
     QVERIFY(services->Messages.empty());
@@ -675,7 +674,7 @@ class TestFormMain : public QObject, TWindowFixture {
                  "\nFilePath=" + folder->Path() + "\nFileName=swatch.bmp\n";
     folder->WritePalette(palette);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));  // shows the first product's picture
+    QVERIFY(OpenPicture(SamplePortraitFile()));  // shows the first product's picture
     for (const int height : {f->height(), f->height() - 150}) {
       f->resize(f->width(), height);
       QCoreApplication::processEvents();
@@ -696,7 +695,7 @@ class TestFormMain : public QObject, TWindowFixture {
     folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n[Y]\nCategory=-3\n");
     TFormMain* f = Start();
     QCOMPARE(CategoryList(f)->CategoryCount(), 0);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(!CategoryList(f)->SelectedItem().Valid());
   }
 
@@ -718,7 +717,7 @@ class TestFormMain : public QObject, TWindowFixture {
     QVERIFY(Outline(f)->Center() != (TPoint{100, 80}));
     QVERIFY(!Outline(f)->Visible());
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QTest::mouseMove(canvas, QPoint(120, 90));
     QCOMPARE(Outline(f)->Center(), (TPoint{120, 90}));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
@@ -728,13 +727,13 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void outlineRadiusFollowsSpotSizeAndZoom() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));  // scale 1.0
+    QVERIFY(OpenPicture(Picture("wide.bmp", 1024, 768)));  // scale 1.0
     Slider(f, "GaugeBarSpotSize")->SetPosition(75);
     QCOMPARE(Outline(f)->Radius(), 37);
     Slider(f, "GaugeBarZoom")->SetPosition(30);
     QCOMPARE(Outline(f)->Radius(), 73);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Slider(f, "GaugeBarZoom")->SetPosition(0);  // it opens fitted to the view
     Slider(f, "GaugeBarSpotSize")->SetPosition(80);
     QCOMPARE(Outline(f)->Radius(), 20);
@@ -746,7 +745,7 @@ class TestFormMain : public QObject, TWindowFixture {
   void slidersShowTheirValues() {
     TFormMain* f = Start();
     QVERIFY(!Label(f, "LabelZoomValue")->isEnabled());
-    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));
+    QVERIFY(OpenPicture(Picture("wide.bmp", 1024, 768)));
     const std::pair<int, QString> zooms[] = {
         {0, "100%"}, {10, "126%"}, {30, "200%"}, {-80, "16%"}, {80, "631%"}};
     for (const auto& [position, text] : zooms) {
@@ -767,9 +766,11 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(Label(f, "LabelZoomValue")->text(), QString("631%"));
     QCOMPARE(Label(f, "LabelSpotSizeValue")->text(), QString("120"));
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    const std::pair<QLabel*, QString> widest[] = {
-        {Label(f, "LabelZoomValue"), "631%"}, {Label(f, "LabelSpotSizeValue"), "300"}, {Label(f, "LabelSpotIntesityValue"), "100%"}};
-    const QLabel* captions[] = {Label(f, "LabelZoom"), Label(f, "LabelSpotSize"), Label(f, "LabelSpotIntesity")};
+    const std::pair<QLabel*, QString> widest[] = {{Label(f, "LabelZoomValue"), "631%"},
+                                                  {Label(f, "LabelSpotSizeValue"), "300"},
+                                                  {Label(f, "LabelSpotIntesityValue"), "100%"}};
+    const QLabel* captions[] = {Label(f, "LabelZoom"), Label(f, "LabelSpotSize"),
+                                Label(f, "LabelSpotIntesity")};
     for (size_t i = 0; i < std::size(widest); ++i) {
       QLabel* value = widest[i].first;
       QVERIFY(value->isVisible() && value->isEnabled());
@@ -781,7 +782,7 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void wheelZoomsAndKeepsTheOutline() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Slider(f, "GaugeBarZoom")->SetPosition(75);
     f->FormMouseWheel(120);
     QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);

@@ -84,7 +84,7 @@ class TestHelp : public QObject, TWindowFixture {
   void f1ShowsTheContentsWithTheFirstTopic() {
     TFormMain* f = Shown();
     QVERIFY(f);
-    QTest::keyClick(f, Qt::Key_F1);
+    Key(Qt::Key_F1);
     QVERIFY(HelpWindow(f) && HelpWindow(f)->isVisible());
     QCOMPARE(HelpWindow(f)->TopicPath(), std::string("/welcome.html"));
     QVERIFY(HelpWindow(f)->TreeContents->topLevelItemCount() >= 4);
@@ -154,7 +154,7 @@ class TestHelp : public QObject, TWindowFixture {
     QFETCH(QString, topic);
     TFormMain* f = Shown();
     QVERIFY(f);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     CategoryList(f)->SelectItem(0, 0);
     QWidget* w = nullptr;
     QPoint at;
@@ -244,7 +244,7 @@ class TestHelp : public QObject, TWindowFixture {
 
     // The language file is read at each request, so the next one follows a changed file.
     UseGermanLanguage();
-    QTest::keyClick(f, Qt::Key_F1);
+    Key(Qt::Key_F1);
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
     QCOMPARE(FirstContentsTitle(f), QString("Willkommen bei Kosmara"));
     QCOMPARE(HelpWindow(f)->TreeContents->currentItem()->text(0), QString("Willkommen bei Kosmara"));
@@ -276,7 +276,7 @@ class TestHelp : public QObject, TWindowFixture {
     if (present) folder->Write("Kosmara-de.chm", content.toStdString());
     TFormMain* f = Shown();
     QVERIFY(f);
-    QTest::keyClick(f, Qt::Key_F1);
+    Key(Qt::Key_F1);
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
     QCOMPARE(FirstContentsTitle(f), QString("Welcome to Kosmara"));
     QCOMPARE(HelpFileRead(f), folder->File("Kosmara.chm"));

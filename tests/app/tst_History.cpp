@@ -41,14 +41,16 @@ class TestHistory : public QObject, TWindowFixture {
   void Paint() {
     ++strokes;
     DrawingLayer(f)->Bitmap().FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
-                                     Color32(uint8_t(40 * strokes), 90, 200));
+                                        Color32(uint8_t(40 * strokes), 90, 200));
   }
   TBitmap32 Shown() const {
     TBitmap32 b;
     b.Assign(DrawingLayer(f)->Bitmap());
     return b;
   }
-  std::string File(int n) const { return f->Document().HistoryFolder() + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
+  std::string File(int n) const {
+    return f->Document().HistoryFolder() + "KOSMtmpBMP" + std::to_string(n) + ".bmp";
+  }
   // The edit state a failed step must leave as it was.
   struct TSnapshot {
     uint16_t Count, MaxCount;
@@ -61,7 +63,7 @@ class TestHistory : public QObject, TWindowFixture {
     TBitmap32 work;
     work.Assign(f->Document().Bmp32WORK);
     return {f->Document().iEditCount, f->Document().iEditMaxCount, f->Document().slTempFileList,      Shown(),
-            std::move(work),        f->Document().isSaved,       f->Document().HistoryRecord.size()};
+            std::move(work),          f->Document().isSaved,       f->Document().HistoryRecord.size()};
   }
   void ExpectUnchanged(const TSnapshot& was) const {
     QCOMPARE(f->Document().iEditCount, was.Count);
@@ -107,7 +109,7 @@ class TestHistory : public QObject, TWindowFixture {
   void init() {
     SetUp();
     f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     EditDocument(f).isSaved = true;  // as after an open from the dialog
     strokes = 0;
   }
@@ -182,7 +184,8 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(int(f->Document().iEditCount), 2);
     QCOMPARE(int(f->Document().iEditMaxCount), 2);
     QVERIFY(!Action(f, "ActionRedo")->isEnabled());
-    QCOMPARE(std::count(f->Document().slTempFileList.begin(), f->Document().slTempFileList.end(), File(1)), 2L);
+    QCOMPARE(std::count(f->Document().slTempFileList.begin(), f->Document().slTempFileList.end(), File(1)),
+             2L);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
   }
 
@@ -214,7 +217,7 @@ class TestHistory : public QObject, TWindowFixture {
     Stroke();
     QCOMPARE(title(), unsaved);
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("retouched.png")));
+    QVERIFY(SaveAs(folder->File("retouched.png")));
     QCOMPARE(title(), saved);
     QCOMPARE(StatusBarOf(f)->currentMessage(), QString("Saved as \"retouched.png\"."));
     Action(f, "ActionUndo")->trigger();
@@ -389,7 +392,8 @@ class TestHistory : public QObject, TWindowFixture {
     Action(f, "ActionUndo")->trigger();
     Action(f, "ActionUndo")->trigger();
     TWriteFaultScope fault([](TWriteStep, const std::string&) { return ENOSPC; });
-    for (QAction* step : {Action(f, "ActionRedo"), Action(f, "ActionUndo"), Action(f, "ActionUndo"), Action(f, "ActionRedo")}) {
+    for (QAction* step : {Action(f, "ActionRedo"), Action(f, "ActionUndo"), Action(f, "ActionUndo"),
+                          Action(f, "ActionRedo")}) {
       step->trigger();
       VERIFY_SAME_BITMAP(states[f->Document().iEditCount], Shown());
     }
@@ -493,7 +497,7 @@ class TestHistory : public QObject, TWindowFixture {
     QVERIFY(g->Document().HistoryFolder() != f->Document().HistoryFolder());
     QVERIFY(FileExists(File(0)) && FileExists(page));
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(!FileExists(File(0)) && !FileExists(page));
     QVERIFY(f->Document().slTempFileList.empty());
     QCOMPARE(int(f->Document().iEditCount), 0);

@@ -191,7 +191,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     const TDesktopLanguage language(desktop.toUtf8().constData());
     TFormMain* f = Start();
     QCOMPARE(Menu(f, "MenuFile")->title(), fileMenu);  // a first start takes the desktop's language
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     windows->FormOpacitySelect()->show();
     windows->FormAbout()->show();
     QCoreApplication::processEvents();
@@ -205,7 +205,8 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     // Data rather than words: the status bar's facts (checked below), the languages' own names,
     // the program's trade name, version and web address, and the credits, whose lines are checked
     // below.
-    std::vector<TShownText> shown = ShownTexts(f, std::set<const QObject*>{StatusBarOf(f), Menu(f, "MenuLanguage")});
+    std::vector<TShownText> shown =
+        ShownTexts(f, std::set<const QObject*>{StatusBarOf(f), Menu(f, "MenuLanguage")});
     for (QWidget* w : std::initializer_list<QWidget*>{windows->FormOpacitySelect(), about})
       for (const TShownText& t :
            ShownTexts(w, std::set<const QObject*>{about->ProductName, about->LabelBuild, about->LabelWWWOrvex,
@@ -256,7 +257,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, germanText("ConfirmClose"));
     EditDocument(f).isEdited = false;
-    QVERIFY(!f->OpenImage(folder->File("gone.jpg")));
+    QVERIFY(!OpenPicture(folder->File("gone.jpg")));
     QCOMPARE(services->Messages.back().Text, germanText("ImageUnreadable") + "\n\"" +
                                                  folder->File("gone.jpg") + "\"\n" +
                                                  germanText("ErrorNotFound"));
@@ -294,7 +295,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
   void theLanguageMenuSwitchesAtOnceAndIsKept() {
     const TDesktopLanguage language("de_DE.UTF-8");
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     f->setWindowTitle(f->windowTitle() + " [Maren Lindqvist]");  // as the receive step adds the client
     QStringList entries;
     for (QAction* a : Menu(f, "MenuLanguage")->actions()) entries << a->text();
@@ -348,7 +349,8 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     QCOMPARE(Menu(f, "MenuEdit")->title(), QString("Edit"));
     QCOMPARE(Action(f, "ActionRedo")->iconText(), QString("ActionRedo"));
     QCOMPARE(ToolButton(f, "ToolButtonOpen")->text(), QString("Open image"));
-    QCOMPARE(Action(f, "ActionOpenImage")->toolTip(), QString("Open image"));  // the caption again, no German hint
+    QCOMPARE(Action(f, "ActionOpenImage")->toolTip(),
+             QString("Open image"));  // the caption again, no German hint
     QCOMPARE(Action(f, "ActionUndo")->text(), QString("Undo"));
     QCOMPARE(Label(f, "LabelSpotSize")->text(), QString("Spot size"));
     QCOMPARE(Slider(f, "GaugeBarSpotSize")->toolTip(), QString());

@@ -64,13 +64,14 @@ class TestLanguage : public QObject, TWindowFixture {
     for (const char* name : {"ActionList1", "ImageList1", "ImageList2", "ApplicationEvents1"})
       QVERIFY2(f->findChild<QObject*>(name), name);
     // The menu entries are their actions.
-    const std::pair<QAction*, QAction*> entries[] = {{Action(f, "ActionOpenImage"), Action(f, "ActionOpenImage")},
-                                                     {Action(f, "ActionSaveImage"), Action(f, "ActionSaveImage")},
-                                                     {Action(f, "ActionQuit"), Action(f, "ActionQuit")},
-                                                     {Action(f, "ActionShowFormOpacitySelect"), Action(f, "ActionShowFormOpacitySelect")},
-                                                     {Action(f, "ActionSaveSpot"), Action(f, "ActionSaveSpot")},
-                                                     {Action(f, "ActionHelp"), Action(f, "ActionHelp")},
-                                                     {Action(f, "ActionContextHelp"), Action(f, "ActionContextHelp")}};
+    const std::pair<QAction*, QAction*> entries[] = {
+        {Action(f, "ActionOpenImage"), Action(f, "ActionOpenImage")},
+        {Action(f, "ActionSaveImage"), Action(f, "ActionSaveImage")},
+        {Action(f, "ActionQuit"), Action(f, "ActionQuit")},
+        {Action(f, "ActionShowFormOpacitySelect"), Action(f, "ActionShowFormOpacitySelect")},
+        {Action(f, "ActionSaveSpot"), Action(f, "ActionSaveSpot")},
+        {Action(f, "ActionHelp"), Action(f, "ActionHelp")},
+        {Action(f, "ActionContextHelp"), Action(f, "ActionContextHelp")}};
     for (const auto& [entry, action] : entries) QCOMPARE(entry, action);
     const QList<QAction*> edit = Menu(f, "MenuEdit")->actions();
     QCOMPARE(edit, (QList<QAction*>{Action(f, "ActionUndo"), Action(f, "ActionRedo")}));
@@ -81,7 +82,8 @@ class TestLanguage : public QObject, TWindowFixture {
   // Redo keep the menu's own words beside the tool buttons' captions.
   void menusAndToolBarShareOneActionPerCommand() {
     TFormMain* f = Start();
-    QCOMPARE(Menu(f, "MenuEdit")->actions(), (QList<QAction*>{Action(f, "ActionUndo"), Action(f, "ActionRedo")}));
+    QCOMPARE(Menu(f, "MenuEdit")->actions(),
+             (QList<QAction*>{Action(f, "ActionUndo"), Action(f, "ActionRedo")}));
     QVERIFY(Menu(f, "MenuFile")->actions().contains(Action(f, "ActionOpenImage")));
     QVERIFY(Menu(f, "MenuHelp")->actions().contains(Action(f, "ActionHelp")));
     QCOMPARE(ToolButton(f, "ToolButtonUndo")->defaultAction(), Action(f, "ActionUndo"));
@@ -115,25 +117,29 @@ class TestLanguage : public QObject, TWindowFixture {
     TFormMain* f = Start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    QVERIFY(f->OpenImage(WorkingPortrait()));
-    const std::pair<QKeySequence, QAction*> keys[] = {
-        {QKeySequence("Ctrl+O"), Action(f, "ActionOpenImage")}, {QKeySequence("Ctrl+S"), Action(f, "ActionSaveImage")},
-        {QKeySequence("Ctrl+Z"), Action(f, "ActionUndo")},      {QKeySequence("Ctrl+R"), Action(f, "ActionRedo")},
-        {QKeySequence("Ctrl+Y"), Action(f, "ActionRedo")},      {QKeySequence("Ctrl+Shift+Z"), Action(f, "ActionRedo")},
-        {QKeySequence("Ctrl+Q"), Action(f, "ActionQuit")},      {QKeySequence("F1"), Action(f, "ActionHelp")}};
+    QVERIFY(OpenPicture(WorkingPortrait()));
+    const std::pair<QKeySequence, QAction*> keys[] = {{QKeySequence("Ctrl+O"), Action(f, "ActionOpenImage")},
+                                                      {QKeySequence("Ctrl+S"), Action(f, "ActionSaveImage")},
+                                                      {QKeySequence("Ctrl+Z"), Action(f, "ActionUndo")},
+                                                      {QKeySequence("Ctrl+R"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Y"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Shift+Z"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Q"), Action(f, "ActionQuit")},
+                                                      {QKeySequence("F1"), Action(f, "ActionHelp")}};
     for (const auto& [key, action] : keys) {
       QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);  // no dialogs: only the count
       action->setEnabled(true);
     }
     QMenuBar* bar = f->menuBar();
     if (state == "menu closed with Escape") {
-      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Menu(f, "MenuFile")->menuAction()).center());
+      QTest::mouseClick(bar, Qt::LeftButton, {},
+                        bar->actionGeometry(Menu(f, "MenuFile")->menuAction()).center());
       QTRY_VERIFY(QApplication::activePopupWidget());
       QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
       QTRY_VERIFY(!QApplication::activePopupWidget());
       QCOMPARE(QApplication::focusWidget(), bar);
     } else if (state == "Alt") {
-      QTest::keyClick(f, Qt::Key_Alt);
+      Key(Qt::Key_Alt);
       QCOMPARE(QApplication::focusWidget(), bar);
     } else if (state == "after a language change") {
       // A language change fills the menu anew: the entry is found first, then triggered.
@@ -281,7 +287,8 @@ class TestLanguage : public QObject, TWindowFixture {
     DeleteFile(folder->File("KSLang.ini"));
     TFormMain* f = Start();
     QCOMPARE(ToolButton(f, "ToolButtonUndo")->text(), QString("Undo changes"));
-    for (TToolBarButton* b : {ToolButton(f, "ToolButtonOpen"), ToolButton(f, "ToolButtonSave"), ToolButton(f, "ToolButtonUndo"), ToolButton(f, "ToolButtonRedo")})
+    for (TToolBarButton* b : {ToolButton(f, "ToolButtonOpen"), ToolButton(f, "ToolButtonSave"),
+                              ToolButton(f, "ToolButtonUndo"), ToolButton(f, "ToolButtonRedo")})
       QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
     Action(f, "ActionUndo")->setIconText("Undo the changes");
     QVERIFY(ToolButton(f, "ToolButtonUndo")->CaptionShownWhole());

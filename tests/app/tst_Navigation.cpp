@@ -75,9 +75,8 @@ class TestNavigation : public QObject, TWindowFixture {
   // size 60, intensity 70.
   void Open() {
     Show();
-    QVERIFY(f->OpenImage(pictures[0]));
-    CategoryList(f)->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    QVERIFY(OpenPicture(pictures[0]));
+    ChooseProduct(0, 0);
     Slider(f, "GaugeBarZoom")->SetPosition(30);
     View(f)->horizontalScrollBar()->setValue(300);
     View(f)->verticalScrollBar()->setValue(200);
@@ -212,7 +211,7 @@ class TestNavigation : public QObject, TWindowFixture {
   // way it turns; the zoom keys keep the one in the middle of the view.
   void wheelZoomsAboutThePointerAndKeysAboutTheMiddle() {
     Show();
-    QVERIFY(f->OpenImage(pictures[0]));
+    QVERIFY(OpenPicture(pictures[0]));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     TImgView32* view = View(f);
@@ -248,10 +247,10 @@ class TestNavigation : public QObject, TWindowFixture {
   void ctrl0FitsTheWholePicture() {
     QFETCH(int, picture);
     Show();
-    QVERIFY(f->OpenImage(pictures[size_t(picture)]));
+    QVERIFY(OpenPicture(pictures[size_t(picture)]));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    QTest::keyClick(f, Qt::Key_0, Qt::ControlModifier);
+    Key(Qt::Key_0, Qt::ControlModifier);
     QCoreApplication::processEvents();
     const int fit = Slider(f, "GaugeBarZoom")->Position();
     QCOMPARE(View(f)->horizontalScrollBar()->maximum(), 0);
@@ -301,9 +300,9 @@ class TestNavigation : public QObject, TWindowFixture {
     f->ZoomToFit();
     f->StepZoom(-1);
     QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), zoom);
-    QVERIFY(f->OpenImage(pictures[0]));
-    QVERIFY(Action(f, "ActionZoomIn")->isEnabled() && Action(f, "ActionZoomOut")->isEnabled() && Action(f, "ActionZoomFit")->isEnabled() &&
-            Action(f, "ActionZoomOriginal")->isEnabled());
+    QVERIFY(OpenPicture(pictures[0]));
+    QVERIFY(Action(f, "ActionZoomIn")->isEnabled() && Action(f, "ActionZoomOut")->isEnabled() &&
+            Action(f, "ActionZoomFit")->isEnabled() && Action(f, "ActionZoomOriginal")->isEnabled());
   }
 
   void openRecentListsTheLastEightPicturesMostRecentFirst() {
@@ -382,10 +381,12 @@ class TestNavigation : public QObject, TWindowFixture {
 
   void productsUsedIsShownAndEnabledOnceAStrokeWasPainted() {
     Show();
-    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() && !Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
     QVERIFY(Menu(f, "ools1")->actions().contains(Action(f, "ActionShowUsedProducts")));
     Open();
-    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() && !Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));

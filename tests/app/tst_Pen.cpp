@@ -77,9 +77,8 @@ class TestPen : public QObject, TWindowFixture {
   // The sample portrait at 1024 x 768, zoom 0, the rose product at spot size 60, intensity 70.
   void Open() {
     Show();
-    QVERIFY(f->OpenImage(picture));
-    CategoryList(f)->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    QVERIFY(OpenPicture(picture));
+    ChooseProduct(0, 0);
     QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 60);
     QCOMPARE(f->Brush().Intensities[0], 70);
   }
@@ -198,7 +197,8 @@ class TestPen : public QObject, TWindowFixture {
     QVERIFY(Action(f, "ActionPressureIntensity")->isChecked());  // the default
     Action(f, "ActionPressureSize")->trigger();
     QCOMPARE(f->PenPressureMode(), TPenPressure::Size);
-    QVERIFY(Action(f, "ActionPressureSize")->isChecked() && !Action(f, "ActionPressureIntensity")->isChecked());
+    QVERIFY(Action(f, "ActionPressureSize")->isChecked() &&
+            !Action(f, "ActionPressureIntensity")->isChecked());
     QCOMPARE(TIniFile(folder->File("Kosmara.ini")).ReadString("Pen", "Pressure", ""), std::string("Size"));
     f->close();
     Show();

@@ -87,7 +87,7 @@ class TestPlainText : public QObject, TWindowFixture {
     const std::string picture = WorkingPortrait("<img src=big.png>.bmp");
     TFormMain* f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
+    QVERIFY(OpenPicture(picture));
     windows->FormOpacitySelect()->show();
     windows->FormAbout()->show();
 

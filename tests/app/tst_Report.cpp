@@ -21,10 +21,9 @@ class TestReport : public QObject, TWindowFixture {
   // them: products given as (category, item) of the button list, one per stroke.
   TFormMain* Painted(const std::vector<std::pair<int, int>>& strokes) {
     TFormMain* f = Start();
-    if (!f->OpenImage(SamplePortraitFile())) return nullptr;
+    if (!OpenPicture(SamplePortraitFile())) return nullptr;
     for (const auto& [category, item] : strokes) {
-      CategoryList(f)->SelectItem(category, item);
-      f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+      ChooseProduct(category, item);
       ++EditDocument(f).iEditCount;
       ++EditDocument(f).iEditMaxCount;
       EditDocument(f).RecordProduct(f->SelectedProductRecord());
@@ -82,7 +81,8 @@ class TestReport : public QObject, TWindowFixture {
     Action(f, "ActionShowUsedProducts")->trigger();  // the menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
-    QCOMPARE(FindFiles(f->Document().HistoryFolder(), "*").size(), size_t(1));  // no temporary file left beside it
+    QCOMPARE(FindFiles(f->Document().HistoryFolder(), "*").size(),
+             size_t(1));  // no temporary file left beside it
 
     EditDocument(f).Close();  // goes with the history
     QVERIFY(!FileExists(page));
@@ -101,7 +101,7 @@ class TestReport : public QObject, TWindowFixture {
     QCOMPARE(int(f->Document().iEditMaxCount), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
-      QVERIFY(f->OpenImage(SamplePortraitFile()));
+      QVERIFY(OpenPicture(SamplePortraitFile()));
       QVERIFY(f->Document().HistoryRecord.empty());
     } else {
       Action(f, "ActionUndo")->trigger();
@@ -122,7 +122,8 @@ class TestReport : public QObject, TWindowFixture {
     Action(f, "ActionShowUsedProducts")->trigger();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtInformation);
-    QVERIFY(services->Messages[0].Text.find(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html") != std::string::npos);
+    QVERIFY(services->Messages[0].Text.find(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html") !=
+            std::string::npos);
     QVERIFY(FileExists(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html"));
   }
 

@@ -44,7 +44,8 @@ class TestSaving : public QObject, TWindowFixture {
   }
   // Runs the save command; while its dialog is open, answer does what the user would.
   bool SaveThroughDialog(const std::function<void(QFileDialog*)>& answer) {
-    QTimer::singleShot(0, FileDialog(f, "SavePictureDialog"), [this, answer] { answer(FileDialog(f, "SavePictureDialog")); });
+    QTimer::singleShot(0, FileDialog(f, "SavePictureDialog"),
+                       [this, answer] { answer(FileDialog(f, "SavePictureDialog")); });
     return f->SaveImage();
   }
   // What the user does in a file dialog, and in which one.
@@ -112,7 +113,7 @@ class TestSaving : public QObject, TWindowFixture {
   void cleanup() { TearDown(); }
 
   void dialogStartsAtJpgEveryTimeAndCancelChangesNothing() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     for (int run = 0; run < 2; ++run) {
       QString filter, suffix;
@@ -130,7 +131,7 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     QVERIFY(SaveThroughDialog([&](QFileDialog* d) {
       d->selectFile(QString::fromStdString(folder->File("retouched")));
@@ -144,10 +145,10 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void reducedPictureIsSavedAtTheOpenedSize() {
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 3000, 2000)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", 3000, 2000)));
     QCOMPARE(DrawingLayer(f)->Bitmap().Width(), 1024);
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("big.png")));
+    QVERIFY(SaveAs(folder->File("big.png")));
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
     QCOMPARE(FreeImage_GetHeight(back), 2000u);
@@ -158,14 +159,14 @@ class TestSaving : public QObject, TWindowFixture {
   // offers the working-size save; No writes nothing, Yes writes the picture at the opened size.
   void changedPhotographAsksBeforeTheWorkingSizeSave() {
     const std::string photo = Picture("picture.bmp", 3000, 2000);
-    QVERIFY(f->OpenImage(photo));
+    QVERIFY(OpenPicture(photo));
     EditDocument(f).Photo.reset();  // as when it could not be kept in memory
     Stroke();
     SavePicture(Gradient(3000, 2000).get(), FIF_PNG, photo);
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Messages.clear();
       services->Answers = {answer};
-      QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(SaveAs(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(services->Messages.size(), size_t(1));
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
       QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
@@ -184,11 +185,11 @@ class TestSaving : public QObject, TWindowFixture {
   void savingTwiceOverTheOpenedPhotographKeepsItsDetail() {
     const std::string photo = SavePicture(SamplePhoto(3000, 2000).get(), FIF_PNG, folder->File("photo.png"));
     TFreeImageBitmap original(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
-    QVERIFY(f->OpenImage(photo));
+    QVERIFY(OpenPicture(photo));
     EditDocument(f).Photo.reset();  // as the program opens: saving reads the photograph again
     for (int save = 0; save < 2; ++save) {
       Stroke();
-      QVERIFY(f->SaveImageAs(photo));
+      QVERIFY(SaveAs(photo));
     }
     QVERIFY(services->Messages.empty());
     TFreeImageBitmap saved(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
@@ -208,10 +209,10 @@ class TestSaving : public QObject, TWindowFixture {
     TFreeImageBitmap picture = Gradient(40, 30);
     std::string profile(kMaxJpegProfileBytes + 1, '\0');
     FreeImage_CreateICCProfile(picture.get(), profile.data(), long(profile.size()));
-    QVERIFY(f->OpenImage(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
+    QVERIFY(OpenPicture(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
     QCOMPARE(f->Document().Metadata.IccProfile.size(), profile.size());
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("out.jpg")));
+    QVERIFY(SaveAs(folder->File("out.jpg")));
     QVERIFY(StatusBarOf(f)->currentMessage().contains("colour profile"));
     QVERIFY(services->Messages.empty());
     TFreeImageBitmap back(FreeImage_Load(FIF_JPEG, folder->File("out.jpg").c_str(), 0));
@@ -220,10 +221,10 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void comparisonOpacityIsWhatIsSaved() {
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(1);  // "Original"
-    QVERIFY(f->SaveImageAs(folder->File("original.png")));
+    QVERIFY(SaveAs(folder->File("original.png")));
     FIBITMAP* back = FreeImage_Load(FIF_PNG, folder->File("original.png").c_str(), 0);
     const BYTE* p = FreeImage_GetScanLine(back, 60 - 1 - 20) + 3 * 20;  // (20, 20), inside the stroke
     QVERIFY(std::abs(int(p[FI_RGBA_RED]) - 59) <= 1);                   // the gradient's x + y
@@ -238,7 +239,7 @@ class TestSaving : public QObject, TWindowFixture {
   }
   void closeQuestionSavesTheWorkWhateverTheComparisonShows() {
     QFETCH(int, opacity);
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(opacity);
     services->Answers = {TModalResult::mrYes};
@@ -278,7 +279,7 @@ class TestSaving : public QObject, TWindowFixture {
     QFETCH(bool, opened);
     const std::string first = Picture("picture.bmp", 80, 60), second = Picture("second.bmp", 40, 30);
     const std::string work = folder->File("work.png");
-    QVERIFY(f->OpenImage(first));
+    QVERIFY(OpenPicture(first));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(1);  // looking at the photograph: still the work is saved
 
@@ -316,10 +317,10 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void failedSaveSaysSoAndLeavesIsSavedFalse() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->File("missing folder/out.jpg");
-    QVERIFY(!f->SaveImageAs(name));
+    QVERIFY(!SaveAs(name));
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
@@ -340,12 +341,12 @@ class TestSaving : public QObject, TWindowFixture {
   void fullDiskOrReadOnlyFolderFailsAndKeepsTheOldFile() {
     QFETCH(int, step);
     QFETCH(int, error);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->Write("out.jpg", "the picture saved before");
     {
       TWriteFaultScope fault(TWriteStep(step), error, "out.jpg");
-      QVERIFY(!f->SaveImageAs(name));
+      QVERIFY(!SaveAs(name));
     }
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
@@ -355,17 +356,17 @@ class TestSaving : public QObject, TWindowFixture {
     QVERIFY(!f->Document().isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
     QVERIFY(FindFiles(folder->Path(), ".*").empty());
-    QVERIFY(f->SaveImageAs(name));  // room again
+    QVERIFY(SaveAs(name));  // room again
     QVERIFY(f->Document().isSaved);
   }
 
   void readOnlyFolderOfTheSystem() {
     if (::geteuid() == 0) QSKIP("permissions do not hold for root");
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     QVERIFY(ForceDirectories(folder->File("locked")));
     QCOMPARE(::chmod(folder->File("locked").c_str(), 0500), 0);
-    const bool saved = f->SaveImageAs(folder->File("locked/out.png"));
+    const bool saved = SaveAs(folder->File("locked/out.png"));
     ::chmod(folder->File("locked").c_str(), 0700);
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
@@ -374,7 +375,7 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {
-    QVERIFY(!f->SaveImageAs(folder->File("empty.jpg")));
+    QVERIFY(!SaveAs(folder->File("empty.jpg")));
     QVERIFY(!FileExists(folder->File("empty.jpg")));
     QVERIFY(!f->Document().isSaved);
     QVERIFY(services->Messages.empty());
@@ -382,10 +383,9 @@ class TestSaving : public QObject, TWindowFixture {
 
   void spotSavingWritesTheSliderValueOfTheCurrentCategory() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nIntensity0=30\n");
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
+    QVERIFY(OpenPicture(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
     QCOMPARE(f->Document().dSpotScale, 0.5);
-    CategoryList(f)->SelectItem(2, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    ChooseProduct(2, 0);
     QCOMPARE(f->Brush().Category, 2);
     Slider(f, "GaugeBarSpotSize")->SetPosition(75);
     Slider(f, "GaugeBarSpotIntensity")->SetPosition(64);

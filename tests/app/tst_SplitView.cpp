@@ -46,9 +46,8 @@ class TestSplitView : public QObject, TWindowFixture {
   void Open() {
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
-    CategoryList(f)->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
+    QVERIFY(OpenPicture(picture));
+    ChooseProduct(0, 0);
   }
 
   // What the view shows now, rendered whole.
@@ -129,7 +128,7 @@ class TestSplitView : public QObject, TWindowFixture {
     QCOMPARE(View(f)->horizontalScrollBar()->value(), 40);
     same();
     // It shows the photograph as opened, also after a stroke in the work.
-    TPointer(View(f)->viewport()).Stroke(Qt::LeftButton, {QPoint(60, 80), QPoint(80, 90)});
+    Stroke(Qt::LeftButton, {QPoint(60, 80), QPoint(80, 90)});
     PhotographOutline(f)->SetVisible(false);  // its twin outline aside
     const TBitmap32& shown = Shown(photo);
     for (int x = 0; x < photo->viewport()->width(); x += 7)
@@ -212,7 +211,7 @@ class TestSplitView : public QObject, TWindowFixture {
     const std::initializer_list<QPoint> stroke{QPoint(200, 150), QPoint(215, 160), QPoint(230, 166),
                                                QPoint(250, 170)};
     Open();
-    TPointer(View(f)->viewport()).Stroke(Qt::LeftButton, stroke);
+    Stroke(Qt::LeftButton, stroke);
     const TBitmap32 single = f->Document().Drawing;
     cleanup();
     init();
@@ -222,7 +221,7 @@ class TestSplitView : public QObject, TWindowFixture {
     QCOMPARE(View(f)->GetBitmapRect().Left, 0);  // scrolled to the left: the same picture points
     QCOMPARE(View(f)->GetBitmapRect().Top, 0);
     if (TMode(mode) == TMode::Divider) Divider(f)->SetShare(0.05);  // away from the stroke
-    TPointer(View(f)->viewport()).Stroke(Qt::LeftButton, stroke);
+    Stroke(Qt::LeftButton, stroke);
     VERIFY_SAME_BITMAP(single, f->Document().Drawing);
     QVERIFY(Action(f, "ActionUndo")->isEnabled());
   }
@@ -326,7 +325,7 @@ class TestSplitView : public QObject, TWindowFixture {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) small.SetPixel(x, y, Color32(uint8_t(x), uint8_t(y), 90));
     small.SaveToFile(other);
-    QVERIFY(f->OpenImage(other));
+    QVERIFY(OpenPicture(other));
     QCOMPARE(f->ViewMode(), TMode(mode));
     TImgView32* left = TMode(mode) == TMode::SideBySide ? PhotographView(f) : View(f);
     VERIFY_SAME_BITMAP(f->Document().Bmp32ORIG, left->Bitmap);

@@ -29,7 +29,9 @@ QAction* Action(const TFormMain* form, const char* name) { return Child<QAction>
 QMenu* Menu(const TFormMain* form, const char* name) { return Child<QMenu>(form, name); }
 QLabel* Label(const TFormMain* form, const char* name) { return Child<QLabel>(form, name); }
 TGaugeBar* Slider(const TFormMain* form, const char* name) { return Child<TGaugeBar>(form, name); }
-TToolBarButton* ToolButton(const TFormMain* form, const char* name) { return Child<TToolBarButton>(form, name); }
+TToolBarButton* ToolButton(const TFormMain* form, const char* name) {
+  return Child<TToolBarButton>(form, name);
+}
 QFileDialog* FileDialog(const TFormMain* form, const char* name) { return Child<QFileDialog>(form, name); }
 QStatusBar* StatusBarOf(const TFormMain* form) { return Child<QStatusBar>(form, "StatusBar"); }
 
@@ -39,19 +41,26 @@ QLabel* StatusPanel(const TFormMain* form, int i) {
 
 TImgView32* View(const TFormMain* form) { return Child<TImgView32>(form, "ImgView"); }
 TImgView32* PhotographView(const TFormMain* form) { return Child<TImgView32>(form, "ImgViewPhotograph"); }
-TCategoryButtons* CategoryList(const TFormMain* form) { return Child<TCategoryButtons>(form, "CategoryButtons"); }
+TCategoryButtons* CategoryList(const TFormMain* form) {
+  return Child<TCategoryButtons>(form, "CategoryButtons");
+}
 TBitmapLayer* DrawingLayer(const TFormMain* form) { return View(form)->Layer<TBitmapLayer>(); }
 TBrushLayer* Outline(const TFormMain* form) { return View(form)->Layer<TBrushLayer>(); }
 TBrushLayer* PhotographOutline(const TFormMain* form) { return PhotographView(form)->Layer<TBrushLayer>(); }
 TImgViewDivider* Divider(const TFormMain* form) { return View(form)->findChild<TImgViewDivider*>(); }
 TFormHelp* HelpWindow(const TFormMain* form) { return form->findChild<TFormHelp*>("FormHelp"); }
 
-bool TWindowFixture::Open(const std::string& path) const { return Form()->OpenImage(path); }
+bool TWindowFixture::OpenPicture(const std::string& path) const { return Form()->OpenImage(path); }
 
-bool TWindowFixture::Save(const std::string& path) const { return Form()->SaveImageAs(path); }
+bool TWindowFixture::SaveAs(const std::string& path) const { return Form()->SaveImageAs(path); }
 
 void TWindowFixture::Stroke(Qt::MouseButton button, std::initializer_list<QPoint> points) const {
   TPointer(View(Form())->viewport()).Stroke(button, points);
+}
+
+void TWindowFixture::ChooseProduct(int category, int item) const {
+  CategoryList(Form())->SelectItem(category, item);
+  Form()->CategoryButtonsCategoriesItemsClick(CategoryList(Form()));
 }
 
 void TWindowFixture::Key(Qt::Key key, Qt::KeyboardModifiers modifiers) const {

@@ -87,13 +87,16 @@ class TWindowFixture {
   // ---- Actions on the started program's main window ----
   // Opens the picture as the program does for a file it is given (TFormMain::OpenImage); true
   // when it opened.
-  bool Open(const std::string& path) const;
+  bool OpenPicture(const std::string& path) const;
   // Saves the retouched picture as path as File > Save does once a name is chosen; true when
   // written.
-  bool Save(const std::string& path) const;
+  bool SaveAs(const std::string& path) const;
   // A press of button at the first point of the work view's viewport (its pixels), moves to the
   // others and the release at the last, as the window system delivers them.
   void Stroke(Qt::MouseButton button, std::initializer_list<QPoint> points) const;
+  // The product at item of category (0-based, as the category list shows them) chosen as a click
+  // on its button chooses it.
+  void ChooseProduct(int category, int item) const;
   // A key pressed and released on the main window.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
   // A w x h 24-bit gradient (Gradient of PictureFiles.h) written as name in the program folder in
