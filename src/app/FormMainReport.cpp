@@ -14,7 +14,7 @@ void TFormMain::ActionShowUsedProductsExecute() {
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()
                            : std::string());
-  const std::string page = UsedProductsPage(FDocument.HistoryRecord, FDocument.iEditMaxCount, captions,
+  const std::string page = UsedProductsPage(FDocument.HistoryRecord, FDocument.EditMaxCount(), captions,
                                             MessageText("ProductLink", "Product on the web"));
 
   // Written through a new file that replaces the old page only when complete.

@@ -28,9 +28,7 @@ void TDocument::SetHistoryFolder(std::string historyFolder) {
 
 void TDocument::Close() {
   if (!FHistoryFolder.empty()) FHistory.Clear();
-  slTempFileList.clear();
-  iEditCount = 0;
-  iEditMaxCount = 0;
+  FHistory.Start();
   HistoryRecord.clear();  // the products belong to the picture that is left
   FStrokeEndedEarly = false;
   isEdited = false;
@@ -66,10 +64,6 @@ void TDocument::Open(const std::string& path, TLoadedImage image, TOpened opened
   isSaved = opened == TOpened::Chosen;
 }
 
-THistoryState TDocument::HistoryState() {
-  return THistoryState{iEditCount, iEditMaxCount, slTempFileList, Bmp32WORK, Drawing};
-}
-
 bool TDocument::HasUnrecordedPaint() const {
   if (Drawing.Width() != Bmp32WORK.Width() || Drawing.Height() != Bmp32WORK.Height()) return !Drawing.Empty();
   if (Drawing.Empty()) return false;
@@ -101,8 +95,8 @@ TDocument::TStrokeEnd TDocument::EndStroke(bool byLeftButton, const THistoryReco
   // The picture has changed even when the history cannot take the stroke: closing must ask.
   isSaved = false;
   isEdited = true;
-  const uint16_t before = iEditCount;
-  const THistory::TStrokeEnd end = FHistory.EndStroke(HistoryState());
+  const uint16_t before = EditCount();
+  const THistory::TStrokeEnd end = FHistory.EndStroke(Bmp32WORK, Drawing);
   // A new step gives up the states after it; a stroke joined to the newest step changes that one.
   if (FSavedStep &&
       (*FSavedStep > before || (end == THistory::TStrokeEnd::JoinedNewest && *FSavedStep == before)))
@@ -116,18 +110,18 @@ TDocument::TStrokeEnd TDocument::EndStroke(bool byLeftButton, const THistoryReco
 }
 
 void TDocument::RecordProduct(THistoryRecord product) {
-  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(product));
+  RecordStepProduct(HistoryRecord, EditCount(), EditMaxCount(), std::move(product));
 }
 
 bool TDocument::Undo() {
-  if (!FHistory.Undo(HistoryState())) return false;
-  isSaved = FSavedStep == iEditCount;
+  if (!FHistory.Undo(Bmp32WORK, Drawing)) return false;
+  isSaved = FSavedStep == EditCount();
   return true;
 }
 
 bool TDocument::Redo() {
-  if (!FHistory.Redo(HistoryState())) return false;
-  isSaved = FSavedStep == iEditCount;
+  if (!FHistory.Redo(Bmp32WORK, Drawing)) return false;
+  isSaved = FSavedStep == EditCount();
   return true;
 }
 
@@ -170,6 +164,6 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
   }
   isSaved = true;
   // Paint that no step holds is in the file but in no state undo and redo return to.
-  FSavedStep = HasUnrecordedPaint() ? std::nullopt : std::optional<uint16_t>(iEditCount);
+  FSavedStep = HasUnrecordedPaint() ? std::nullopt : std::optional<uint16_t>(EditCount());
   return TSaveOutcome::Saved;
 }

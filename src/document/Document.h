@@ -50,12 +50,15 @@ class TDocument {
   // ---- Pictures, all of the working size, drawn blended (merge) ----
   TBitmap32 Bmp32ORIG;  // the photograph as opened
   TBitmap32 Drawing;    // the work: shown by the drawing layer, painted by the brush
-  TBitmap32 Bmp32WORK;  // a copy of state iEditCount between strokes
+  TBitmap32 Bmp32WORK;  // a copy of state EditCount() between strokes
   TGlossMatrix aGlossMatrix;
 
   // ---- Edit history ----
-  std::vector<std::string> slTempFileList;  // history files in the order written
-  uint16_t iEditCount = 0, iEditMaxCount = 0;
+  // The history's counters and files (see THistory); changed by strokes, undo, redo and opening.
+  const THistory& History() const { return FHistory; }
+  THistory& History() { return FHistory; }
+  uint16_t EditCount() const { return FHistory.EditCount(); }
+  uint16_t EditMaxCount() const { return FHistory.EditMaxCount(); }
   std::vector<THistoryRecord> HistoryRecord;  // entry k: the product of step k + 1
   bool isEdited = false;                      // a stroke was painted since the picture was opened
   // The picture as it is now was written or just opened: set by an open from the dialog and by a
@@ -107,16 +110,16 @@ class TDocument {
   // written.
   TStrokeEnd EndStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // True when the step made the history full (kMaxSteps steps).
-  bool HistoryFull() const { return iEditCount == THistory::kMaxSteps; }
+  bool HistoryFull() const { return EditCount() == THistory::kMaxSteps; }
 
   // One step back or forward; false when there is none. Throws std::runtime_error when a history
   // file cannot be written or read: counters and pictures stay as they were.
   bool Undo();
   bool Redo();
-  bool CanUndo() const { return iEditCount > 0; }
-  bool CanRedo() const { return iEditCount < iEditMaxCount; }
+  bool CanUndo() const { return EditCount() > 0; }
+  bool CanRedo() const { return EditCount() < EditMaxCount(); }
   // The used-products page has something to list.
-  bool HasSteps() const { return iEditMaxCount > 0; }
+  bool HasSteps() const { return EditMaxCount() > 0; }
 
   // The used-products entry of the step just made (see RecordStepProduct).
   void RecordProduct(THistoryRecord product);
@@ -152,10 +155,8 @@ class TDocument {
   const TMetadataLeftOut& MetadataLeftOut() const { return FMetadataLeftOut; }
 
  private:
-  THistoryState HistoryState();
-
   std::string FHistoryFolder;
-  THistory FHistory;  // keeps its read buffer from one step to the next
+  THistory FHistory;  // the counters and files; keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;
   std::exception_ptr FPhotographFailure;
   TMetadataLeftOut FMetadataLeftOut;

@@ -221,8 +221,7 @@ class TestFormMain : public QObject, TWindowFixture {
       QVERIFY(!CategoryList(f)->Category(i)->Collapsed());
     }
 
-    EditDocument(f).iEditCount = 1;
-    EditDocument(f).iEditMaxCount = 2;
+    EditDocument(f).History().Start(1, 2);
     f->UpdateControls(true);
     QVERIFY(Action(f, "ActionUndo")->isEnabled() && Action(f, "ActionRedo")->isEnabled());
     QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled() &&
@@ -395,8 +394,7 @@ class TestFormMain : public QObject, TWindowFixture {
       b.SetSize(2, 2);
       b.SaveToFile(history);
     }
-    EditDocument(f).iEditCount = 1;
-    EditDocument(f).iEditMaxCount = 1;
+    EditDocument(f).History().Start(1, 1);
     EditDocument(f).isSaved = false;
     const TColor32 pixel = DrawingLayer(f)->Bitmap().Pixel(10, 10);
     const QString panel = StatusPanel(f, 0)->text();
@@ -420,8 +418,8 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     QCOMPARE(f->Document().sImageFileName, SamplePortraitFile());
-    QCOMPARE(f->Document().iEditCount, uint16_t(1));
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(1));
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
     QVERIFY(!f->Document().isSaved);
     QVERIFY(FileExists(history));
     QCOMPARE(DrawingLayer(f)->Bitmap().Pixel(10, 10), pixel);
@@ -574,7 +572,7 @@ class TestFormMain : public QObject, TWindowFixture {
 
     // Two strokes with the third-category product.
     for (int stroke = 1; stroke <= 2; ++stroke) {
-      EditDocument(f).iEditCount = EditDocument(f).iEditMaxCount = uint16_t(stroke);
+      EditDocument(f).History().Start(uint16_t(stroke), uint16_t(stroke));
       EditDocument(f).RecordProduct(f->SelectedProductRecord());
     }
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));

@@ -180,7 +180,7 @@ class TestHelp : public QObject, TWindowFixture {
     QCOMPARE(ShownTopic(f), topic.toStdString());
     QCOMPARE(counter.Presses, 0);  // the press went no further
     QCOMPARE(CategoryList(f)->SelectedItem(), (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
 
     // Out of the mode a press reaches the control again.
     QTest::mousePress(w, Qt::LeftButton, {}, at);

@@ -62,12 +62,13 @@ class TestHistory : public QObject, TWindowFixture {
   TSnapshot Snapshot() const {
     TBitmap32 work;
     work.Assign(f->Document().Bmp32WORK);
-    return {f->Document().iEditCount, f->Document().iEditMaxCount, f->Document().slTempFileList,      Shown(),
-            std::move(work),          f->Document().isSaved,       f->Document().HistoryRecord.size()};
+    return {
+        f->Document().EditCount(), f->Document().EditMaxCount(), f->Document().History().FileList(), Shown(),
+        std::move(work),           f->Document().isSaved,        f->Document().HistoryRecord.size()};
   }
   void ExpectUnchanged(const TSnapshot& was) const {
-    QCOMPARE(f->Document().iEditCount, was.Count);
-    QCOMPARE(f->Document().iEditMaxCount, was.MaxCount);
+    QCOMPARE(f->Document().EditCount(), was.Count);
+    QCOMPARE(f->Document().EditMaxCount(), was.MaxCount);
     VERIFY_SAME_BITMAP(was.Layer, Shown());
     VERIFY_SAME_BITMAP(was.Work, f->Document().Bmp32WORK);
     QCOMPARE(f->Document().isSaved, was.Saved);
@@ -85,24 +86,24 @@ class TestHistory : public QObject, TWindowFixture {
   // Undoes to state 0 and redoes to the newest state, comparing each picture with states.
   void ExpectWalk(const std::vector<TBitmap32>& states) {
     const size_t messages = services->Messages.size();
-    while (f->Document().iEditCount > 0) {
+    while (f->Document().EditCount() > 0) {
       Action(f, "ActionUndo")->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document().iEditCount], Shown());
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    while (f->Document().iEditCount < f->Document().iEditMaxCount) {
+    while (f->Document().EditCount() < f->Document().EditMaxCount()) {
       Action(f, "ActionRedo")->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document().iEditCount], Shown());
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    QCOMPARE(size_t(f->Document().iEditCount) + 1, states.size());
+    QCOMPARE(size_t(f->Document().EditCount()) + 1, states.size());
     QCOMPARE(services->Messages.size(), messages);
   }
   // No file of a failed write is left in the history folder.
   void ExpectNoStrayFiles() const { QVERIFY(FindFiles(f->Document().HistoryFolder(), ".*").empty()); }
 
   void ExpectEnabling() const {
-    QCOMPARE(Action(f, "ActionUndo")->isEnabled(), f->Document().iEditCount > 0);
-    QCOMPARE(Action(f, "ActionRedo")->isEnabled(), f->Document().iEditCount < f->Document().iEditMaxCount);
-    QCOMPARE(Action(f, "ActionShowUsedProducts")->isEnabled(), f->Document().iEditMaxCount > 0);
+    QCOMPARE(Action(f, "ActionUndo")->isEnabled(), f->Document().EditCount() > 0);
+    QCOMPARE(Action(f, "ActionRedo")->isEnabled(), f->Document().EditCount() < f->Document().EditMaxCount());
+    QCOMPARE(Action(f, "ActionShowUsedProducts")->isEnabled(), f->Document().EditMaxCount() > 0);
   }
 
  private slots:
@@ -120,11 +121,11 @@ class TestHistory : public QObject, TWindowFixture {
     for (int i = 0; i < 3; ++i) {
       Stroke();
       states.push_back(Shown());
-      QCOMPARE(int(f->Document().iEditCount), i + 1);
+      QCOMPARE(int(f->Document().EditCount()), i + 1);
       ExpectEnabling();
     }
     QVERIFY(f->Document().isEdited && !f->Document().isSaved);
-    QCOMPARE(f->Document().slTempFileList, (std::vector<std::string>{File(0), File(1), File(2)}));
+    QCOMPARE(f->Document().History().FileList(), (std::vector<std::string>{File(0), File(1), File(2)}));
     QVERIFY(!FileExists(File(3)));
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(3));
     QVERIFY(!f->Document().HistoryRecord[0].Caption.empty());
@@ -132,22 +133,22 @@ class TestHistory : public QObject, TWindowFixture {
     for (int expected : {2, 1, 0}) {
       EditDocument(f).isSaved = true;
       Action(f, "ActionUndo")->trigger();
-      QCOMPARE(int(f->Document().iEditCount), expected);
+      QCOMPARE(int(f->Document().EditCount()), expected);
       VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document().Bmp32WORK);
       QCOMPARE(f->Document().isSaved, expected == 0);  // only the picture as opened is saved
       ExpectEnabling();
     }
-    QCOMPARE(f->Document().slTempFileList.back(), File(3));  // written at the first undo
+    QCOMPARE(f->Document().History().FileList().back(), File(3));  // written at the first undo
     QVERIFY(!Action(f, "ActionUndo")->isEnabled());
 
     for (int expected : {1, 2, 3}) {
       Action(f, "ActionRedo")->trigger();
-      QCOMPARE(int(f->Document().iEditCount), expected);
+      QCOMPARE(int(f->Document().EditCount()), expected);
       VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       ExpectEnabling();
     }
-    QCOMPARE(int(f->Document().iEditMaxCount), 3);
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
     QVERIFY(services->Messages.empty());
   }
 
@@ -165,14 +166,14 @@ class TestHistory : public QObject, TWindowFixture {
     Stroke();
     QTest::keySequence(f, QKeySequence("Ctrl+Z"));
     QTest::keySequence(f, QKeySequence("Ctrl+Z"));
-    QCOMPARE(int(f->Document().iEditCount), 0);
+    QCOMPARE(int(f->Document().EditCount()), 0);
     QTest::keySequence(View(f), key);
-    QCOMPARE(int(f->Document().iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     VERIFY_SAME_BITMAP(one, Shown());
     QTest::keySequence(f, key);
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     QTest::keySequence(f, key);  // nothing left to redo
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     QVERIFY(services->Messages.empty());
   }
 
@@ -181,10 +182,11 @@ class TestHistory : public QObject, TWindowFixture {
     Action(f, "ActionUndo")->trigger();
     Action(f, "ActionUndo")->trigger();
     Stroke();
-    QCOMPARE(int(f->Document().iEditCount), 2);
-    QCOMPARE(int(f->Document().iEditMaxCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
     QVERIFY(!Action(f, "ActionRedo")->isEnabled());
-    QCOMPARE(std::count(f->Document().slTempFileList.begin(), f->Document().slTempFileList.end(), File(1)),
+    QCOMPARE(std::count(f->Document().History().FileList().begin(), f->Document().History().FileList().end(),
+                        File(1)),
              2L);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
   }
@@ -244,11 +246,11 @@ class TestHistory : public QObject, TWindowFixture {
 
   void rightButtonStrokeIsOneStepWithoutProduct() {
     Stroke(Qt::RightButton);
-    QCOMPARE(int(f->Document().iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
     QVERIFY(f->Document().HistoryRecord[0].Caption.empty());
     Stroke(Qt::LeftButton);
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
     QVERIFY(f->Document().HistoryRecord[0].Caption.empty());
     QVERIFY(!f->Document().HistoryRecord[1].Caption.empty());
@@ -265,12 +267,12 @@ class TestHistory : public QObject, TWindowFixture {
     Paint();
     const TBitmap32 painted = Shown();
     Action(f, "ActionUndo")->trigger();  // Ctrl+Z with the button still down
-    QCOMPARE(int(f->Document().iEditCount), 1);
-    QCOMPARE(int(f->Document().iEditMaxCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
     VERIFY_SAME_BITMAP(one, Shown());
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    QCOMPARE(int(f->Document().iEditMaxCount), 2);  // the release makes no second step
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);  // the release makes no second step
     QVERIFY(Action(f, "ActionRedo")->isEnabled());
     Action(f, "ActionRedo")->trigger();
     VERIFY_SAME_BITMAP(painted, Shown());
@@ -289,13 +291,13 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP0.bmp") != std::string::npos);
-    QCOMPARE(int(f->Document().iEditCount), 1);
-    QCOMPARE(int(f->Document().iEditMaxCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
     VERIFY_SAME_BITMAP(shown, Shown());
     QVERIFY(f->Document().isSaved);
     ExpectEnabling();
     Action(f, "ActionRedo")->trigger();  // the other direction still works
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
   }
 
   void strokeWhoseFileCannotBeWrittenStaysInThePicture() {
@@ -307,14 +309,14 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP1.bmp") != std::string::npos);
-    QCOMPARE(int(f->Document().iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
     QVERIFY(!f->Document().isSaved);  // the picture did change
     QVERIFY(!BitmapDifference(one, Shown()).empty());
 
     QVERIFY(QDir().rmdir(QString::fromStdString(File(1))));
     Stroke();
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     Action(f, "ActionUndo")->trigger();
     VERIFY_SAME_BITMAP(one, Shown());  // both later strokes went into the second step
   }
@@ -347,7 +349,7 @@ class TestHistory : public QObject, TWindowFixture {
       was.Layer.Assign(Shown());  // the stroke stays in the picture
       was.Saved = false;          // which has changed
       ExpectUnchanged(was);
-      QCOMPARE(f->Document().slTempFileList, was.Files);
+      QCOMPARE(f->Document().History().FileList(), was.Files);
       QVERIFY(!FileExists(File(2)));
 
       // Undo first tries again to keep the stroke; it fails the same way and undoes nothing.
@@ -360,8 +362,8 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(ReadWholeFile(File(1)), written1);
     // With room again the next undo takes the stroke as step 3, then undoes it.
     Action(f, "ActionUndo")->trigger();
-    QCOMPARE(int(f->Document().iEditMaxCount), 3);
-    QCOMPARE(int(f->Document().iEditCount), 2);
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     ExpectWalk(states);
   }
 
@@ -395,9 +397,9 @@ class TestHistory : public QObject, TWindowFixture {
     for (QAction* step : {Action(f, "ActionRedo"), Action(f, "ActionUndo"), Action(f, "ActionUndo"),
                           Action(f, "ActionRedo")}) {
       step->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document().iEditCount], Shown());
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    QCOMPARE(int(f->Document().iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     QVERIFY(services->Messages.empty());
 
     // A stroke below the newest state cannot be written: a redo must not replace it with the
@@ -409,7 +411,7 @@ class TestHistory : public QObject, TWindowFixture {
     Action(f, "ActionUndo")->trigger();
     QCOMPARE(services->Messages.size(), size_t(3));
     ExpectUnchanged(was);
-    QCOMPARE(int(f->Document().iEditMaxCount), 3);
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
   }
 
   void historyFileChangedBehindTheWindowIsRefused_data() {
@@ -459,19 +461,19 @@ class TestHistory : public QObject, TWindowFixture {
     Stroke();
     // As if 65533 more strokes had been made: the file of state 65533 holds the picture now.
     THistory(f->Document().HistoryFolder()).WriteState(65533, f->Document().Bmp32WORK);
-    EditDocument(f).iEditCount = EditDocument(f).iEditMaxCount = 65534;
+    EditDocument(f).History().Start(65534, 65534);
     Stroke();
-    QCOMPARE(int(f->Document().iEditCount), 65535);
+    QCOMPARE(int(f->Document().EditCount()), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     Stroke();
     const TBitmap32 newest = Shown();
-    QCOMPARE(int(f->Document().iEditCount), 65535);
-    QCOMPARE(int(f->Document().iEditMaxCount), 65535);
+    QCOMPARE(int(f->Document().EditCount()), 65535);
+    QCOMPARE(int(f->Document().EditMaxCount()), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
     VERIFY_SAME_BITMAP(newest, f->Document().Bmp32WORK);
     Action(f, "ActionUndo")->trigger();
-    QCOMPARE(int(f->Document().iEditCount), 65534);
+    QCOMPARE(int(f->Document().EditCount()), 65534);
     Action(f, "ActionRedo")->trigger();
     VERIFY_SAME_BITMAP(newest, Shown());  // the last two strokes came back together
   }
@@ -499,8 +501,8 @@ class TestHistory : public QObject, TWindowFixture {
 
     QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(!FileExists(File(0)) && !FileExists(page));
-    QVERIFY(f->Document().slTempFileList.empty());
-    QCOMPARE(int(f->Document().iEditCount), 0);
+    QVERIFY(f->Document().History().FileList().empty());
+    QCOMPARE(int(f->Document().EditCount()), 0);
     ExpectEnabling();
   }
 };

@@ -109,7 +109,7 @@ class TestNavigation : public QObject, TWindowFixture {
     QCOMPARE(Scroll(View(f)), QPoint(370, 240));
     QCOMPARE(Outline(f)->Center(), (TPoint{330, 260}));
     VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
  private slots:
@@ -140,7 +140,7 @@ class TestNavigation : public QObject, TWindowFixture {
     pointer.Press(Qt::LeftButton, QPoint(250, 180));
     pointer.Release(Qt::LeftButton, QPoint(250, 180));
     VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(1));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
   }
 
   void leftDragWithSpaceHeldMovesThePicture() {
@@ -175,7 +175,7 @@ class TestNavigation : public QObject, TWindowFixture {
     pointer.Move(QPoint(380, 280));
     pointer.Release(Qt::LeftButton, QPoint(380, 280));
     VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
     QCOMPARE(Scroll(View(f)), QPoint(310, 210));
   }
 
@@ -350,7 +350,7 @@ class TestNavigation : public QObject, TWindowFixture {
     QTRY_COMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
     QCOMPARE(f->Document().sImageFileName, pictures[0]);
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(1));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
 
     services->Answers = {TModalResult::mrNo};
     Menu(f, "MenuOpenRecent")->actions()[1]->trigger();
@@ -358,7 +358,7 @@ class TestNavigation : public QObject, TWindowFixture {
     QCOMPARE(services->Messages.size(), size_t(2));
     services->Messages.clear();
     QCOMPARE(f->RecentPictures()[0], pictures[1]);
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
   void missingRecentPictureLeavesTheListWithAMessage() {

@@ -141,7 +141,7 @@ class TestPen : public QObject, TWindowFixture {
     PenStroke(Canvas(), points, pressure);
     VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
     // The stroke is one step with the product recorded, as a mouse stroke is.
-    QCOMPARE(f->Document().iEditCount, uint16_t(1));
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
     QCOMPARE(f->Document().HistoryRecord[0].Caption, std::string("Rose"));
     // The next mouse stroke paints at the full setting again.
@@ -159,7 +159,7 @@ class TestPen : public QObject, TWindowFixture {
     const TBitmap32 expected = Spots(DrawingLayer(f)->Bitmap(), points, false, 0.4, kRadius);
     PenStroke(Canvas(), points, 0.5, true);
     VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
-    QCOMPARE(f->Document().iEditCount, uint16_t(2));
+    QCOMPARE(f->Document().EditCount(), uint16_t(2));
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
     QCOMPARE(f->Document().HistoryRecord[1].Caption, std::string());  // a restoring step lays no product
   }
@@ -169,12 +169,12 @@ class TestPen : public QObject, TWindowFixture {
     PenStroke(Canvas(), {{430, 212}}, 1.0);
     Pen(Canvas(), QEvent::TabletPress, QPoint(430, 212), 1.0, true);
     f->ActionUndoExecute();  // ends the held stroke first
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(2));
-    QCOMPARE(f->Document().iEditCount, uint16_t(1));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(2));
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
     QCOMPARE(f->Document().HistoryRecord[1].Caption, std::string());
     Pen(Canvas(), QEvent::TabletRelease, QPoint(430, 212), 0, true);
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(2));  // the release makes no further step
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(2));  // the release makes no further step
   }
 
   void hoveringPenMovesTheOutlineOnly() {
@@ -183,7 +183,7 @@ class TestPen : public QObject, TWindowFixture {
     QVERIFY(Pen(Canvas(), QEvent::TabletMove, QPoint(200, 150), 0, false, Qt::NoButton));
     QCOMPARE(Outline(f)->Center(), (TPoint{200, 150}));
     VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
-    QCOMPARE(f->Document().iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
   // Without a picture the canvas leaves the pen to the platform, which makes mouse events of it.

@@ -24,8 +24,8 @@ class TestReport : public QObject, TWindowFixture {
     if (!OpenPicture(SamplePortraitFile())) return nullptr;
     for (const auto& [category, item] : strokes) {
       ChooseProduct(category, item);
-      ++EditDocument(f).iEditCount;
-      ++EditDocument(f).iEditMaxCount;
+      EditDocument(f).History().Start(uint16_t(f->Document().EditCount() + 1),
+                                      uint16_t(f->Document().EditMaxCount() + 1));
       EditDocument(f).RecordProduct(f->SelectedProductRecord());
     }
     f->UpdateControls(true);
@@ -77,7 +77,7 @@ class TestReport : public QObject, TWindowFixture {
                                   rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 
     // Two strokes undone: the page is written again over the old one and still lists them.
-    EditDocument(f).iEditCount = 2;
+    EditDocument(f).History().Start(2, f->Document().EditMaxCount());
     Action(f, "ActionShowUsedProducts")->trigger();  // the menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
@@ -98,7 +98,7 @@ class TestReport : public QObject, TWindowFixture {
     TFormMain* f = Painted({});  // the first lipstick is selected by the opening
     QVERIFY(f);
     Stroke(f, Qt::LeftButton);
-    QCOMPARE(int(f->Document().iEditMaxCount), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
       QVERIFY(OpenPicture(SamplePortraitFile()));
@@ -107,8 +107,8 @@ class TestReport : public QObject, TWindowFixture {
       Action(f, "ActionUndo")->trigger();
     }
     Stroke(f, Qt::RightButton);  // step 1 again, restoring the photograph
-    QCOMPARE(int(f->Document().iEditCount), 1);
-    QCOMPARE(int(f->Document().iEditMaxCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 1);
     QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
     QCOMPARE(ListedRows(f), std::string());
     QVERIFY(services->Messages.empty());

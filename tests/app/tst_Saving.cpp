@@ -304,12 +304,12 @@ class TestSaving : public QObject, TWindowFixture {
     if (opened) {
       QCOMPARE(f->Document().sImageFileName, second);
       QCOMPARE(f->Document().iWidthOrig, 40u);
-      QCOMPARE(int(f->Document().iEditMaxCount), 0);
+      QCOMPARE(int(f->Document().EditMaxCount()), 0);
       QVERIFY(f->Document().HistoryRecord.empty());
       QVERIFY(f->Document().isSaved);
     } else {
       QCOMPARE(f->Document().sImageFileName, first);
-      QCOMPARE(int(f->Document().iEditCount), 1);
+      QCOMPARE(int(f->Document().EditCount()), 1);
       QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
       QCOMPARE(f->Document().isSaved, saved);
       QCOMPARE(int(DrawingLayer(f)->Bitmap().MasterAlpha), 1);  // the comparison is as it was

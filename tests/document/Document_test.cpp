@@ -54,10 +54,10 @@ TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
   const std::string other = Folder.Write("other.bin", "other bytes");
   Doc.Open(other, Picture(4, 3));
   EXPECT_EQ(Doc.sImageFileName, other);
-  EXPECT_EQ(Doc.iEditCount, 0);
-  EXPECT_EQ(Doc.iEditMaxCount, 0);
+  EXPECT_EQ(Doc.EditCount(), 0);
+  EXPECT_EQ(Doc.EditMaxCount(), 0);
   EXPECT_TRUE(Doc.HistoryRecord.empty());
-  EXPECT_TRUE(Doc.slTempFileList.empty());
+  EXPECT_TRUE(Doc.History().FileList().empty());
   EXPECT_TRUE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
   EXPECT_FALSE(Doc.isSaved || Doc.isEdited);
   for (const TBitmap32* b : {&Doc.Bmp32ORIG, &Doc.Drawing, &Doc.Bmp32WORK}) {
@@ -131,13 +131,13 @@ TEST_F(DocumentTest, AStrokeEndedWhileHeldMakesNoSecondStepAtItsRelease) {
   EXPECT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
   EXPECT_FALSE(Doc.HasUnrecordedPaint());
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::None);
-  EXPECT_EQ(Doc.iEditCount, 1);
+  EXPECT_EQ(Doc.EditCount(), 1);
   // Paint after the early end still becomes a step at the release.
   Paint(1);
   ASSERT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
   Paint(2);
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
-  EXPECT_EQ(Doc.iEditCount, 3);
+  EXPECT_EQ(Doc.EditCount(), 3);
 }
 
 TEST_F(DocumentTest, GlossMarksAreClearedAtTheEndOfAGlossStroke) {
@@ -172,7 +172,7 @@ TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
   // A new stroke gives up the redo branch and its product.
   Paint(5, 0xFF00FF00u);
   Doc.ReleaseStroke(false, Lipstick(), false);
-  EXPECT_EQ(Doc.iEditMaxCount, 2);
+  EXPECT_EQ(Doc.EditMaxCount(), 2);
   EXPECT_FALSE(Doc.Redo());
   ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
   EXPECT_EQ(Doc.HistoryRecord[1].Name, "");
@@ -188,7 +188,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   EXPECT_TRUE(Doc.HasUnsavedWork());
   for (const bool saved : {false, false, true}) {
     ASSERT_TRUE(Doc.Undo());
-    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount;
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.EditCount();
   }
   EXPECT_FALSE(Doc.HasUnsavedWork()) << "back at the picture as opened";
   ASSERT_TRUE(Doc.Redo());
@@ -198,7 +198,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   EXPECT_TRUE(Doc.HasUnsavedWork());
   for (const bool saved : {true, false, false}) {
     ASSERT_TRUE(Doc.Undo());
-    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount << " after the save of state 2";
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.EditCount() << " after the save of state 2";
   }
   // A stroke at state 1 gives up the saved state 2.
   ASSERT_TRUE(Doc.Redo());
@@ -206,7 +206,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   Doc.ReleaseStroke(true, Lipstick(), false);
   ASSERT_TRUE(Doc.Undo());
   ASSERT_TRUE(Doc.Redo());
-  EXPECT_EQ(Doc.iEditCount, 2);
+  EXPECT_EQ(Doc.EditCount(), 2);
   EXPECT_FALSE(Doc.isSaved);
   // Paint that no step holds yet is saved with the picture but lies in no state.
   Paint(7);
@@ -222,7 +222,7 @@ TEST_F(DocumentTest, AHistoryFileThatCannotBeWrittenKeepsThePaintForTheNextStep)
   EXPECT_THROW(Doc.ReleaseStroke(true, Lipstick(), false), std::runtime_error);
   EXPECT_TRUE(Doc.isEdited);
   EXPECT_FALSE(Doc.isSaved);
-  EXPECT_EQ(Doc.iEditCount, 0);
+  EXPECT_EQ(Doc.EditCount(), 0);
   EXPECT_TRUE(Doc.HasUnrecordedPaint());
   Doc.SetHistoryFolder(Folder.Path());
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
