@@ -15,7 +15,7 @@
 //
 // The steps never leave the counters and the pictures out of step: a step whose file cannot be
 // written or read throws std::runtime_error (the text names the file) and changes none of the
-// counters, the list and the pictures.
+// counters and pictures (a file an undo wrote before its read failed stays listed).
 class THistory {
  public:
   // The counters are 16-bit: one opened picture has at most this many steps.
