@@ -12,11 +12,14 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "image/InProcessSource.h"
+#include "paint/Brush.h"
 #include "platform/widgets/BitmapLayer.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
 #include "support/ProgramFolder.h"
+#include "support/ui/WindowAccess.h"
+#include "support/ui/WindowFixture.h"
 
 namespace {
 
@@ -64,20 +67,22 @@ void BM_SpotAndRepaint150(benchmark::State& state) {
     }
     TFormMain& f = window.Form();
     // A lipstick-like product without gloss: weight 3, alpha 170, intensity 50.
-    f.clCurrentColor = 0x003A1EC4;
-    f.iSpotAlpha = 170;
-    f.iSpotWeight = 3;
-    f.iGloss = 0;
-    f.GaugeBarSpotIntensity->SetPosition(50);
-    f.GaugeBarSpotSize->SetPosition(300);
+    TBrush& brush = EditBrush(&f);
+    brush.Color = 0x003A1EC4;
+    brush.Alpha = 170;
+    brush.Weight = 3;
+    brush.Gloss = 0;
+    Slider(&f, "GaugeBarSpotIntensity")->SetPosition(50);
+    Slider(&f, "GaugeBarSpotSize")->SetPosition(300);
     const bool zoomed = state.range(0) != 0;
-    f.GaugeBarZoom->SetPosition(int(state.range(0)));
-    f.ImgView->horizontalScrollBar()->setValue(zoomed ? 560 : 0);
-    f.ImgView->verticalScrollBar()->setValue(zoomed ? 330 : 0);
+    Slider(&f, "GaugeBarZoom")->SetPosition(int(state.range(0)));
+    TImgView32* view = View(&f);
+    view->horizontalScrollBar()->setValue(zoomed ? 560 : 0);
+    view->verticalScrollBar()->setValue(zoomed ? 330 : 0);
     QCoreApplication::processEvents();
     const int x0 = zoomed ? 340 : 400, y0 = zoomed ? 330 : 300;
 
-    const uint64_t before = f.ImgView->RenderedPixels();
+    const uint64_t before = view->RenderedPixels();
     int i = 0;
     for (auto _ : state) {
       f.PaintSpotAt(x0 + 6 * i, y0 + (i % 5), true);
@@ -85,12 +90,12 @@ void BM_SpotAndRepaint150(benchmark::State& state) {
       if (++i == 20) {
         state.PauseTiming();
         i = 0;
-        f.DrawLayer->Bitmap().AssignPixels(f.Document.Bmp32ORIG);
+        DrawingLayer(&f)->Bitmap().AssignPixels(f.Document().Bmp32ORIG);
         state.ResumeTiming();
       }
     }
     state.counters["rendered"] =
-        benchmark::Counter(double(f.ImgView->RenderedPixels() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(view->RenderedPixels() - before), benchmark::Counter::kAvgIterations);
     f.hide();
   }
 }
@@ -116,14 +121,14 @@ void BM_RepaintWholeView(benchmark::State& state) {
     // The window grows until the work view (and the photograph's view) show 1024 x 768.
     for (int round = 0; round < 4; ++round) {
       QCoreApplication::processEvents();
-      const QSize have = f.ImgView->viewport()->size();
+      const QSize have = View(&f)->viewport()->size();
       const bool shared = mode == TFormMain::TViewMode::SideBySide;  // a wider window widens both views
       const int wanted = eachFull || !shared ? 1024 : 512;
       f.resize(f.width() + (shared ? 2 : 1) * (wanted - have.width()), f.height() + 768 - have.height());
     }
     QCoreApplication::processEvents();
-    std::vector<TImgView32*> views{f.ImgView};
-    if (mode == TFormMain::TViewMode::SideBySide) views.push_back(f.ImgViewPhotograph);
+    std::vector<TImgView32*> views{View(&f)};
+    if (mode == TFormMain::TViewMode::SideBySide) views.push_back(PhotographView(&f));
     uint64_t before = 0;
     for (TImgView32* v : views) before += v->RenderedPixels();
     for (auto _ : state) {
@@ -136,8 +141,8 @@ void BM_RepaintWholeView(benchmark::State& state) {
     for (TImgView32* v : views) after += v->RenderedPixels();
     state.counters["rendered"] =
         benchmark::Counter(double(after - before), benchmark::Counter::kAvgIterations);
-    state.counters["width"] = f.ImgView->viewport()->width();
-    state.counters["height"] = f.ImgView->viewport()->height();
+    state.counters["width"] = views[0]->viewport()->width();
+    state.counters["height"] = views[0]->viewport()->height();
     f.hide();
   }
 }

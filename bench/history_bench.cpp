@@ -40,10 +40,8 @@ class TFolder {
   std::string FPath;
 };
 
-// The window's edit state with a picture of 1024 x 768 opened.
+// The two pictures a history step changes, with a picture of 1024 x 768 opened.
 struct TSession {
-  uint16_t Count = 0, MaxCount = 0;
-  std::vector<std::string> Files;
   TBitmap32 Work, Layer;
   int Strokes = 0;
 
@@ -52,7 +50,6 @@ struct TSession {
     for (int i = 0; i < 1024 * 768; ++i) Work.Bits()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
     Layer.Assign(Work);
   }
-  THistoryState State() { return THistoryState{Count, MaxCount, Files, Work, Layer}; }
   // What a stroke leaves in the layer: a patch of a new colour.
   void Paint() {
     ++Strokes;
@@ -88,14 +85,13 @@ void BM_StrokeEnd(benchmark::State& state) {
       state,
       [&] {
         // A fresh history every 32 strokes, so the run does not fill the disk.
-        if (s.Count == 32) {
+        if (history.EditCount() == 32) {
           history.Clear();
-          s.Count = s.MaxCount = 0;
-          s.Files.clear();
+          history.Start();
         }
         s.Paint();
       },
-      [&] { history.EndStroke(s.State()); });
+      [&] { history.EndStroke(s.Work, s.Layer); });
 }
 BENCHMARK(BM_StrokeEnd)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -104,13 +100,13 @@ void BM_UndoFromNewest(benchmark::State& state) {
   THistory history(folder.Path());
   TSession s;
   s.Paint();
-  history.EndStroke(s.State());
+  history.EndStroke(s.Work, s.Layer);
   TimeSteps(
       state,
       [&] {
-        if (s.Count < s.MaxCount) history.Redo(s.State());
+        if (history.EditCount() < history.EditMaxCount()) history.Redo(s.Work, s.Layer);
       },
-      [&] { history.Undo(s.State()); });
+      [&] { history.Undo(s.Work, s.Layer); });
 }
 BENCHMARK(BM_UndoFromNewest)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -119,14 +115,14 @@ void BM_Redo(benchmark::State& state) {
   THistory history(folder.Path());
   TSession s;
   s.Paint();
-  history.EndStroke(s.State());
-  history.Undo(s.State());
+  history.EndStroke(s.Work, s.Layer);
+  history.Undo(s.Work, s.Layer);
   TimeSteps(
       state,
       [&] {
-        if (s.Count == s.MaxCount) history.Undo(s.State());
+        if (history.EditCount() == history.EditMaxCount()) history.Undo(s.Work, s.Layer);
       },
-      [&] { history.Redo(s.State()); });
+      [&] { history.Redo(s.Work, s.Layer); });
 }
 BENCHMARK(BM_Redo)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -136,23 +132,24 @@ void MemorySession() {
   THistory history(folder.Path());
   TSession s;
   s.Paint();
-  history.EndStroke(s.State());
+  history.EndStroke(s.Work, s.Layer);
   const long first = StatusKB("VmRSS:");
   for (int stroke = 2; stroke <= 300; ++stroke) {
     s.Paint();
-    history.EndStroke(s.State());
+    history.EndStroke(s.Work, s.Layer);
     if (stroke % 5 == 0) {
-      history.Undo(s.State());
-      history.Undo(s.State());
-      history.Redo(s.State());
+      history.Undo(s.Work, s.Layer);
+      history.Undo(s.Work, s.Layer);
+      history.Redo(s.Work, s.Layer);
     }
-    if (stroke % 7 == 0) history.Undo(s.State());
+    if (stroke % 7 == 0) history.Undo(s.Work, s.Layer);
   }
   const long last = StatusKB("VmRSS:");
   std::printf(
       "resident memory on a 1024 x 768 picture: %.1f MB after the first stroke, %.1f MB after 300 strokes "
       "with undos and redos (%+.1f MB; %d steps, %zu history files written)\n",
-      first / 1024.0, last / 1024.0, (last - first) / 1024.0, int(s.Count), s.Files.size());
+      first / 1024.0, last / 1024.0, (last - first) / 1024.0, int(history.EditCount()),
+      history.FileList().size());
 }
 
 }  // namespace

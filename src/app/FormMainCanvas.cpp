@@ -17,7 +17,7 @@
 
 void TFormMain::CreatePaintingObjects() {
   DrawLayer = ImgView->AddLayer<TBitmapLayer>();
-  DrawLayer->Show(Document.Drawing);
+  DrawLayer->Show(FDocument.Drawing);
   BrushLayer = ImgView->AddLayer<TBrushLayer>();
   BrushLayer->SetVisible(false);
   ImgView->OnPaintStage = [this](TImgView32*, TBitmap32& buffer, int stage) {
@@ -30,21 +30,13 @@ void TFormMain::CreatePaintingObjects() {
 
 void TFormMain::UpdateBrushSize() {
   const int s = GaugeBarSpotSize->Position();
-  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), Document.dSpotScale));
+  BrushLayer->SetRadius(OutlineRadius(s, ImgView->Scale(), FDocument.dSpotScale));
   BrushLayer->Changed();
-  if (const std::optional<size_t> i = CurrentCategory()) {
-    aiSpotSizeSetting[*i] = s;
-    aiSpotSize[*i] = StoredSpotSize(s, Document.dSpotScale);
-    aiIntensity[*i] = GaugeBarSpotIntensity->Position();
+  if (const std::optional<size_t> i = FBrush.CurrentCategory()) {
+    FBrush.SpotSizeSettings[*i] = s;
+    FBrush.SpotSizes[*i] = StoredSpotSize(s, FDocument.dSpotScale);
+    FBrush.Intensities[*i] = GaugeBarSpotIntensity->Position();
   }
-}
-
-std::optional<size_t> TFormMain::CurrentCategory() const {
-  const size_t i = static_cast<size_t>(iCurrentCategoryIndex);
-  if (iCurrentCategoryIndex < 0 || i >= aiSpotSize.size() || i >= aiSpotSizeSetting.size() ||
-      i >= aiIntensity.size())
-    return std::nullopt;
-  return i;
 }
 
 namespace {
@@ -127,21 +119,10 @@ void TFormMain::ImgViewMouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TFormMain::PaintSpotAt(int X, int Y, bool Paint) {
-  const std::optional<size_t> category = CurrentCategory();
-  if (Paint && !category) return;  // a palette without categories has no product to lay
-  TSpotParams p;
-  p.Center = ImgView->ControlToBitmap(TPoint{X, Y});
-  p.Radius = SpotRadius(BrushLayer->Radius(), ImgView->Scale());
-  p.Paint = Paint;
-  p.Color = Color32FromWinColor(clCurrentColor);
-  p.SpotAlpha = static_cast<uint8_t>(iSpotAlpha & 0xFF);
-  p.Weight = static_cast<uint8_t>(iSpotWeight & 0xFF);
-  p.Intensity = (Paint ? aiIntensity[*category] : GaugeBarSpotIntensity->Position()) / 100.0;
-  p.Gloss = iGloss;
-  p.WhiteProduct = clCurrentColor == 0x00FFFFFF;
-  ApplyPenPressure(p);
-  const TSpotResult result = PaintSpot(p, Document.Drawing, Document.Bmp32ORIG, Document.aGlossMatrix);
-  if (result.Repaint) DrawLayer->BitmapAreaChanged(result.Changed);
+  const std::optional<TSpotParams> spot =
+      FBrush.Spot(ImgView->ControlToBitmap(TPoint{X, Y}), SpotRadius(BrushLayer->Radius(), ImgView->Scale()),
+                  Paint, GaugeBarSpotIntensity->Position());
+  if (spot) DrawLayer->BitmapAreaChanged(FDocument.PaintSpot(*spot));
 }
 
 void TFormMain::ImgViewPaintStage(TBitmap32& Buffer, int) {

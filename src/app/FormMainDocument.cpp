@@ -55,7 +55,7 @@ void TFormMain::ActionOpenImageExecute() {
       // The folder is only a convenience: a settings file that cannot be written costs nothing here.
     }
     OpenChosenPicture(chosen);
-  } else if (Document.IsOpen()) {
+  } else if (FDocument.IsOpen()) {
     AttachCanvasHandlers(true);
     QApplication::processEvents();
   }
@@ -64,19 +64,15 @@ void TFormMain::ActionOpenImageExecute() {
 void TFormMain::OpenChosenPicture(const std::string& FileName) {
   AttachCanvasHandlers(false);
   ImgView->setEnabled(false);
-  if (OpenImage(FileName)) {
-    Document.isSaved = true;
-    UpdateWindowTitle();
-    RememberRecentPicture(FileName);
-  }
+  if (OpenImage(FileName, TDocument::TOpened::Chosen)) RememberRecentPicture(FileName);
   TimerPause->start();
-  if (Document.IsOpen()) AttachCanvasHandlers(true);
+  if (FDocument.IsOpen()) AttachCanvasHandlers(true);
 }
 
-bool TFormMain::OpenImage(const std::string& FileName) {
+bool TFormMain::OpenImage(const std::string& FileName, TDocument::TOpened opened) {
   TLoadedImage image;
   try {
-    image = Document.Source().Working(FileName);
+    image = FDocument.Source().Working(FileName);
   } catch (const EDecoderProcess& e) {
     if (const std::optional<std::string> text = DecoderFailureText(e, FileName)) {
       activateWindow();
@@ -96,7 +92,7 @@ bool TFormMain::OpenImage(const std::string& FileName) {
   }
 
   if (FormOpacitySelect) FormOpacitySelect->SetOpacity(255);
-  Document.Open(FileName, std::move(image));
+  FDocument.Open(FileName, std::move(image), opened);
   FImageFacts = ReadImageFileFacts(FileName);
   ShowImageFileFacts();
   ShowOpenedPicture();
@@ -121,13 +117,13 @@ void TFormMain::ShowImageFileFacts() {
 }
 
 void TFormMain::ShowOpenedPicture() {
-  StatusPanels[3]->setText(QString("%1 x %2").arg(Document.iWidthOrig).arg(Document.iHeightOrig));
-  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, Document.dSpotScale);
+  StatusPanels[3]->setText(QString("%1 x %2").arg(FDocument.iWidthOrig).arg(FDocument.iHeightOrig));
+  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, FDocument.dSpotScale);
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
 
   // The view's picture keeps its blend settings; only size and pixels change.
   TBitmap32& base = ImgView->Bitmap;
-  base.AssignPixels(Document.Bmp32ORIG);
+  base.AssignPixels(FDocument.Bmp32ORIG);
   base.MasterAlpha = 255;
   ImgView->SetScale(1.0f);
   ImgView->BitmapChanged();
@@ -151,8 +147,8 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
   SavePictureDialog->setDefaultSuffix("jpg");
-  if (Document.IsOpen()) {
-    const QFileInfo opened(QString::fromStdString(Document.sImageFileName));
+  if (FDocument.IsOpen()) {
+    const QFileInfo opened(QString::fromStdString(FDocument.sImageFileName));
     SavePictureDialog->setDirectory(opened.absolutePath());
     SavePictureDialog->selectFile(QString::fromStdString(ProposedSaveName(opened.fileName().toStdString())));
   }
@@ -162,17 +158,17 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
 }
 
 bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
-  const uint8_t opacity = SavedLayerOpacity(occasion, Document.Drawing.MasterAlpha);
+  const uint8_t opacity = SavedLayerOpacity(occasion, FDocument.Drawing.MasterAlpha);
   try {
-    TDocument::TSaveOutcome outcome = Document.Save(FileName, opacity);
+    TDocument::TSaveOutcome outcome = FDocument.Save(FileName, opacity);
     if (outcome == TDocument::TSaveOutcome::PhotographChanged ||
         outcome == TDocument::TSaveOutcome::PhotographUnreadable) {
       // The work is never lost for it: the working picture can still be saved.
       const std::string text =
           (outcome == TDocument::TSaveOutcome::PhotographChanged
                ? FileMessage("PhotoChanged", "The photograph has changed or is gone since it was opened:",
-                             Document.sImageFileName)
-               : PhotographFailureText(Document.PhotographFailure())) +
+                             FDocument.sImageFileName)
+               : PhotographFailureText(FDocument.PhotographFailure())) +
           "\r\n" +
           MessageText("PhotoChangedSaveWorking",
                       "Save the retouched picture at the opened size from the working picture, without the "
@@ -180,14 +176,14 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
       if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo | DefaultButton(mbNo)) !=
           TModalResult::mrYes)
         return false;
-      outcome = Document.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
+      outcome = FDocument.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
     }
     if (outcome != TDocument::TSaveOutcome::Saved) return false;
   } catch (const EFileError& e) {
     Services().MessageDlg(MessageFor(e, TErrorTask::SavePicture), TMsgDlgType::mtError, mbOK);
     return false;
   }
-  ShowSaved(FileName, Document.MetadataLeftOut());
+  ShowSaved(FileName, FDocument.MetadataLeftOut());
   UpdateControls(true);
   return true;
 }
@@ -207,8 +203,8 @@ void TFormMain::ShowSaved(const std::string& FileName, const TMetadataLeftOut& l
 
 void TFormMain::UpdateWindowTitle() {
   const QString part = PlainWindowTitle(QString::fromStdString(
-      TitleFilePart(Document.IsOpen() ? ExtractFileName(Document.sImageFileName) : std::string(),
-                    Document.HasUnsavedWork())));
+      TitleFilePart(FDocument.IsOpen() ? ExtractFileName(FDocument.sImageFileName) : std::string(),
+                    FDocument.HasUnsavedWork())));
   QString title = windowTitle();
   const QString was = property(kTitlePrefix).toString();
   if (title.startsWith(was)) title.remove(0, was.size());
@@ -217,7 +213,7 @@ void TFormMain::UpdateWindowTitle() {
 }
 
 std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
-  const std::string& file = Document.sImageFileName;
+  const std::string& file = FDocument.sImageFileName;
   try {
     if (failure) std::rethrow_exception(failure);
   } catch (const EDecoderProcess& e) {
@@ -232,13 +228,13 @@ std::string TFormMain::PhotographFailureText(std::exception_ptr failure) const {
 }
 
 void TFormMain::ActionSaveSpotExecute() {
-  const std::optional<size_t> i = CurrentCategory();
+  const std::optional<size_t> i = FBrush.CurrentCategory();
   if (!i) return;
   const std::string n = std::to_string(*i);
   try {
     TIniFile ini(sIniFileName);
-    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
-    ini.WriteInteger("Spot", "Intensity" + n, aiIntensity[*i]);
+    ini.WriteInteger("Spot", "SpotSize" + n, SpotSliderValue(FBrush.SpotSizes[*i], FDocument.dSpotScale));
+    ini.WriteInteger("Spot", "Intensity" + n, FBrush.Intensities[*i]);
   } catch (const EFileError& e) {
     Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }

@@ -7,9 +7,9 @@
 #include "platform/widgets/BitmapLayer.h"
 
 void TFormMain::UpdateHistoryActions() {
-  ActionUndo->setEnabled(Document.CanUndo());
-  ActionRedo->setEnabled(Document.CanRedo());
-  ActionShowUsedProducts->setEnabled(Document.IsOpen() && Document.HasSteps());
+  ActionUndo->setEnabled(FDocument.CanUndo());
+  ActionRedo->setEnabled(FDocument.CanRedo());
+  ActionShowUsedProducts->setEnabled(FDocument.IsOpen() && FDocument.HasSteps());
   UpdateWindowTitle();
 }
 
@@ -18,16 +18,19 @@ void TFormMain::ImgViewMouseUp(TMouseButton Button, TShiftState, int, int) {
 }
 
 bool TFormMain::EndStroke() {
-  if (!Document.HasUnrecordedPaint()) return true;
+  if (!FDocument.HasUnrecordedPaint()) return true;
   return EndStrokeStep(!RestoreStrokeHeld(), true);
 }
 
 bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
-  const auto product = [this] { return SelectedProductRecord(); };
+  const TProduct* selected = SelectedProduct();
+  const std::optional<THistoryRecord> record =
+      selected ? std::optional(selected->Record(FBrush.Category)) : std::nullopt;
+  const THistoryRecord* product = record ? &*record : nullptr;
   TDocument::TStrokeEnd end;
   try {
-    end = held ? Document.EndHeldStroke(byLeftButton, product, iGloss > 0)
-               : Document.ReleaseStroke(byLeftButton, product, iGloss > 0);
+    end = held ? FDocument.EndHeldStroke(byLeftButton, product, FBrush.Gloss > 0)
+               : FDocument.ReleaseStroke(byLeftButton, product, FBrush.Gloss > 0);
   } catch (const std::exception& e) {
     // The stroke stays in the picture and goes into the next step that can be written.
     Services().MessageDlg(MessageFor(e, TErrorTask::AddStroke), TMsgDlgType::mtError, mbOK);
@@ -35,7 +38,7 @@ bool TFormMain::EndStrokeStep(bool byLeftButton, bool held) {
     return false;
   }
   UpdateHistoryActions();
-  if (end == TDocument::TStrokeEnd::Recorded && Document.HistoryFull())
+  if (end == TDocument::TStrokeEnd::Recorded && FDocument.HistoryFull())
     Services().MessageDlg(MessageText("HistoryFull",
                                       "The edit history is full (65535 steps). Further strokes "
                                       "are still painted and are undone together with the last step."),
@@ -50,7 +53,7 @@ void TFormMain::ActionRedoExecute() { HistoryStep(true); }
 void TFormMain::HistoryStep(bool forward) {
   if (!EndStroke()) return;
   try {
-    if (forward ? Document.Redo() : Document.Undo()) DrawLayer->Changed();
+    if (forward ? FDocument.Redo() : FDocument.Undo()) DrawLayer->Changed();
   } catch (const std::exception& e) {
     Services().MessageDlg(MessageFor(e, forward ? TErrorTask::Redo : TErrorTask::Undo), TMsgDlgType::mtError,
                           mbOK);

@@ -29,7 +29,7 @@
 
 TFormMain::TFormMain(TPictureSource& source, const std::string& programFolder,
                      std::vector<std::string> parameters)
-    : slParameters(std::move(parameters)), sProgramFolder(programFolder), Document(source) {
+    : slParameters(std::move(parameters)), sProgramFolder(programFolder), FDocument(source) {
   setObjectName("FormMain");
   setWindowTitle("Kosmara");
   QFont face = font();
@@ -74,14 +74,13 @@ void TFormMain::FormCreate() {
   // Each running instance keeps its history in a folder of its own inside the private folder.
   const std::string privateFolder = GetTempDirectory();
   FHistoryFolder = std::make_unique<THistoryFolder>(privateFolder);
-  sTempPath = FHistoryFolder->Path();
-  Document.SetHistoryFolder(sTempPath);
+  FDocument.SetHistoryFolder(FHistoryFolder->Path());
   CheckPaletteKey();
   const std::string folder = privateFolder + "Kosmara/";
   ForceDirectories(folder);
   CheckFreeDiskSpace(folder);
-  Document.Close();
-  iSpotAlpha = 128;
+  FDocument.Close();
+  FBrush.Alpha = 128;
   iAnimationDirectionSign = -1;
   isWheel = false;
   CreatePaintingObjects();
@@ -162,9 +161,10 @@ void TFormMain::FormShow() {
   RestoreNavigationSettings();
 
   ActionLoadPaletteExecute();
-  if (!aiSpotSize.empty())
-    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[0], Document.dSpotScale));  // at least 5
-  if (!aiIntensity.empty()) GaugeBarSpotIntensity->SetPosition(aiIntensity[0]);
+  if (!FBrush.SpotSizes.empty())
+    GaugeBarSpotSize->SetPositionQuietly(
+        SpotSliderValue(FBrush.SpotSizes[0], FDocument.dSpotScale));  // at least 5
+  if (!FBrush.Intensities.empty()) GaugeBarSpotIntensity->SetPosition(FBrush.Intensities[0]);
   UpdateControls(false);
   GaugeBarZoom->SetPosition(0);
   TimerInterFaceBATimer();
@@ -172,7 +172,7 @@ void TFormMain::FormShow() {
 
 bool TFormMain::FormCloseQuery() {
   EndStroke();
-  if (!Document.HasUnsavedWork()) return true;
+  if (!FDocument.HasUnsavedWork()) return true;
   switch (Services().MessageDlg(MessageText("ConfirmClose", "ConfirmClose"), TMsgDlgType::mtConfirmation,
                                 mbYes | mbNo | mbCancel)) {
     case TModalResult::mrNo:
@@ -211,7 +211,7 @@ void TFormMain::FormClose() {
   } catch (const EFileError& e) {
     Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
   }
-  Document.Close();
+  FDocument.Close();
   LangIni.reset();
 }
 

@@ -56,7 +56,7 @@ void TFormMain::CreateNavigation() {
   MenuOpenRecent = NewMenu("MenuOpenRecent", "Open recent", MenuFile);
   MenuOpenRecent->menuAction()->setProperty("helpContext", 1010);
   MenuOpenRecent->setEnabled(false);
-  MenuFile->insertMenu(MenuSave, MenuOpenRecent);
+  MenuFile->insertMenu(ActionSaveImage, MenuOpenRecent);
   // Another Kosmara window may have opened pictures since.
   connect(MenuOpenRecent, &QMenu::aboutToShow, this, [this] { UpdateRecentMenu(); });
 
@@ -72,7 +72,7 @@ void TFormMain::CreateNavigation() {
   for (size_t i = 0; i < std::size(entries); ++i) {
     QAction* a = NewAction(this, entries[i].second.first, entries[i].second.second, 300);
     a->setCheckable(true);
-    a->setChecked(modes[i] == FPenPressureMode);
+    a->setChecked(modes[i] == FBrush.PressureMode);
     group->addAction(a);
     MenuPenPressure->addAction(a);
     connect(a, &QAction::triggered, this, [this, mode = modes[i]] { ChoosePenPressure(mode); });
@@ -110,5 +110,5 @@ void TFormMain::ZoomOneToOne() { ZoomTo(0); }
 // Both views take the key: with the photograph beside the work, a drag on either side moves both.
 void TFormMain::HoldHandScrollKey(bool held) {
   for (TImgView32* view : {ImgView, ImgViewPhotograph})
-    if (view) view->SetHandScrollKey(held && Document.IsOpen());
+    if (view) view->SetHandScrollKey(held && FDocument.IsOpen());
 }

@@ -12,7 +12,7 @@
 #include "app/MainWindowRules.h"
 #include "decoder/DecoderFailure.h"
 #include "palette/GlyphRules.h"
-#include "palette/PaletteFile.h"
+#include "palette/Palette.h"
 #include "palette/PaletteKey.h"
 #include "palette/ProductPicture.h"
 #include "palette/ui/ProductGlyph.h"
@@ -71,7 +71,8 @@ void TFormMain::CheckPaletteKey() {
 }
 
 void TFormMain::ActionLoadPaletteExecute() {
-  const int n = GetCategoryCount(sPaletteFileName);
+  FPalette = TPalette(sPaletteFileName);
+  const int n = FPalette.CategoryCount();
   for (int i = 0; i < n; ++i) {
     TButtonCategory* c = CategoryButtons->AddCategory();
     c->SetColor(kHeaderColor);
@@ -79,14 +80,14 @@ void TFormMain::ActionLoadPaletteExecute() {
     c->SetTextColor(kHeaderTextGrey);
     c->SetCaption(QString::fromStdString(CategoryCaption(sLangFileName, i)));
   }
-  ReadSpotSettings(sIniFileName, n, aiSpotSizeSetting, aiIntensity);
-  aiSpotSize = SpotSizesAtScale(aiSpotSizeSetting, Document.dSpotScale);
+  ReadSpotSettings(sIniFileName, n, FBrush.SpotSizeSettings, FBrush.Intensities);
+  FBrush.SpotSizes = SpotSizesAtScale(FBrush.SpotSizeSettings, FDocument.dSpotScale);
 
-  const std::vector<TPaletteItem> items = ReadPaletteItems(sPaletteFileName);
-  for (size_t k = 0; k < items.size(); ++k) {
-    const TPaletteItem& item = items[k];
-    if (k == 0 && item.Category == 0 && iCurrentCategoryIndex < n)
-      CategoryButtons->Category(iCurrentCategoryIndex)->SetTextColor(TextColorOn(item.Color));
+  const std::vector<TProduct>& products = FPalette.Products();
+  for (size_t k = 0; k < products.size(); ++k) {
+    const TPaletteItem& item = products[k].Item;
+    if (k == 0 && item.Category == 0 && FBrush.Category < n)
+      CategoryButtons->Category(FBrush.Category)->SetTextColor(TextColorOn(item.Color));
     ImageListButtonColors->Add(MakeProductGlyph(item.Color, QString::fromStdString(item.Caption)));
     if (item.Category < 0 || item.Category >= n) continue;  // names no category
     CategoryButtons->AddItem(
@@ -105,16 +106,16 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
   if (!sel.Valid()) return;
   const TButtonItem& item = CategoryButtons->Category(sel.Category)->Item(sel.Item);
-  const std::string section = item.Caption.toStdString();
-  const TProductSettings product = ReadProductSettings(sPaletteFileName, section);
-  iSpotAlpha = product.Alpha;
-  iSpotWeight = product.Weight;
-  iGloss = product.Gloss;
+  // Every button stands for a product of the palette loaded with it.
+  const TProductSettings product = FPalette.Product(item.ImageIndex)->Settings;
+  FBrush.Alpha = product.Alpha;
+  FBrush.Weight = product.Weight;
+  FBrush.Gloss = product.Gloss;
 
   const std::string picturePath = ProductPicturePath(product.PicturePath);
   TProductPicture picture;
   try {
-    picture = ProductPicture(Document.Source(), picturePath, FProductPicture, ImageProduct->width(),
+    picture = ProductPicture(FDocument.Source(), picturePath, FProductPicture, ImageProduct->width(),
                              PlaceholderText());
   } catch (const EDecoderProcess& e) {
     if (const std::optional<std::string> text = DecoderFailureText(e, picturePath))
@@ -129,17 +130,17 @@ void TFormMain::CategoryButtonsCategoriesItemsClick(TCategoryButtons*) {
   ImageProduct->setPixmap(PixmapOf(FProductPicture));
 
   const QImage glyph = ImageListButtonColors->GetBitmap(item.ImageIndex);
-  clCurrentColor = WinColorFromColor32(glyph.pixel(0, 0));
-  iCurrentCategoryIndex = sel.Category;
-  TButtonCategory* category = CategoryButtons->Category(iCurrentCategoryIndex);
+  FBrush.Color = WinColorFromColor32(glyph.pixel(0, 0));
+  FBrush.Category = sel.Category;
+  TButtonCategory* category = CategoryButtons->Category(FBrush.Category);
   // The header takes the glyph's colour at (1, 1), which the caption may cover: the text colour
   // goes by the header's own brightness.
   category->SetColor(GetSelectedGlyphColor());
   category->SetTextColor(TextColorOn(category->Color()));
 
-  if (const std::optional<size_t> i = CurrentCategory()) {
-    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(aiSpotSize[*i], Document.dSpotScale));
-    GaugeBarSpotIntensity->SetPositionQuietly(aiIntensity[*i]);
+  if (const std::optional<size_t> i = FBrush.CurrentCategory()) {
+    GaugeBarSpotSize->SetPositionQuietly(SpotSliderValue(FBrush.SpotSizes[*i], FDocument.dSpotScale));
+    GaugeBarSpotIntensity->SetPositionQuietly(FBrush.Intensities[*i]);
   }
   GaugeBarSpotSizeChange(GaugeBarSpotSize);
   GaugeBarSpotIntensityChange(GaugeBarSpotIntensity);
@@ -152,15 +153,13 @@ TColor TFormMain::GetSelectedGlyphColor() const {
   return WinColorFromColor32(ImageListButtonColors->GetBitmap(index).pixel(1, 1));
 }
 
-THistoryRecord TFormMain::SelectedProductRecord() const {
-  THistoryRecord r;  // without a selected product the step lays none
+const TProduct* TFormMain::SelectedProduct() const {
   const TCategoryButtons::TItemRef sel = CategoryButtons->SelectedItem();
-  if (!sel.Valid()) return r;
-  r.Category = static_cast<uint16_t>(iCurrentCategoryIndex);
-  r.Caption = CategoryButtons->Category(sel.Category)->Item(sel.Item).Caption.toStdString();
-  const THistoryFields fields = ReadHistoryFields(sPaletteFileName, r.Caption);
-  r.Name = fields.Name;
-  r.Color = fields.Color;
-  r.Link = fields.Link;
-  return r;
+  if (!sel.Valid()) return nullptr;
+  return FPalette.Product(CategoryButtons->Category(sel.Category)->Item(sel.Item).ImageIndex);
+}
+
+THistoryRecord TFormMain::SelectedProductRecord() const {
+  const TProduct* product = SelectedProduct();
+  return product ? product->Record(FBrush.Category) : THistoryRecord{};  // without one the step lays none
 }

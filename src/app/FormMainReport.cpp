@@ -2,7 +2,6 @@
 #include "app/ErrorMessages.h"
 #include "app/FormMain.h"
 #include "document/UsedProductsReport.h"
-#include "palette/PaletteFile.h"
 #include "platform/core/Files.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
@@ -11,16 +10,16 @@
 
 void TFormMain::ActionShowUsedProductsExecute() {
   std::vector<std::string> captions;
-  const int count = GetCategoryCount(sPaletteFileName);
+  const int count = FPalette.CategoryCount();
   for (int i = 0; i < count; ++i)
     captions.push_back(i < CategoryButtons->CategoryCount()
                            ? CategoryButtons->Category(i)->Caption().toStdString()
                            : std::string());
-  const std::string page = UsedProductsPage(Document.HistoryRecord, Document.iEditMaxCount, captions,
+  const std::string page = UsedProductsPage(FDocument.HistoryRecord, FDocument.EditMaxCount(), captions,
                                             MessageText("ProductLink", "Product on the web"));
 
   // Written through a new file that replaces the old page only when complete.
-  const std::string fileName = UsedProductsFileName(sTempPath);
+  const std::string fileName = UsedProductsFileName(FDocument.HistoryFolder());
   try {
     WriteFileAtomically(fileName, {page}, TLinkRule::Refuse);
   } catch (const EFileError& e) {

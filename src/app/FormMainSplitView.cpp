@@ -151,7 +151,7 @@ void TFormMain::CentreWorkViewOn(TPoint bitmapPoint) {
 void TFormMain::ShowPhotographPicture() {
   if (FViewMode != TViewMode::SideBySide) return;
   TBitmap32& picture = ImgViewPhotograph->Bitmap;
-  picture.AssignPixels(Document.Bmp32ORIG);
+  picture.AssignPixels(FDocument.Bmp32ORIG);
   picture.MasterAlpha = 255;
   ImgViewPhotograph->BitmapChanged();
   FollowWorkView();

@@ -5,7 +5,6 @@
 
 #include "app/ErrorMessages.h"
 #include "app/FormMain.h"
-#include "paint/Spot.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageTexts.h"
 #include "platform/core/Services.h"
@@ -26,7 +25,7 @@ bool TFormMain::ImgViewTablet(const TTabletInput& input) {
     if (shift & ssLeft) shift = (shift & ~ssLeft) | ssRight;
     if (button == TMouseButton::mbLeft) button = TMouseButton::mbRight;
   }
-  FPenPressure = input.Pressure;
+  FBrush.Pressure = input.Pressure;
   switch (input.Kind) {
     case TTabletInput::TKind::Press:
       if (input.Eraser && button == TMouseButton::mbRight) FPenErasing = true;
@@ -40,12 +39,8 @@ bool TFormMain::ImgViewTablet(const TTabletInput& input) {
       if (button == TMouseButton::mbRight) FPenErasing = false;
       break;
   }
-  FPenPressure.reset();
+  FBrush.Pressure.reset();
   return true;
-}
-
-void TFormMain::ApplyPenPressure(TSpotParams& spot) const {
-  if (FPenPressure) PressSpot(spot, FPenPressureMode, *FPenPressure);
 }
 
 bool TFormMain::RestoreStrokeHeld() const {
@@ -53,7 +48,7 @@ bool TFormMain::RestoreStrokeHeld() const {
 }
 
 void TFormMain::ChoosePenPressure(TPenPressure mode) {
-  FPenPressureMode = mode;  // holds for this run even when it cannot be kept
+  FBrush.PressureMode = mode;  // holds for this run even when it cannot be kept
   ActionPressureIntensity->setChecked(mode == TPenPressure::Intensity);
   ActionPressureSize->setChecked(mode == TPenPressure::Size);
   ActionPressureOff->setChecked(mode == TPenPressure::Off);
@@ -65,9 +60,9 @@ void TFormMain::ChoosePenPressure(TPenPressure mode) {
 }
 
 void TFormMain::RestoreNavigationSettings() {
-  FPenPressureMode = PenPressureNamed(TIniFile(sIniFileName).ReadString("Pen", "Pressure", ""));
-  ActionPressureIntensity->setChecked(FPenPressureMode == TPenPressure::Intensity);
-  ActionPressureSize->setChecked(FPenPressureMode == TPenPressure::Size);
-  ActionPressureOff->setChecked(FPenPressureMode == TPenPressure::Off);
+  FBrush.PressureMode = PenPressureNamed(TIniFile(sIniFileName).ReadString("Pen", "Pressure", ""));
+  ActionPressureIntensity->setChecked(FBrush.PressureMode == TPenPressure::Intensity);
+  ActionPressureSize->setChecked(FBrush.PressureMode == TPenPressure::Size);
+  ActionPressureOff->setChecked(FBrush.PressureMode == TPenPressure::Off);
   UpdateRecentMenu();
 }

@@ -29,9 +29,7 @@ void TDocument::SetHistoryFolder(std::string historyFolder) {
 
 void TDocument::Close() {
   if (!FHistoryFolder.empty()) FHistory.Clear();
-  slTempFileList.clear();
-  iEditCount = 0;
-  iEditMaxCount = 0;
+  FHistory.Start();
   HistoryRecord.clear();  // the products belong to the picture that is left
   FStrokeEndedEarly = false;
   isEdited = false;
@@ -48,7 +46,7 @@ void TDocument::Close() {
   aGlossMatrix.SetSize(0, 0);
 }
 
-void TDocument::Open(const std::string& path, TLoadedImage image) {
+void TDocument::Open(const std::string& path, TLoadedImage image, TOpened opened) {
   Close();
   sImageFileName = path;
   FPhotographFile = OpenForReading(path, {.WaitForWriter = false});
@@ -64,10 +62,7 @@ void TDocument::Open(const std::string& path, TLoadedImage image) {
   for (TBitmap32* b : {&Bmp32ORIG, &Drawing, &Bmp32WORK}) b->MasterAlpha = 255;
   aGlossMatrix.SetSize(Drawing.Width(), Drawing.Height());
   FSavedStep = 0;
-}
-
-THistoryState TDocument::HistoryState() {
-  return THistoryState{iEditCount, iEditMaxCount, slTempFileList, Bmp32WORK, Drawing};
+  isSaved = opened == TOpened::Chosen;
 }
 
 bool TDocument::HasUnrecordedPaint() const {
@@ -77,30 +72,32 @@ bool TDocument::HasUnrecordedPaint() const {
                      size_t(Drawing.Width()) * Drawing.Height() * sizeof(TColor32)) != 0;
 }
 
-TDocument::TStrokeEnd TDocument::ReleaseStroke(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
-                                               bool glossProduct) {
-  if (std::exchange(FStrokeEndedEarly, false) && !HasUnrecordedPaint()) return TStrokeEnd::None;
-  return EndStrokeStep(byLeftButton, product, glossProduct);
+TRect TDocument::PaintSpot(const TSpotParams& spot) {
+  const TSpotResult result = ::PaintSpot(spot, Drawing, Bmp32ORIG, aGlossMatrix);
+  return result.Repaint ? result.Changed : TRect{};
 }
 
-TDocument::TStrokeEnd TDocument::EndHeldStroke(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
+TDocument::TStrokeEnd TDocument::ReleaseStroke(bool byLeftButton, const THistoryRecord* product,
+                                               bool glossProduct) {
+  if (std::exchange(FStrokeEndedEarly, false) && !HasUnrecordedPaint()) return TStrokeEnd::None;
+  return EndStroke(byLeftButton, product, glossProduct);
+}
+
+TDocument::TStrokeEnd TDocument::EndHeldStroke(bool byLeftButton, const THistoryRecord* product,
                                                bool glossProduct) {
   if (!HasUnrecordedPaint()) return TStrokeEnd::None;
   // Set first: when the step fails, the release still makes no step of the same paint twice.
   FStrokeEndedEarly = true;
-  return EndStrokeStep(byLeftButton, product, glossProduct);
+  return EndStroke(byLeftButton, product, glossProduct);
 }
 
-TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
-                                               const std::function<THistoryRecord()>& product,
-                                               bool glossProduct) {
+TDocument::TStrokeEnd TDocument::EndStroke(bool byLeftButton, const THistoryRecord* product,
+                                           bool glossProduct) {
   // The picture has changed even when the history cannot take the stroke: closing must ask.
   isSaved = false;
   isEdited = true;
-  const uint16_t before = iEditCount;
-  const THistory::TStrokeEnd end = FHistory.EndStroke(HistoryState());
+  const uint16_t before = EditCount();
+  const THistory::TStrokeEnd end = FHistory.EndStroke(Bmp32WORK, Drawing);
   // A new step gives up the states after it; a stroke joined to the newest step changes that one.
   if (FSavedStep &&
       (*FSavedStep > before || (end == THistory::TStrokeEnd::JoinedNewest && *FSavedStep == before)))
@@ -108,24 +105,24 @@ TDocument::TStrokeEnd TDocument::EndStrokeStep(bool byLeftButton,
   if (end == THistory::TStrokeEnd::Recorded)
     // A step of the right button restores the photograph: it lays no product, and an entry left
     // at its number by an undone step must not be listed.
-    RecordProduct(byLeftButton && product ? product() : THistoryRecord{});
+    RecordProduct(byLeftButton && product ? *product : THistoryRecord{});
   if (glossProduct) aGlossMatrix.Clear();
   return end == THistory::TStrokeEnd::Recorded ? TStrokeEnd::Recorded : TStrokeEnd::JoinedNewest;
 }
 
 void TDocument::RecordProduct(THistoryRecord product) {
-  RecordStepProduct(HistoryRecord, iEditCount, iEditMaxCount, std::move(product));
+  RecordStepProduct(HistoryRecord, EditCount(), EditMaxCount(), std::move(product));
 }
 
 bool TDocument::Undo() {
-  if (!FHistory.Undo(HistoryState())) return false;
-  isSaved = FSavedStep == iEditCount;
+  if (!FHistory.Undo(Bmp32WORK, Drawing)) return false;
+  isSaved = FSavedStep == EditCount();
   return true;
 }
 
 bool TDocument::Redo() {
-  if (!FHistory.Redo(HistoryState())) return false;
-  isSaved = FSavedStep == iEditCount;
+  if (!FHistory.Redo(Bmp32WORK, Drawing)) return false;
+  isSaved = FSavedStep == EditCount();
   return true;
 }
 
@@ -170,6 +167,6 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
   }
   isSaved = true;
   // Paint that no step holds is in the file but in no state undo and redo return to.
-  FSavedStep = HasUnrecordedPaint() ? std::nullopt : std::optional<uint16_t>(iEditCount);
+  FSavedStep = HasUnrecordedPaint() ? std::nullopt : std::optional<uint16_t>(EditCount());
   return TSaveOutcome::Saved;
 }

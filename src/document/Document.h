@@ -1,7 +1,6 @@
 #pragma once
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "image/ImageSaver.h"
 #include "image/PictureSource.h"
 #include "paint/Gloss.h"
+#include "paint/Spot.h"
 #include "platform/core/Bitmap32.h"
 #include "platform/core/Files.h"
 
@@ -54,12 +54,15 @@ class TDocument {
   // ---- Pictures, all of the working size, drawn blended (merge) ----
   TBitmap32 Bmp32ORIG;  // the photograph as opened
   TBitmap32 Drawing;    // the work: shown by the drawing layer, painted by the brush
-  TBitmap32 Bmp32WORK;  // a copy of state iEditCount between strokes
+  TBitmap32 Bmp32WORK;  // a copy of state EditCount() between strokes
   TGlossMatrix aGlossMatrix;
 
   // ---- Edit history ----
-  std::vector<std::string> slTempFileList;  // history files in the order written
-  uint16_t iEditCount = 0, iEditMaxCount = 0;
+  // The history's counters and files (see THistory); changed by strokes, undo, redo and opening.
+  const THistory& History() const { return FHistory; }
+  THistory& History() { return FHistory; }
+  uint16_t EditCount() const { return FHistory.EditCount(); }
+  uint16_t EditMaxCount() const { return FHistory.EditMaxCount(); }
   std::vector<THistoryRecord> HistoryRecord;  // entry k: the product of step k + 1
   bool isEdited = false;                      // a stroke was painted since the picture was opened
   // The picture as it is now was written or just opened: set by an open from the dialog and by a
@@ -75,12 +78,19 @@ class TDocument {
 
   // Replaces the whole edit state by the decoded picture of path: history files deleted, counters
   // and record emptied, the three pictures the working picture (master alpha 255, the other blend settings
-  // kept), gloss marks of its size. isSaved and isEdited become false. Opens the file for reading
+  // kept), gloss marks of its size. isEdited becomes false, isSaved true only for a picture the
+  // user chose. Opens the file for reading
   // and keeps it open until the next Open or Close, and reads its identity (nothing when it cannot
   // be read).
-  void Open(const std::string& path, TLoadedImage image);
+  // opened: how the picture came; one the user chose counts as saved (isSaved true).
+  enum class TOpened { Given, Chosen };
+  void Open(const std::string& path, TLoadedImage image, TOpened opened = TOpened::Given);
   // No picture: the edit state reset and the history files deleted; the history folder stays.
   void Close();
+
+  // One spot of a stroke into the drawing picture (see PaintSpot of Spot.h), over the photograph
+  // and the gloss marks; returns the bitmap rectangle it changed, empty when it changed nothing.
+  TRect PaintSpot(const TSpotParams& spot);
 
   // True when the drawing picture holds paint that no history step holds yet.
   bool HasUnrecordedPaint() const;
@@ -91,31 +101,29 @@ class TDocument {
     JoinedNewest,  // the history is full: the stroke joined the newest step
   };
   // The release of the button that painted the stroke. A stroke already ended by EndHeldStroke
-  // makes no second step unless paint came after it. Otherwise see EndStrokeStep.
-  TStrokeEnd ReleaseStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  // makes no second step unless paint came after it. Otherwise see EndStroke.
+  TStrokeEnd ReleaseStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // Ends a stroke still in progress as its release would (byLeftButton: not the right button
   // alone held); the release that follows makes no second step. None when nothing is unrecorded.
-  TStrokeEnd EndHeldStroke(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  TStrokeEnd EndHeldStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // One history step of the paint in the drawing picture. The picture counts as edited and unsaved
-  // first, also when the step fails. A recorded step lists product() for the left button, an empty
-  // entry for the right one (it restores the photograph). A gloss product's marks are cleared.
-  // Throws std::runtime_error when the history file cannot be written: the paint stays in the
-  // picture and goes into the next step that can be written.
-  TStrokeEnd EndStrokeStep(bool byLeftButton, const std::function<THistoryRecord()>& product,
-                           bool glossProduct);
+  // first, also when the step fails. A recorded step lists product (the product selected; null
+  // when none is) for the left button, an empty entry for the right one (it restores the
+  // photograph). A gloss product's marks are cleared. Throws std::runtime_error when the history
+  // file cannot be written: the paint stays in the picture and goes into the next step that can be
+  // written.
+  TStrokeEnd EndStroke(bool byLeftButton, const THistoryRecord* product, bool glossProduct);
   // True when the step made the history full (kMaxSteps steps).
-  bool HistoryFull() const { return iEditCount == THistory::kMaxSteps; }
+  bool HistoryFull() const { return EditCount() == THistory::kMaxSteps; }
 
   // One step back or forward; false when there is none. Throws std::runtime_error when a history
   // file cannot be written or read: counters and pictures stay as they were.
   bool Undo();
   bool Redo();
-  bool CanUndo() const { return iEditCount > 0; }
-  bool CanRedo() const { return iEditCount < iEditMaxCount; }
+  bool CanUndo() const { return EditCount() > 0; }
+  bool CanRedo() const { return EditCount() < EditMaxCount(); }
   // The used-products page has something to list.
-  bool HasSteps() const { return iEditMaxCount > 0; }
+  bool HasSteps() const { return EditMaxCount() > 0; }
 
   // The used-products entry of the step just made (see RecordStepProduct).
   void RecordProduct(THistoryRecord product);
@@ -151,11 +159,9 @@ class TDocument {
   const TMetadataLeftOut& MetadataLeftOut() const { return FMetadataLeftOut; }
 
  private:
-  THistoryState HistoryState();
-
   TPictureSource& FSource;
   std::string FHistoryFolder;
-  THistory FHistory;  // keeps its read buffer from one step to the next
+  THistory FHistory;  // the counters and files; keeps its read buffer from one step to the next
   bool FStrokeEndedEarly = false;
   std::exception_ptr FPhotographFailure;
   TMetadataLeftOut FMetadataLeftOut;

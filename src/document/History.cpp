@@ -37,33 +37,39 @@ const TBitmap32& THistory::ReadMatching(uint16_t n, const TBitmap32& like) const
   return state;
 }
 
-THistory::TStrokeEnd THistory::EndStroke(const THistoryState& s) const {
-  if (s.EditCount == kMaxSteps) {
-    s.Work.Assign(s.Layer);
+void THistory::Start(uint16_t editCount, uint16_t editMaxCount) {
+  FEditCount = editCount;
+  FEditMaxCount = editMaxCount;
+  FFileList.clear();
+}
+
+THistory::TStrokeEnd THistory::EndStroke(TBitmap32& Work, const TBitmap32& Layer) {
+  if (FEditCount == kMaxSteps) {
+    Work.Assign(Layer);
     return TStrokeEnd::JoinedNewest;
   }
-  s.FileList.push_back(WriteState(s.EditCount, s.Work));
-  s.Work.Assign(s.Layer);
-  ++s.EditCount;
-  s.EditMaxCount = s.EditCount;
+  FFileList.push_back(WriteState(FEditCount, Work));
+  Work.Assign(Layer);
+  ++FEditCount;
+  FEditMaxCount = FEditCount;
   return TStrokeEnd::Recorded;
 }
 
-bool THistory::Undo(const THistoryState& s) const {
-  if (s.EditCount == 0) return false;
-  if (s.EditCount == s.EditMaxCount) s.FileList.push_back(WriteState(s.EditCount, s.Layer));
-  const TBitmap32& state = ReadMatching(uint16_t(s.EditCount - 1), s.Layer);
-  s.Work.AssignPixels(state);
-  s.Layer.AssignPixels(state);
-  --s.EditCount;
+bool THistory::Undo(TBitmap32& Work, TBitmap32& Layer) {
+  if (FEditCount == 0) return false;
+  if (FEditCount == FEditMaxCount) FFileList.push_back(WriteState(FEditCount, Layer));
+  const TBitmap32& state = ReadMatching(uint16_t(FEditCount - 1), Layer);
+  Work.AssignPixels(state);
+  Layer.AssignPixels(state);
+  --FEditCount;
   return true;
 }
 
-bool THistory::Redo(const THistoryState& s) const {
-  if (s.EditCount >= s.EditMaxCount) return false;
-  const TBitmap32& state = ReadMatching(uint16_t(s.EditCount + 1), s.Layer);
-  s.Work.AssignPixels(state);
-  s.Layer.AssignPixels(state);
-  ++s.EditCount;
+bool THistory::Redo(TBitmap32& Work, TBitmap32& Layer) {
+  if (FEditCount >= FEditMaxCount) return false;
+  const TBitmap32& state = ReadMatching(uint16_t(FEditCount + 1), Layer);
+  Work.AssignPixels(state);
+  Layer.AssignPixels(state);
+  ++FEditCount;
   return true;
 }

@@ -5,25 +5,17 @@
 
 #include "platform/core/Bitmap32.h"
 
-// The part of the main window's edit state that a history step changes; every field belongs to
-// the window and keeps its own name there.
-struct THistoryState {
-  uint16_t& EditCount;                 // iEditCount: strokes applied to the picture shown
-  uint16_t& EditMaxCount;              // iEditMaxCount: the newest state redo can reach
-  std::vector<std::string>& FileList;  // slTempFileList: history files in the order written
-  TBitmap32& Work;                     // Bmp32WORK: a copy of state EditCount between strokes
-  TBitmap32& Layer;                    // the drawing layer's bitmap: the picture shown
-};
-
 // The edit history on disk: state n of the picture (the picture after n strokes) is the file
 // Folder() + "KOSMtmpBMP" + n + ".bmp", a 32-bit BMP with a 54-byte header, rows top to bottom,
 // blue, green, red and alpha per pixel (54 + width * height * 4 bytes). Files below EditCount
-// always exist; file EditCount exists once an undo was made from the newest state. Only the
-// window's thread uses it.
+// always exist; file EditCount exists once an undo was made from the newest state. It keeps the
+// counters and the list of files it wrote; the steps change the two pictures they are given: Work
+// (a copy of state EditCount between strokes) and Layer (the picture shown). Only the window's
+// thread uses it.
 //
 // The steps never leave the counters and the pictures out of step: a step whose file cannot be
 // written or read throws EFileError (Files.h; what() names the file) and changes none of the
-// counters and pictures.
+// counters and pictures (a file an undo wrote before its read failed stays listed).
 class THistory {
  public:
   // The counters are 16-bit: one opened picture has at most this many steps.
@@ -48,6 +40,14 @@ class THistory {
   // used-products page too); folders are kept and a failed delete is passed over.
   void Clear() const;
 
+  uint16_t EditCount() const { return FEditCount; }        // strokes applied to the picture shown
+  uint16_t EditMaxCount() const { return FEditMaxCount; }  // the newest state redo can reach
+  // The history files in the order written (a file written again is listed again).
+  const std::vector<std::string>& FileList() const { return FFileList; }
+  // The counters as after editCount strokes applied out of editMaxCount (editCount <=
+  // editMaxCount), the list empty; the files are not touched. Start() begins a new picture.
+  void Start(uint16_t editCount = 0, uint16_t editMaxCount = 0);
+
   enum class TStrokeEnd {
     Recorded,      // a new step: EditCount and EditMaxCount are one more
     JoinedNewest,  // the history was full: the stroke became part of the newest step
@@ -56,20 +56,22 @@ class THistory {
   // EditCount, Work becomes a copy of Layer (pixels and blend settings), EditCount goes up by one
   // and EditMaxCount becomes EditCount (a redo branch is given up). At kMaxSteps nothing is
   // written and the counters stay; Work still takes Layer.
-  TStrokeEnd EndStroke(const THistoryState& s) const;
+  TStrokeEnd EndStroke(TBitmap32& Work, const TBitmap32& Layer);
   // One step back. From the newest state, Layer is first written as state EditCount so that redo
   // can return to it. Work and Layer take the pixels of state EditCount - 1 and keep their blend
   // settings. False when there is nothing to undo (EditCount 0).
-  bool Undo(const THistoryState& s) const;
+  bool Undo(TBitmap32& Work, TBitmap32& Layer);
   // One step forward to state EditCount + 1, read as by Undo. False when EditCount is already
   // EditMaxCount.
-  bool Redo(const THistoryState& s) const;
+  bool Redo(TBitmap32& Work, TBitmap32& Layer);
 
  private:
   // State n read into FScratch, refused (std::runtime_error) unless it has the size of like.
   const TBitmap32& ReadMatching(uint16_t n, const TBitmap32& like) const;
 
   std::string FFolder;
+  uint16_t FEditCount = 0, FEditMaxCount = 0;
+  std::vector<std::string> FFileList;
   // Undo and redo read each state into the same memory: a fresh 3 MB buffer per step costs more
   // than reading the file.
   mutable TBitmap32 FScratch;

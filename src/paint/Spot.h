@@ -12,8 +12,8 @@ struct TSpotParams {
   int Radius = 0;             // painting radius in bitmap pixels (SpotRadius)
   bool Paint = true;          // true: blend toward Color; false: restore toward the photograph
   TColor32 Color = 0;         // product colour, alpha 255
-  uint8_t SpotAlpha = 255;    // alpha of every pixel paint mode touches (low 8 bits of iSpotAlpha)
-  uint8_t Weight = 0;         // falloff exponent (low 8 bits of iSpotWeight)
+  uint8_t SpotAlpha = 255;    // alpha of every pixel paint mode touches (low 8 bits of TBrush::Alpha)
+  uint8_t Weight = 0;         // falloff exponent (low 8 bits of TBrush::Weight)
   double Intensity = 0;       // 0 .. 1: the category's intensity / 100 (paint), slider / 100 (restore)
   int Gloss = 0;              // gloss strength; above 0 the gloss passes run in paint mode
   bool WhiteProduct = false;  // the product colour is exactly white ($FFFFFF): with Gloss not 0

@@ -5,8 +5,9 @@
 
 #include "platform/core/IniFile.h"
 
-int GetCategoryCount(const std::string& paletteFile) {
-  const TMemIniFile ini(paletteFile);
+int GetCategoryCount(const std::string& paletteFile) { return GetCategoryCount(TMemIniFile(paletteFile)); }
+
+int GetCategoryCount(const TMemIniFile& ini) {
   int count = 0;
   for (const std::string& section : ini.ReadSections())
     count = std::max(count, ini.ReadInteger(section, "Category", 0));
@@ -14,7 +15,10 @@ int GetCategoryCount(const std::string& paletteFile) {
 }
 
 std::vector<TPaletteItem> ReadPaletteItems(const std::string& paletteFile) {
-  const TMemIniFile ini(paletteFile);
+  return ReadPaletteItems(TMemIniFile(paletteFile));
+}
+
+std::vector<TPaletteItem> ReadPaletteItems(const TMemIniFile& ini) {
   const std::vector<std::string> sections = ini.ReadSections();
   std::vector<TPaletteItem> items;
   if (sections.size() < 2) return items;
@@ -35,7 +39,10 @@ std::vector<TPaletteItem> ReadPaletteItems(const std::string& paletteFile) {
 }
 
 TProductSettings ReadProductSettings(const std::string& paletteFile, const std::string& section) {
-  const TMemIniFile ini(paletteFile);
+  return ReadProductSettings(TMemIniFile(paletteFile), section);
+}
+
+TProductSettings ReadProductSettings(const TMemIniFile& ini, const std::string& section) {
   TProductSettings p;
   p.Alpha = ini.ReadInteger(section, "Alpha", 255);
   p.Weight = ini.ReadInteger(section, "Weight", 1);
@@ -45,7 +52,10 @@ TProductSettings ReadProductSettings(const std::string& paletteFile, const std::
 }
 
 THistoryFields ReadHistoryFields(const std::string& paletteFile, const std::string& section) {
-  const TMemIniFile ini(paletteFile);
+  return ReadHistoryFields(TMemIniFile(paletteFile), section);
+}
+
+THistoryFields ReadHistoryFields(const TMemIniFile& ini, const std::string& section) {
   return {ini.ReadString(section, "Name", ""), ini.ReadString(section, "Color", ""),
           ini.ReadString(section, "Link", "")};
 }

@@ -4,8 +4,11 @@
 
 #include "platform/core/Color32.h"
 
+class TMemIniFile;
+
 // Reading the palette file (products), the [Spot] settings and the category captions. Every
-// function parses its file once per call; a missing file, section or key gives the defaults.
+// function given a file name parses it once per call; those given a TMemIniFile read the file
+// already parsed (TPalette). A missing file, section or key gives the defaults.
 
 // Most categories a palette has: as many headers as a category panel can show. A product whose
 // "Category" is higher names no category, like one above the highest category in use.
@@ -13,6 +16,7 @@ constexpr int kMaxCategories = 64;
 
 // Highest "Category" (default 0) over all sections, at least 0 and at most kMaxCategories.
 int GetCategoryCount(const std::string& paletteFile);
+int GetCategoryCount(const TMemIniFile& palette);
 
 // One product section as the category buttons need it.
 struct TPaletteItem {
@@ -27,6 +31,7 @@ struct TPaletteItem {
 // Every section after the first, in file order, including those whose Category names no
 // existing category (the caller skips them; their glyph still takes its image index).
 std::vector<TPaletteItem> ReadPaletteItems(const std::string& paletteFile);
+std::vector<TPaletteItem> ReadPaletteItems(const TMemIniFile& palette);
 
 // The painting parameters of one product.
 struct TProductSettings {
@@ -36,6 +41,7 @@ struct TProductSettings {
   std::string PicturePath;  // "FilePath" followed directly by "FileName" (no separator added)
 };
 TProductSettings ReadProductSettings(const std::string& paletteFile, const std::string& section);
+TProductSettings ReadProductSettings(const TMemIniFile& palette, const std::string& section);
 
 // The history texts of one product, each empty when missing; Color as written.
 struct THistoryFields {
@@ -44,6 +50,7 @@ struct THistoryFields {
   std::string Link;
 };
 THistoryFields ReadHistoryFields(const std::string& paletteFile, const std::string& section);
+THistoryFields ReadHistoryFields(const TMemIniFile& palette, const std::string& section);
 
 // Resizes both vectors to n (n < 0 counts as 0) and fills element i from [Spot] "SpotSize<i>"
 // and "Intensity<i>" of the settings file, default 50.

@@ -154,7 +154,7 @@ class TestAbout : public QObject, TWindowFixture {
 
   void shownFromTheMainWindowWithoutBeingModal() {
     TFormMain* f = Start();
-    f->MenuAbout->trigger();
+    Action(f, "MenuAbout")->trigger();
     TFormAbout* about = windows->FormAbout();
     QVERIFY(about->isVisible());
     QVERIFY(!about->isModal());
@@ -162,7 +162,7 @@ class TestAbout : public QObject, TWindowFixture {
     QVERIFY(f->isEnabled());
     QTest::mouseClick(about->ButtonOk, Qt::LeftButton);
     QVERIFY(!about->isVisible());
-    f->MenuAbout->trigger();
+    Action(f, "MenuAbout")->trigger();
     QVERIFY(about->isVisible());
     QCOMPARE(about->MemoCredits->toPlainText().split('\n').size(), 6);  // refilled, not repeated
     QVERIFY(!about->ProgramIcon->pixmap().isNull());

@@ -27,14 +27,14 @@ const std::string kPalette =
     "[Shine]\nCategory=1\nColor=$003050C0\nCaption=S\nName=Shine\nAlpha=180\nWeight=3\nGloss=40\n"
     "[Glow]\nCategory=1\nColor=$00FFFFFF\nCaption=G\nName=Glow\nAlpha=255\nWeight=1\nGloss=60\n";
 
-struct TProduct {
+struct TSampleProduct {
   TColor32 Color;
   uint8_t Alpha, Weight;
   int Gloss;
 };
-const TProduct kProducts[] = {{Color32(0xD0, 0x60, 0x40), 200, 2, 0},
-                              {Color32(0xC0, 0x50, 0x30), 180, 3, 40},
-                              {Color32(0xFF, 0xFF, 0xFF), 255, 1, 60}};
+const TSampleProduct kProducts[] = {{Color32(0xD0, 0x60, 0x40), 200, 2, 0},
+                                    {Color32(0xC0, 0x50, 0x30), 180, 3, 40},
+                                    {Color32(0xFF, 0xFF, 0xFF), 255, 1, 60}};
 
 // Stored spot size 60 and intensity 70: at scale 1 the painting radius is 30 bitmap pixels, and
 // at zoom 30 as well (outline Trunc(30 * 1.99526) = 59, Round(59 / 1.99526) = 30).
@@ -58,29 +58,28 @@ class TestCanvas : public QObject, TWindowFixture {
   void Open(int product = 0) {
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
-    QCOMPARE(f->Document.dSpotScale, 1.0);
-    f->CategoryButtons->SelectItem(0, product);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
-    QCOMPARE(f->aiIntensity[0], 70);
+    QVERIFY(OpenPicture(picture));
+    QCOMPARE(f->Document().dSpotScale, 1.0);
+    ChooseProduct(0, product);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 60);
+    QCOMPARE(f->Brush().Intensities[0], 70);
   }
 
   // Zoom position and scroll offsets; the picture's top-left corner lies at minus the offsets.
   void ViewAt(int zoom, QPoint scroll) {
-    f->GaugeBarZoom->SetPosition(zoom);
-    f->ImgView->horizontalScrollBar()->setValue(scroll.x());
-    f->ImgView->verticalScrollBar()->setValue(scroll.y());
+    Slider(f, "GaugeBarZoom")->SetPosition(zoom);
+    View(f)->horizontalScrollBar()->setValue(scroll.x());
+    View(f)->verticalScrollBar()->setValue(scroll.y());
     QCoreApplication::processEvents();
-    QCOMPARE(f->ImgView->GetBitmapRect().Left, -scroll.x());
-    QCOMPARE(f->ImgView->GetBitmapRect().Top, -scroll.y());
+    QCOMPARE(View(f)->GetBitmapRect().Left, -scroll.x());
+    QCOMPARE(View(f)->GetBitmapRect().Top, -scroll.y());
   }
 
-  QWidget* Canvas() const { return f->ImgView->viewport(); }
+  QWidget* Canvas() const { return View(f)->viewport(); }
 
   // Spots of the plain reference at the given bitmap centres, one after the other.
   static void ReferenceStroke(TBitmap32& layer, const TBitmap32& orig, TGlossMatrix& marks,
-                              const TProduct& product, bool paint, double intensity,
+                              const TSampleProduct& product, bool paint, double intensity,
                               const std::vector<QPoint>& centres) {
     for (const QPoint& c : centres) {
       TSpotParams p;
@@ -101,7 +100,7 @@ class TestCanvas : public QObject, TWindowFixture {
   TBitmap32 RoseSpots(const TBitmap32& before, const std::vector<QPoint>& centres) {
     TBitmap32 expected = before;
     TGlossMatrix marks(before.Width(), before.Height());
-    ReferenceStroke(expected, f->Document.Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
+    ReferenceStroke(expected, f->Document().Bmp32ORIG, marks, kProducts[0], true, 0.7, centres);
     return expected;
   }
 
@@ -139,8 +138,8 @@ class TestCanvas : public QObject, TWindowFixture {
     QFETCH(std::vector<QPoint>, centres);
     Open(product);
     ViewAt(zoom, scroll);
-    const TBitmap32& layer = f->DrawLayer->Bitmap();
-    const TBitmap32& orig = f->Document.Bmp32ORIG;
+    const TBitmap32& layer = DrawingLayer(f)->Bitmap();
+    const TBitmap32& orig = f->Document().Bmp32ORIG;
     TBitmap32 expected = layer;
     TGlossMatrix marks(layer.Width(), layer.Height());
     ReferenceStroke(expected, orig, marks, kProducts[product], true, 0.7, centres);
@@ -151,21 +150,21 @@ class TestCanvas : public QObject, TWindowFixture {
     int marked = 0;
     for (int x = 0; x < marks.Width(); ++x)
       for (int y = 0; y < marks.Height(); ++y) {
-        QCOMPARE(f->Document.aGlossMatrix(x, y), marks(x, y));
+        QCOMPARE(f->Document().aGlossMatrix(x, y), marks(x, y));
         marked += marks(x, y);
       }
     QCOMPARE(marked > 0, kProducts[product].Gloss > 0);  // the gloss rows lift real highlights
     pointer.Release(Qt::LeftButton, points.back());
     VERIFY_SAME_BITMAP(expected, layer);
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{points.back().x(), points.back().y()}));
+    QCOMPARE(Outline(f)->Center(), (TPoint{points.back().x(), points.back().y()}));
     if (kProducts[product].Gloss > 0) {
       // The stroke's end clears the marks of a gloss product.
       for (int x = 0; x < marks.Width(); ++x)
-        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->Document.aGlossMatrix(x, y), uint8_t(0));
+        for (int y = 0; y < marks.Height(); ++y) QCOMPARE(f->Document().aGlossMatrix(x, y), uint8_t(0));
     }
 
     // The right button at full intensity brings the photograph back at the spots' centres.
-    f->GaugeBarSpotIntensity->SetPosition(100);
+    Slider(f, "GaugeBarSpotIntensity")->SetPosition(100);
     ReferenceStroke(expected, orig, marks, kProducts[product], false, 1.0, centres);
     pointer.Press(Qt::RightButton, points[0]);
     for (size_t i = 1; i < points.size(); ++i) pointer.Move(points[i]);
@@ -189,19 +188,19 @@ class TestCanvas : public QObject, TWindowFixture {
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::KeyboardModifiers, keys);
     Open();
-    const TBitmap32 before = f->DrawLayer->Bitmap();
+    const TBitmap32 before = DrawingLayer(f)->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(button, QPoint(300, 200), keys);
     pointer.Move(QPoint(310, 205), keys);
     pointer.Move(QPoint(320, 210), keys);
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{320, 210}));
+    QCOMPARE(Outline(f)->Center(), (TPoint{320, 210}));
     pointer.Release(button, QPoint(320, 210), keys);
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
   }
 
   void secondButtonStopsTheSpotsUntilItIsReleased() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 210}, {330, 230}});
+    const TBitmap32 expected = RoseSpots(DrawingLayer(f)->Bitmap(), {{300, 200}, {310, 210}, {330, 230}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Move(QPoint(310, 210));
@@ -210,12 +209,12 @@ class TestCanvas : public QObject, TWindowFixture {
     pointer.Release(Qt::RightButton, QPoint(320, 220));
     pointer.Move(QPoint(330, 230));  // the left button alone again
     pointer.Release(Qt::LeftButton, QPoint(330, 230));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
   }
 
   void doubleClicksSecondPressPaintsNothingButTheMovesAfterItDo() {
     Open();
-    const TBitmap32 expected = RoseSpots(f->DrawLayer->Bitmap(), {{300, 200}, {310, 204}, {320, 208}});
+    const TBitmap32 expected = RoseSpots(DrawingLayer(f)->Bitmap(), {{300, 200}, {310, 204}, {320, 208}});
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
@@ -223,19 +222,19 @@ class TestCanvas : public QObject, TWindowFixture {
     pointer.Move(QPoint(310, 204));
     pointer.Move(QPoint(320, 208));
     pointer.Release(Qt::LeftButton, QPoint(320, 208));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
   }
 
   void paletteWithoutCategoriesPaintsNothing() {
     folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n");
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
-    const TBitmap32 before = f->DrawLayer->Bitmap();
+    QVERIFY(OpenPicture(picture));
+    const TBitmap32 before = DrawingLayer(f)->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
     // The click still ended a stroke, so closing asks about the unsaved picture.
     services->Answers = {TModalResult::mrNo};
     f->close();
@@ -261,20 +260,20 @@ class TestCanvas : public QObject, TWindowFixture {
     QFETCH(int, key);
     QFETCH(int, expected);
     Open();
-    f->GaugeBarSpotSize->SetPosition(start);
-    f->BrushLayer->SetCenter(TPoint{123, 45});
-    SendKey(f->ImgView, QEvent::KeyPress, key);  // the focused view leaves the key to the window
-    QCOMPARE(f->GaugeBarSpotSize->Position(), expected);
-    QCOMPARE(f->aiSpotSize[0], expected);
-    QCOMPARE(f->BrushLayer->Radius(), expected / 2);
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));
+    Slider(f, "GaugeBarSpotSize")->SetPosition(start);
+    Outline(f)->SetCenter(TPoint{123, 45});
+    SendKey(View(f), QEvent::KeyPress, key);  // the focused view leaves the key to the window
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), expected);
+    QCOMPARE(f->Brush().SpotSizes[0], expected);
+    QCOMPARE(Outline(f)->Radius(), expected / 2);
+    QCOMPARE(Outline(f)->Center(), (TPoint{123, 45}));
   }
 
   void bracketKeysNeedAPicture() {
     f = Start();
-    const int size = f->GaugeBarSpotSize->Position();
+    const int size = Slider(f, "GaugeBarSpotSize")->Position();
     SendKey(f, QEvent::KeyPress, Qt::Key_BracketRight);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), size);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), size);
   }
 
   void heldBackslashShowsThePhotograph() {
@@ -282,29 +281,29 @@ class TestCanvas : public QObject, TWindowFixture {
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    const TBitmap32 painted = f->DrawLayer->Bitmap();
-    const TColor32 photo = f->ImgView->Bitmap.Pixel(300, 200);
+    const TBitmap32 painted = DrawingLayer(f)->Bitmap();
+    const TColor32 photo = View(f)->Bitmap.Pixel(300, 200);
     auto shown = [this] {
-      f->ImgView->Changed();
+      View(f)->Changed();
       QCoreApplication::processEvents();
-      return f->ImgView->Buffer().Pixel(300, 200);
+      return View(f)->Buffer().Pixel(300, 200);
     };
     const TColor32 work = shown();
     QVERIFY(work != photo);
 
-    SendKey(f->GaugeBarZoom, QEvent::KeyPress, Qt::Key_Backslash);
-    QVERIFY(!f->DrawLayer->Visible());
+    SendKey(Slider(f, "GaugeBarZoom"), QEvent::KeyPress, Qt::Key_Backslash);
+    QVERIFY(!DrawingLayer(f)->Visible());
     QCOMPARE(shown(), photo);
     // Auto-repeat sends release and press pairs while the key is held.
     SendKey(f, QEvent::KeyRelease, Qt::Key_Backslash, true);
     SendKey(f, QEvent::KeyPress, Qt::Key_Backslash, true);
-    QVERIFY(!f->DrawLayer->Visible());
+    QVERIFY(!DrawingLayer(f)->Visible());
     windows->FormOpacitySelect()->SetOpacity(90);  // meanwhile the comparison window moves
 
-    SendKey(f->GaugeBarZoom, QEvent::KeyRelease, Qt::Key_Backslash);
-    QVERIFY(f->DrawLayer->Visible());
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(90));
-    VERIFY_SAME_BITMAP(painted, f->DrawLayer->Bitmap());
+    SendKey(Slider(f, "GaugeBarZoom"), QEvent::KeyRelease, Qt::Key_Backslash);
+    QVERIFY(DrawingLayer(f)->Visible());
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(90));
+    VERIFY_SAME_BITMAP(painted, DrawingLayer(f)->Bitmap());
     windows->FormOpacitySelect()->SetOpacity(255);
     QCOMPARE(shown(), work);
   }
@@ -320,16 +319,16 @@ class TestCanvas : public QObject, TWindowFixture {
       QApplication::sendEvent(f, &e);
     };
     send(QEvent::KeyPress, Qt::Key_Backslash, Qt::GroupSwitchModifier, ssharp, "\\");
-    QVERIFY(!f->DrawLayer->Visible());
+    QVERIFY(!DrawingLayer(f)->Visible());
     send(QEvent::KeyRelease, Qt::Key_AltGr, Qt::GroupSwitchModifier, 108, QString());
     send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, 38, "a");  // another key meanwhile
-    QVERIFY(!f->DrawLayer->Visible());
+    QVERIFY(!DrawingLayer(f)->Visible());
     send(QEvent::KeyRelease, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
-    QVERIFY(f->DrawLayer->Visible());
+    QVERIFY(DrawingLayer(f)->Visible());
     // The next ß is a key of its own again.
     send(QEvent::KeyPress, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
     send(QEvent::KeyRelease, Qt::Key_ssharp, Qt::NoModifier, ssharp, QString::fromUtf8("ß"));
-    QVERIFY(f->DrawLayer->Visible());
+    QVERIFY(DrawingLayer(f)->Visible());
   }
 
   void backslashHeldWhileTheWindowLosesTheFocusShowsTheWorkAgain() {
@@ -337,12 +336,12 @@ class TestCanvas : public QObject, TWindowFixture {
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
     SendKey(f, QEvent::KeyPress, Qt::Key_Backslash);
-    QVERIFY(!f->DrawLayer->Visible());
+    QVERIFY(!DrawingLayer(f)->Visible());
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    QVERIFY(f->DrawLayer->Visible());
+    QVERIFY(DrawingLayer(f)->Visible());
   }
 
   // Pressing where the outline already is: only the spot's square is rendered again.
@@ -363,9 +362,9 @@ class TestCanvas : public QObject, TWindowFixture {
     pointer.Move(QPoint(299, 200));  // Qt drops a move to where the pointer already is
     pointer.Move(QPoint(300, 200));
     QCoreApplication::processEvents();
-    const uint64_t before = f->ImgView->RenderedPixels();
+    const uint64_t before = View(f)->RenderedPixels();
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
-    QCOMPARE(f->ImgView->RenderedPixels() - before, uint64_t(pixels));
+    QCOMPARE(View(f)->RenderedPixels() - before, uint64_t(pixels));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
   }
 };

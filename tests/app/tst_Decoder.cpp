@@ -22,6 +22,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -54,16 +55,16 @@ class TestDecoder : public QObject, TWindowFixture {
 
   // The open document is still the one opened in init, and nothing was asked.
   void VerifyDocumentUnchanged() {
-    QCOMPARE(Form()->Document.sImageFileName, opened);
-    VERIFY_SAME_BITMAP(openedPixels, Form()->ImgView->Bitmap);
+    QCOMPARE(Form()->Document().sImageFileName, opened);
+    VERIFY_SAME_BITMAP(openedPixels, View(Form())->Bitmap);
   }
-  // The one message shown, which must hold text.
   // From now on pictures are decoded by helper (with testAction, by the test helper misbehaving).
   void UseDecoder(const std::string& helper, const std::string& testAction = {}) {
     auto next = std::make_unique<TDecoding>(helper, testAction, [this] { return Form(); });
     source.Use(&next->Source);
     decoding = std::move(next);
   }
+  // The one message shown, which must hold text.
   void VerifyOneMessageWith(const std::string& text) {
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY2(services->Messages[0].Text.find(text) != std::string::npos, services->Messages[0].Text.c_str());
@@ -76,8 +77,8 @@ class TestDecoder : public QObject, TWindowFixture {
     Start();
     UseDecoder(kHelper);
     opened = Picture("opened.bmp", 120, 90);
-    QVERIFY(Form()->OpenImage(opened));
-    openedPixels.Assign(Form()->ImgView->Bitmap);
+    QVERIFY(OpenPicture(opened));
+    openedPixels.Assign(View(Form())->Bitmap);
     QVERIFY(services->Messages.empty());
   }
   void cleanup() {
@@ -88,15 +89,15 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void pictureIsTheOneDecodedInThisProcess() {
     const std::string portrait = SamplePortraitFile();
-    QVERIFY(Form()->OpenImage(portrait));
-    VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, Form()->ImgView->Bitmap);
-    QCOMPARE(Form()->Document.sImageFileName, portrait);
+    QVERIFY(OpenPicture(portrait));
+    VERIFY_SAME_BITMAP(LoadImageFile(portrait).Bitmap, View(Form())->Bitmap);
+    QCOMPARE(Form()->Document().sImageFileName, portrait);
   }
 
   void brokenFileCouldNotBeDecoded() {
     // A JPEG that ends after its first marker.
     const std::string broken = folder->Write("broken.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
-    QVERIFY(!Form()->OpenImage(broken));
+    QVERIFY(!OpenPicture(broken));
     // The helper's refusal, in the language's words for a damaged picture (a crash reads otherwise).
     VerifyOneMessageWith("The picture in this file cannot be read; the file may be damaged:\n\"" + broken +
                          "\"");
@@ -106,10 +107,10 @@ class TestDecoder : public QObject, TWindowFixture {
   void helperKilledMidDecode() {
     UseDecoder(kMisbehaving, "hang");
     QTimer::singleShot(100, [this] {
-      QVERIFY(Form()->DecoderWaiting);
-      ::kill(Form()->DecoderWaiting->Process().Pid(), SIGKILL);
+      QVERIFY(DecoderWaiting(Form()));
+      ::kill(DecoderWaiting(Form())->Process().Pid(), SIGKILL);
     });
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("could not be decoded.");
     VerifyDocumentUnchanged();
   }
@@ -117,7 +118,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void hangingHelperTookTooLong() {
     DecoderLimits().CpuSeconds = 1;
     UseDecoder(kMisbehaving, "hang");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
   }
@@ -125,7 +126,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void stoppedHelperTookTooLong() {
     DecoderLimits().WallMilliseconds = 300;
     UseDecoder(kMisbehaving, "stop");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("took too long to decode.");
     VerifyDocumentUnchanged();
   }
@@ -133,7 +134,7 @@ class TestDecoder : public QObject, TWindowFixture {
   void allocatingHelperTakesTooMuchMemory() {
     DecoderLimits().MarginBytes = uint64_t(32) << 20;
     UseDecoder(kMisbehaving, "allocate");
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("takes more memory than allowed.");
     VerifyDocumentUnchanged();
   }
@@ -143,7 +144,7 @@ class TestDecoder : public QObject, TWindowFixture {
     bool dialogSeen = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-      TDecoderWait* wait = Form()->DecoderWaiting;
+      TDecoderWait* wait = DecoderWaiting(Form());
       if (!wait || !wait->Dialog()) return;
       dialogSeen = true;
       poll.stop();
@@ -153,7 +154,7 @@ class TestDecoder : public QObject, TWindowFixture {
     poll.start(50);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     QVERIFY(dialogSeen);
     QVERIFY(timer.elapsed() >= TDecoderWait::kDialogDelayMs);
     QVERIFY(services->Messages.empty());  // cancelled: nothing to report
@@ -164,16 +165,16 @@ class TestDecoder : public QObject, TWindowFixture {
     UseDecoder(kMisbehaving, "stop");
     pid_t helper = 0;
     QTimer::singleShot(100, [&] {
-      helper = Form()->DecoderWaiting->Process().Pid();
+      helper = DecoderWaiting(Form())->Process().Pid();
       Form()->close();
     });
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     QVERIFY(helper > 0);
     QVERIFY(!Form()->isVisible());
     QVERIFY(services->Messages.empty());
     // Reaped at once: the process is gone.
     QCOMPARE(::kill(helper, 0), -1);
-    QVERIFY(!Form()->Document.IsOpen());  // the close ended the document that was open
+    QVERIFY(!Form()->Document().IsOpen());  // the close ended the document that was open
   }
 
   void productPicturesGoThroughTheHelper() {
@@ -185,17 +186,16 @@ class TestDecoder : public QObject, TWindowFixture {
     folder->WritePalette("[Global]\nKey=0\n[Pic]\nCategory=1\nFilePath=" + folder->Path() +
                          "\nFileName=swatch.bmp\n");
     Start();
-    Form()->CategoryButtons->SelectItem(0, 0);
-    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
-    QCOMPARE(Form()->ImageProduct->pixmap().size(), QSize(60, 40));
+    ChooseProduct(0, 0);
+    QCOMPARE(Label(Form(), "ImageProduct")->pixmap().size(), QSize(60, 40));
     QVERIFY(services->Messages.empty());
 
     // A helper that breaks its filter: the product picture was decoded by it, not in here.
     UseDecoder(kMisbehaving, "open");
-    const qint64 shown = Form()->ImageProduct->pixmap().cacheKey();
-    Form()->CategoryButtonsCategoriesItemsClick(Form()->CategoryButtons);
+    const qint64 shown = Label(Form(), "ImageProduct")->pixmap().cacheKey();
+    Form()->CategoryButtonsCategoriesItemsClick(CategoryList(Form()));
     VerifyOneMessageWith("could not be decoded.");
-    QCOMPARE(Form()->ImageProduct->pixmap().cacheKey(), shown);
+    QCOMPARE(Label(Form(), "ImageProduct")->pixmap().cacheKey(), shown);
   }
 
   // Saving at full detail streams the photograph from the helper and writes what the save in this
@@ -203,14 +203,14 @@ class TestDecoder : public QObject, TWindowFixture {
   // it was, says why, and offers the working-size save.
   void savingStreamsThePhotographAndAHelperDyingWritesNothing() {
     const std::string photo = Picture("large.bmp", 1600, 1200);
-    QVERIFY(Form()->OpenImage(photo));
-    QVERIFY(!Form()->Document.Photo);
-    Form()->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    QVERIFY(OpenPicture(photo));
+    QVERIFY(!Form()->Document().Photo);
+    DrawingLayer(Form())->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     Form()->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
     const std::string streamed = folder->File("streamed.jpg"), here = folder->File("here.jpg");
-    QVERIFY(Form()->SaveImageAs(streamed));
+    QVERIFY(SaveAs(streamed));
     source.Use(nullptr);
-    QCOMPARE(Form()->Document.Save(here, 255), TDocument::TSaveOutcome::Saved);
+    QCOMPARE(EditDocument(Form()).Save(here, 255), TDocument::TSaveOutcome::Saved);
     QVERIFY(FileBytes(streamed) == FileBytes(here));
     QVERIFY(services->Messages.empty());
 
@@ -219,7 +219,7 @@ class TestDecoder : public QObject, TWindowFixture {
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Messages.clear();
       services->Answers = {answer};
-      QCOMPARE(Form()->SaveImageAs(streamed), answer == TModalResult::mrYes);
+      QCOMPARE(SaveAs(streamed), answer == TModalResult::mrYes);
       VerifyOneMessageWith(
           "The photograph could not be read again to save it at full detail; nothing was written.");
       VerifyOneMessageWith("could not be decoded.");
@@ -231,7 +231,7 @@ class TestDecoder : public QObject, TWindowFixture {
 
   void missingHelperIsAMessageNotADecodeInHere() {
     UseDecoder(folder->File("kosmara-decode"));
-    QVERIFY(!Form()->OpenImage(Picture("next.bmp", 50, 40)));
+    QVERIFY(!OpenPicture(Picture("next.bmp", 50, 40)));
     VerifyOneMessageWith("The picture decoder of Kosmara is missing");
     VerifyDocumentUnchanged();
   }

@@ -11,6 +11,7 @@
 #include "platform/core/Files.h"
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 class TestDesktop : public QObject, TWindowFixture {
@@ -40,23 +41,23 @@ class TestDesktop : public QObject, TWindowFixture {
     const std::string picture = Picture("portrait.bmp", 300, 400);
     TFormMain* f = Start({picture});
     QVERIFY(services->Messages.empty());
-    QCOMPARE(f->Document.sImageFileName, picture);
-    QCOMPARE(f->Document.iWidthOrig, 300u);
-    QCOMPARE(f->Document.iHeightOrig, 400u);
+    QCOMPARE(f->Document().sImageFileName, picture);
+    QCOMPARE(f->Document().iWidthOrig, 300u);
+    QCOMPARE(f->Document().iHeightOrig, 400u);
     QCOMPARE(f->windowTitle(), QString("portrait.bmp - Kosmara"));  // no client from an exchange
     // As File > Open shows a picture: the whole of it, as large as it fits, not a corner at the
     // zoom maximum.
-    const int zoom = f->GaugeBarZoom->Position();
+    const int zoom = Slider(f, "GaugeBarZoom")->Position();
     QVERIFY(zoom < 80);
     QVERIFY(f->PictureFitsAtZoom(zoom) && !f->PictureFitsAtZoom(zoom + 1));
-    QCOMPARE(f->ImgView->Scale(), static_cast<float>(ZoomScale(zoom)));
+    QCOMPARE(View(f)->Scale(), static_cast<float>(ZoomScale(zoom)));
   }
 
   void pictureBesideOtherParametersIsNoExchange() {
     // Two parameters are a host's record files; a picture is not one and yields no record.
     const std::string picture = Picture("portrait.bmp", 30, 40);
     TFormMain* f = Start({picture, folder->File("missing.inf")});
-    QVERIFY(f->Document.sImageFileName.empty());
+    QVERIFY(f->Document().sImageFileName.empty());
     QCOMPARE(services->Messages.size(), size_t(1));
   }
 
@@ -65,9 +66,9 @@ class TestDesktop : public QObject, TWindowFixture {
     const std::string picture = Picture("dropped.bmp", 64, 48);
     QVERIFY(Drop(f, {Url(picture)}));
     QVERIFY(services->Messages.empty());
-    QCOMPARE(f->Document.sImageFileName, picture);
-    QCOMPARE(f->Document.iWidthOrig, 64u);
-    QVERIFY(f->Document.isSaved);
+    QCOMPARE(f->Document().sImageFileName, picture);
+    QCOMPARE(f->Document().iWidthOrig, 64u);
+    QVERIFY(f->Document().isSaved);
   }
 
   void dropOfSeveralOrNonLocalFilesIsRefused() {
@@ -75,7 +76,7 @@ class TestDesktop : public QObject, TWindowFixture {
     const std::string a = Picture("a.bmp", 8, 8), b = Picture("b.bmp", 8, 8);
     QVERIFY(!Drop(f, {Url(a), Url(b)}));
     QVERIFY(!Drop(f, {QUrl("https://example.com/a.bmp")}));
-    QVERIFY(f->Document.sImageFileName.empty());
+    QVERIFY(f->Document().sImageFileName.empty());
   }
 
   void droppedFileOfUnknownTypeIsRefused() {
@@ -86,24 +87,24 @@ class TestDesktop : public QObject, TWindowFixture {
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QCOMPARE(services->Messages[0].Text,
              "The file \"" + notes + "\" \r\ncannot be opened: Kosmara does not know its picture format.");
-    QCOMPARE(f->Document.sImageFileName, folder->File("first.bmp"));
-    QCOMPARE(f->Document.iWidthOrig, 20u);
+    QCOMPARE(f->Document().sImageFileName, folder->File("first.bmp"));
+    QCOMPARE(f->Document().iWidthOrig, 20u);
   }
 
   void dropOverUnsavedStrokesAsksFirst() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start({Picture("first.bmp", 20, 10)});
     const std::string second = Picture("second.bmp", 30, 10);
-    f->Document.isEdited = true;
-    f->Document.isSaved = false;
+    EditDocument(f).isEdited = true;
+    EditDocument(f).isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrNo};
     QVERIFY(Drop(f, {Url(second)}));  // Cancel: the work stays
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
-    QCOMPARE(f->Document.sImageFileName, folder->File("first.bmp"));
+    QCOMPARE(f->Document().sImageFileName, folder->File("first.bmp"));
     QVERIFY(Drop(f, {Url(second)}));  // No: the dropped picture replaces it
     QCOMPARE(services->Messages.size(), size_t(2));
-    QCOMPARE(f->Document.sImageFileName, second);
-    QCOMPARE(f->Document.iWidthOrig, 30u);
+    QCOMPARE(f->Document().sImageFileName, second);
+    QCOMPARE(f->Document().iWidthOrig, 30u);
   }
 
   void failedSettingsWriteAtCloseIsReported() {

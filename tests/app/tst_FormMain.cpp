@@ -30,6 +30,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/ExifJpeg.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -121,8 +122,8 @@ class TestFormMain : public QObject, TWindowFixture {
     const QSize available = QGuiApplication::primaryScreen()->availableSize();
     QCOMPARE(f->frameGeometry().size(), available);  // the frame fits the screen
     QCOMPARE(f->pos(), QPoint(0, 0));
-    QVERIFY(f->ImgView->width() <= available.width());
-    QVERIFY(f->ImgView->height() <= available.height());
+    QVERIFY(View(f)->width() <= available.width());
+    QVERIFY(View(f)->height() <= available.height());
   }
 
   void freeSpaceWarningBoundary() {
@@ -156,13 +157,13 @@ class TestFormMain : public QObject, TWindowFixture {
   void closeWithUnsavedStrokesAsks() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    f->Document.isEdited = true;
-    f->Document.isSaved = false;
+    EditDocument(f).isEdited = true;
+    EditDocument(f).isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrYes, TModalResult::mrNo};
     QVERIFY(!f->close());  // Cancel
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
-    QTimer::singleShot(0, f->SavePictureDialog, &QDialog::reject);
+    QTimer::singleShot(0, FileDialog(f, "SavePictureDialog"), &QDialog::reject);
     QVERIFY(!f->close());  // Yes, but the save dialog was cancelled: the picture must not be lost
     QVERIFY(f->close());   // No
     QCOMPARE(services->Messages.size(), size_t(3));
@@ -173,8 +174,8 @@ class TestFormMain : public QObject, TWindowFixture {
     TFormMain* f = Start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    f->Document.isEdited = true;
-    f->Document.isSaved = false;
+    EditDocument(f).isEdited = true;
+    EditDocument(f).isSaved = false;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrNo};
     QTest::keySequence(f, QKeySequence("Ctrl+Q"));
     QCOMPARE(services->Messages.size(), size_t(1));
@@ -187,81 +188,82 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void closeAfterSavingAsksNothing() {
     TFormMain* f = Start();
-    f->Document.isEdited = true;
-    f->Document.isSaved = true;
+    EditDocument(f).isEdited = true;
+    EditDocument(f).isSaved = true;
     QVERIFY(f->close());
     QVERIFY(services->Messages.empty());
   }
 
   void controlsFollowThePicture() {
     TFormMain* f = Start();
-    QVERIFY(!f->GaugeBarZoom->isEnabled());
-    QVERIFY(!f->ActionSaveImage->isEnabled());
-    QVERIFY(!f->CategoryButtons->isEnabled());
-    QVERIFY(!f->LabelSpotIntesity->isEnabled());
-    QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
-    QVERIFY(!f->BrushLayer->Visible());
-    QVERIFY(!f->ImgView->OnMouseDown);
-    QVERIFY(f->ActionOpenImage->isEnabled());
+    QVERIFY(!Slider(f, "GaugeBarZoom")->isEnabled());
+    QVERIFY(!Action(f, "ActionSaveImage")->isEnabled());
+    QVERIFY(!CategoryList(f)->isEnabled());
+    QVERIFY(!Label(f, "LabelSpotIntesity")->isEnabled());
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled() && !Action(f, "ActionRedo")->isEnabled());
+    QVERIFY(!Outline(f)->Visible());
+    QVERIFY(!View(f)->OnMouseDown);
+    QVERIFY(Action(f, "ActionOpenImage")->isEnabled());
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(services->Messages.empty());
-    QVERIFY(f->GaugeBarZoom->isEnabled() && f->GaugeBarSpotSize->isEnabled());
-    QVERIFY(f->ActionSaveImage->isEnabled() && f->ActionSaveSpot->isEnabled());
-    QVERIFY(f->ActionShowFormOpacitySelect->isEnabled());
-    QVERIFY(f->CategoryButtons->isEnabled());
-    QCOMPARE(f->CategoryButtons->BackgroundColor(), QColor(Qt::white));
-    QVERIFY(f->BrushLayer->Visible());
-    QVERIFY(f->ImgView->OnMouseDown);
-    QVERIFY(!f->ActionUndo->isEnabled() && !f->ActionRedo->isEnabled());
-    QVERIFY(!f->ActionShowUsedProducts->isEnabled() && !f->MenuShowUsedProducts->isEnabled());
-    QVERIFY(f->MenuShowUsedProducts->isVisible());
+    QVERIFY(Slider(f, "GaugeBarZoom")->isEnabled() && Slider(f, "GaugeBarSpotSize")->isEnabled());
+    QVERIFY(Action(f, "ActionSaveImage")->isEnabled() && Action(f, "ActionSaveSpot")->isEnabled());
+    QVERIFY(Action(f, "ActionShowFormOpacitySelect")->isEnabled());
+    QVERIFY(CategoryList(f)->isEnabled());
+    QCOMPARE(CategoryList(f)->BackgroundColor(), QColor(Qt::white));
+    QVERIFY(Outline(f)->Visible());
+    QVERIFY(View(f)->OnMouseDown);
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled() && !Action(f, "ActionRedo")->isEnabled());
+    QVERIFY(!Action(f, "ActionShowUsedProducts")->isEnabled() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible());
     // Black text on the pale headers, white on the first lipstick's crimson, which the opening chose.
-    for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i) {
-      QCOMPARE(f->CategoryButtons->Category(i)->TextColor(), TColor(i == 0 ? 0x00FFFFFF : 0));
-      QVERIFY(!f->CategoryButtons->Category(i)->Collapsed());
+    for (int i = 0; i < CategoryList(f)->CategoryCount(); ++i) {
+      QCOMPARE(CategoryList(f)->Category(i)->TextColor(), TColor(i == 0 ? 0x00FFFFFF : 0));
+      QVERIFY(!CategoryList(f)->Category(i)->Collapsed());
     }
 
-    f->Document.iEditCount = 1;
-    f->Document.iEditMaxCount = 2;
+    EditDocument(f).History().Start(1, 2);
     f->UpdateControls(true);
-    QVERIFY(f->ActionUndo->isEnabled() && f->ActionRedo->isEnabled());
-    QVERIFY(f->ActionShowUsedProducts->isEnabled() && f->MenuShowUsedProducts->isEnabled());
+    QVERIFY(Action(f, "ActionUndo")->isEnabled() && Action(f, "ActionRedo")->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled() &&
+            Action(f, "ActionShowUsedProducts")->isEnabled());
   }
 
   void comparisonWindowOpacityReachesTheDrawingLayer() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->GaugeBarOpacity->SetPosition(100);  // as the user's drag
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
-    f->DrawLayer->SetVisible(false);  // a hidden layer keeps its opacity
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(100));
+    DrawingLayer(f)->SetVisible(false);  // a hidden layer keeps its opacity
     compare->SetOpacity(40);
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(100));
-    f->DrawLayer->SetVisible(true);
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(100));
+    DrawingLayer(f)->SetVisible(true);
     f->UpdateControls(true);  // applies the slider's position
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(40));
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(40));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QCOMPARE(compare->Opacity(), uint8_t(255));
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   void comparisonAnimationTurnsInTheMainWindowAndStopsOnClose() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     TFormOpacitySelect* compare = windows->FormOpacitySelect();
     compare->SetOpacity(5);
     compare->TimerAnimationTimer();
-    QCOMPARE(f->iAnimationDirectionSign, 1);
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(1));
+    QCOMPARE(AnimationDirection(f), 1);
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(1));
     compare->TimerAnimationTimer();
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(11));
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(11));
 
-    f->ActionShowFormOpacitySelect->trigger();
+    Action(f, "ActionShowFormOpacitySelect")->trigger();
     compare->CheckBoxAnimate->setChecked(true);
     QVERIFY(compare->close());
     QVERIFY(!compare->TimerAnimation->isActive());  // the view stops changing behind it
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(255));
   }
 
   // The comparison window opens beside the main window on its screen, titled as the menu entry;
@@ -309,30 +311,31 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(int, workW);
     QFETCH(int, workH);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(Picture("picture.bmp", w, h)));
-    QCOMPARE(f->Document.dSpotScale, scale);
-    QCOMPARE(f->Document.iWidthOrig, uint32_t(w));
-    QCOMPARE(f->Document.iHeightOrig, uint32_t(h));
+    QVERIFY(OpenPicture(Picture("picture.bmp", w, h)));
+    QCOMPARE(f->Document().dSpotScale, scale);
+    QCOMPARE(f->Document().iWidthOrig, uint32_t(w));
+    QCOMPARE(f->Document().iHeightOrig, uint32_t(h));
     for (const TBitmap32* b :
-         {&f->ImgView->Bitmap, &f->DrawLayer->Bitmap(), &f->Document.Bmp32WORK, &f->Document.Bmp32ORIG}) {
+         std::initializer_list<const TBitmap32*>{&View(f)->Bitmap, &DrawingLayer(f)->Bitmap(),
+                                                 &f->Document().Bmp32WORK, &f->Document().Bmp32ORIG}) {
       QCOMPARE(b->Width(), workW);
       QCOMPARE(b->Height(), workH);
     }
-    QCOMPARE(f->Document.aGlossMatrix.Width(), workW);
-    QCOMPARE(f->Document.aGlossMatrix.Height(), workH);
-    QCOMPARE(f->StatusPanels[0]->text(), QString("picture.bmp"));
-    QCOMPARE(f->StatusPanels[3]->text(), QString("%1 x %2").arg(w).arg(h));
-    QVERIFY(f->StatusPanels[1]->text() != "Invalid file date" && !f->StatusPanels[1]->text().isEmpty());
-    QCOMPARE(f->ImgView->Bitmap.DrawMode, TDrawMode::dmBlend);
-    QCOMPARE(f->DrawLayer->Bitmap().MasterAlpha, uint8_t(255));
-    QCOMPARE(f->Document.Bmp32WORK.CombineMode, TCombineMode::cmMerge);  // its own settings stay
+    QCOMPARE(f->Document().aGlossMatrix.Width(), workW);
+    QCOMPARE(f->Document().aGlossMatrix.Height(), workH);
+    QCOMPARE(StatusPanel(f, 0)->text(), QString("picture.bmp"));
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("%1 x %2").arg(w).arg(h));
+    QVERIFY(StatusPanel(f, 1)->text() != "Invalid file date" && !StatusPanel(f, 1)->text().isEmpty());
+    QCOMPARE(View(f)->Bitmap.DrawMode, TDrawMode::dmBlend);
+    QCOMPARE(DrawingLayer(f)->Bitmap().MasterAlpha, uint8_t(255));
+    QCOMPARE(f->Document().Bmp32WORK.CombineMode, TCombineMode::cmMerge);  // its own settings stay
   }
 
   void targaOpensThroughItsExtension() {
     TFormMain* f = Start();
     const std::string tga = Picture("face.tga", 40, 30, FIF_TARGA);
-    QVERIFY(f->OpenImage(tga));
-    QCOMPARE(f->ImgView->Bitmap.Width(), 40);
+    QVERIFY(OpenPicture(tga));
+    QCOMPARE(View(f)->Bitmap.Width(), 40);
     QVERIFY(services->Messages.empty());
   }
 
@@ -353,11 +356,12 @@ class TestFormMain : public QObject, TWindowFixture {
     QFile in(QString::fromStdString(plain));
     QVERIFY(in.open(QIODevice::ReadOnly));
     const std::string rotated = folder->Write("camera.jpg", WithOrientation(in.readAll().toStdString(), 6));
-    QVERIFY(f->OpenImage(rotated));
-    QCOMPARE(f->Document.iWidthOrig, 32u);
-    QCOMPARE(f->Document.iHeightOrig, 64u);
-    QCOMPARE(f->StatusPanels[3]->text(), QString("32 x 64"));
-    const TColor32 top = f->DrawLayer->Bitmap().Pixel(16, 8), bottom = f->DrawLayer->Bitmap().Pixel(16, 56);
+    QVERIFY(OpenPicture(rotated));
+    QCOMPARE(f->Document().iWidthOrig, 32u);
+    QCOMPARE(f->Document().iHeightOrig, 64u);
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("32 x 64"));
+    const TColor32 top = DrawingLayer(f)->Bitmap().Pixel(16, 8),
+                   bottom = DrawingLayer(f)->Bitmap().Pixel(16, 56);
     QVERIFY(RedComponent(top) > 200 && BlueComponent(top) < 50);
     QVERIFY(BlueComponent(bottom) > 200 && RedComponent(bottom) < 50);
   }
@@ -381,8 +385,8 @@ class TestFormMain : public QObject, TWindowFixture {
     const std::string picture = Picture("picture.bmp", 40, 30);
     Picture("portrait-before.jpg", 40, 30, FIF_JPEG);  // the save dialog lists JPEGs
     TFormMain* f = Start();
-    if (save) QVERIFY(f->OpenImage(picture));
-    QFileDialog* dialog = save ? f->SavePictureDialog : f->OpenPictureDialog;
+    if (save) QVERIFY(OpenPicture(picture));
+    QFileDialog* dialog = save ? FileDialog(f, "SavePictureDialog") : FileDialog(f, "OpenPictureDialog");
     QWidget* list = nullptr;
     QTimer::singleShot(0, dialog, [&] {
       dialog->setDirectory(QString::fromStdString(folder->Path()));
@@ -403,53 +407,52 @@ class TestFormMain : public QObject, TWindowFixture {
       f->ActionOpenImageExecute();
     QVERIFY(list);
     QVERIFY(FileExists(folder->File(result.toStdString())));
-    if (!save) QCOMPARE(f->Document.sImageFileName, picture);
+    if (!save) QCOMPARE(f->Document().sImageFileName, picture);
     QVERIFY(!list->isVisible());
   }
 
   void failedOpenKeepsThePreviousPicture() {
     DeleteFile(folder->File("KSLang.ini"));  // the messages' built-in texts
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    const std::string history = f->sTempPath + "KOSMtmpBMP0.bmp";
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    const std::string history = f->Document().HistoryFolder() + "KOSMtmpBMP0.bmp";
     folder->Write("tmp/placeholder", "");  // the temp folder exists
     {
       TBitmap32 b;
       b.SetSize(2, 2);
       b.SaveToFile(history);
     }
-    f->Document.iEditCount = 1;
-    f->Document.iEditMaxCount = 1;
-    f->Document.isSaved = false;
-    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
-    const QString panel = f->StatusPanels[0]->text();
+    EditDocument(f).History().Start(1, 1);
+    EditDocument(f).isSaved = false;
+    const TColor32 pixel = DrawingLayer(f)->Bitmap().Pixel(10, 10);
+    const QString panel = StatusPanel(f, 0)->text();
 
     const std::string garbage = folder->Write("broken.jpg", "this is not a picture");
-    QVERIFY(!f->OpenImage(garbage));
+    QVERIFY(!OpenPicture(garbage));
     QCOMPARE(services->Messages.back().Text,
              std::string("The file \"") + garbage +
                  "\" \r\ncannot be opened: Kosmara does not know its picture format.");
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtError);
 
     const std::string brokenTga = folder->Write("broken.tga", "");
-    QVERIFY(!f->OpenImage(brokenTga));
+    QVERIFY(!OpenPicture(brokenTga));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
     SetImageMemoryCeiling(1 << 19);  // half of what the portrait's 32-bit copy takes
-    const bool opened = f->OpenImage(SamplePortraitFile());
+    const bool opened = OpenPicture(SamplePortraitFile());
     SetImageMemoryCeiling(std::nullopt);
     QVERIFY(!opened);
     QVERIFY(services->Messages.back().Text.starts_with("Not enough memory to open the picture:\n\"" +
                                                        DataDir() + "portrait.png\"\n512 x 512"));
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtInformation);
 
-    QCOMPARE(f->Document.sImageFileName, SamplePortraitFile());
-    QCOMPARE(f->Document.iEditCount, uint16_t(1));
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
-    QVERIFY(!f->Document.isSaved);
+    QCOMPARE(f->Document().sImageFileName, SamplePortraitFile());
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
+    QVERIFY(!f->Document().isSaved);
     QVERIFY(FileExists(history));
-    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
-    QCOMPARE(f->StatusPanels[0]->text(), panel);
+    QCOMPARE(DrawingLayer(f)->Bitmap().Pixel(10, 10), pixel);
+    QCOMPARE(StatusPanel(f, 0)->text(), panel);
     QVERIFY(f->isVisible());
   }
 
@@ -469,9 +472,9 @@ class TestFormMain : public QObject, TWindowFixture {
     QFETCH(QString, name);
     QFETCH(QString, message);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    const TColor32 pixel = f->DrawLayer->Bitmap().Pixel(10, 10);
-    const int width = f->DrawLayer->Bitmap().Width();
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    const TColor32 pixel = DrawingLayer(f)->Bitmap().Pixel(10, 10);
+    const int width = DrawingLayer(f)->Bitmap().Width();
 
     const auto saved = [&](FREE_IMAGE_FORMAT fif, int w, int h, int flags) {
       SavePicture(TFreeImageBitmap(FreeImage_Allocate(w, h, 24)).get(), fif, folder->File("saved"), flags);
@@ -489,24 +492,24 @@ class TestFormMain : public QObject, TWindowFixture {
       bytes = WithScans(ReadWholeFile(folder->File("saved")), 501);
     }
     const std::string path = folder->Write(name.toStdString(), bytes);
-    QVERIFY(!f->OpenImage(path));
+    QVERIFY(!OpenPicture(path));
     QVERIFY(QString::fromStdString(services->Messages.back().Text).contains(message));
-    QCOMPARE(f->Document.sImageFileName, SamplePortraitFile());
-    QCOMPARE(f->DrawLayer->Bitmap().Width(), width);
-    QCOMPARE(f->DrawLayer->Bitmap().Pixel(10, 10), pixel);
+    QCOMPARE(f->Document().sImageFileName, SamplePortraitFile());
+    QCOMPARE(DrawingLayer(f)->Bitmap().Width(), width);
+    QCOMPARE(DrawingLayer(f)->Bitmap().Pixel(10, 10), pixel);
     QVERIFY(f->isVisible());
   }
 
   void bundledPaletteShowsItsProducts() {
     TFormMain* f = Start();
-    QCOMPARE(f->CategoryButtons->CategoryCount(), 6);
-    QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
-    QCOMPARE(f->CategoryButtons->Category(0)->Color(), TColor(16771818));
+    QCOMPARE(CategoryList(f)->CategoryCount(), 6);
+    QCOMPARE(CategoryList(f)->Category(0)->Caption(), QString("Lips"));
+    QCOMPARE(CategoryList(f)->Category(0)->Color(), TColor(16771818));
     int items = 0;
-    for (int i = 0; i < 6; ++i) items += f->CategoryButtons->Category(i)->ItemCount();
+    for (int i = 0; i < 6; ++i) items += CategoryList(f)->Category(i)->ItemCount();
     QVERIFY(items >= 30);
-    QCOMPARE(f->aiSpotSize.size(), size_t(6));
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 50);
+    QCOMPARE(f->Brush().SpotSizes.size(), size_t(6));
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 50);
   }
 
   void paletteFaultsStopTheProgram_data() {
@@ -554,7 +557,7 @@ class TestFormMain : public QObject, TWindowFixture {
     folder->WritePalette(kSmallPalette);
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=200\nSpotSize1=120\nSpotSize2=4\nIntensity2=70\n");
     TFormMain* f = Start();
-    TCategoryButtons* list = f->CategoryButtons;
+    TCategoryButtons* list = CategoryList(f);
     QCOMPARE(list->CategoryCount(), 3);
     QCOMPARE(list->Category(0)->ItemCount(), 2);
     QCOMPARE(list->Category(0)->Item(0).Caption, QString("B"));
@@ -562,47 +565,47 @@ class TestFormMain : public QObject, TWindowFixture {
     QCOMPARE(list->Category(0)->Item(1).Hint, QString("Product A"));
     QCOMPARE(list->Category(1)->ItemCount(), 0);         // an empty second header
     QCOMPARE(list->Category(2)->Item(0).ImageIndex, 3);  // the skipped product kept its glyph index
-    QCOMPARE(f->aiSpotSize, (std::vector<int>{200, 120, 4}));
+    QCOMPARE(f->Brush().SpotSizes, (std::vector<int>{200, 120, 4}));
     QCOMPARE(list->Category(0)->TextColor(), TColor(0x00FFFFFF));  // first product is dark red
 
     // The sample portrait is 512 wide: scale 2.0, so stored sizes double on opening.
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    QCOMPARE(f->Document.dSpotScale, 2.0);
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    QCOMPARE(f->Document().dSpotScale, 2.0);
     QVERIFY(list->SelectedItem() == (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->iSpotAlpha, 90);
-    QCOMPARE(f->iSpotWeight, 4);
-    QCOMPARE(f->iGloss, 20);
-    QCOMPARE(f->clCurrentColor, TColor(0x000000FF));
+    QCOMPARE(f->Brush().Alpha, 90);
+    QCOMPARE(f->Brush().Weight, 4);
+    QCOMPARE(f->Brush().Gloss, 20);
+    QCOMPARE(f->Brush().Color, TColor(0x000000FF));
     QCOMPARE(list->Category(0)->Color(), TColor(0x000000FF));
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 200);  // 400 stored / 2.0
-    f->aiSpotSize[0] = 200;
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 200);  // 400 stored / 2.0
+    EditBrush(f).SpotSizes[0] = 200;
     f->CategoryButtonsCategoriesItemsClick(list);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 100);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 100);
 
     list->SelectItem(0, 1);  // A: no Alpha, Weight or Gloss
     f->CategoryButtonsCategoriesItemsClick(list);
-    QCOMPARE(f->iSpotAlpha, 255);
-    QCOMPARE(f->iSpotWeight, 1);
-    QCOMPARE(f->iGloss, 0);
+    QCOMPARE(f->Brush().Alpha, 255);
+    QCOMPARE(f->Brush().Weight, 1);
+    QCOMPARE(f->Brush().Gloss, 0);
     QCOMPARE(list->Category(0)->TextColor(), TColor(0));  // white product, black text
 
     // A stored 4 at any scale puts the slider at its minimum 5, which is stored back.
-    f->aiSpotSize[2] = 4;
-    f->Document.dSpotScale = 1.0;
+    EditBrush(f).SpotSizes[2] = 4;
+    EditDocument(f).dSpotScale = 1.0;
     list->SelectItem(2, 0);
     f->CategoryButtonsCategoriesItemsClick(list);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
-    QCOMPARE(f->aiSpotSize[2], 5);
-    QCOMPARE(f->GaugeBarSpotIntensity->Position(), 70);
-    QCOMPARE(f->iCurrentCategoryIndex, 2);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 5);
+    QCOMPARE(f->Brush().SpotSizes[2], 5);
+    QCOMPARE(Slider(f, "GaugeBarSpotIntensity")->Position(), 70);
+    QCOMPARE(f->Brush().Category, 2);
 
     // Two strokes with the third-category product.
     for (int stroke = 1; stroke <= 2; ++stroke) {
-      f->Document.iEditCount = f->Document.iEditMaxCount = uint16_t(stroke);
-      f->Document.RecordProduct(f->SelectedProductRecord());
+      EditDocument(f).History().Start(uint16_t(stroke), uint16_t(stroke));
+      EditDocument(f).RecordProduct(f->SelectedProductRecord());
     }
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
-    for (const THistoryRecord& r : f->Document.HistoryRecord) {
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
+    for (const THistoryRecord& r : f->Document().HistoryRecord) {
       QCOMPARE(r.Category, uint16_t(2));
       QCOMPARE(r.Caption, std::string("Third"));
       QCOMPARE(r.Name, std::string("Third product"));
@@ -618,15 +621,14 @@ class TestFormMain : public QObject, TWindowFixture {
         "[Global]\nKey=0\n[Ink]\nCategory=1\nColor=$00000000\nCaption=I\n"
         "[Snow]\nCategory=1\nColor=$00FFFFFF\nCaption=S\n[Other]\nCategory=2\nColor=$00101010\n");
     TFormMain* f = Start();
-    TButtonCategory* first = f->CategoryButtons->Category(0);
+    TButtonCategory* first = CategoryList(f)->Category(0);
     for (int opening = 0; opening < 2; ++opening) {
-      QVERIFY(f->OpenImage(SamplePortraitFile()));  // the first product, Ink, stays chosen
+      QVERIFY(OpenPicture(SamplePortraitFile()));  // the first product, Ink, stays chosen
       QCOMPARE(first->Color(), TColor(0));
       QCOMPARE(first->TextColor(), TColor(0x00FFFFFF));
-      QCOMPARE(f->CategoryButtons->Category(1)->TextColor(), TColor(0));  // its pale header
+      QCOMPARE(CategoryList(f)->Category(1)->TextColor(), TColor(0));  // its pale header
     }
-    f->CategoryButtons->SelectItem(0, 1);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    ChooseProduct(0, 1);
     QCOMPARE(first->Color(), TColor(0x00FFFFFF));
     QCOMPARE(first->TextColor(), TColor(0));
   }
@@ -644,13 +646,12 @@ class TestFormMain : public QObject, TWindowFixture {
         {portrait, {80, 24, 26}},
         {portrait, {80, 24, 26}}};
     for (const auto& [picture, sizes] : openings) {
-      QVERIFY(f->OpenImage(picture));
-      QCOMPARE(f->aiSpotSize, sizes);
-      QCOMPARE(f->GaugeBarSpotSize->Position(), 40);
+      QVERIFY(OpenPicture(picture));
+      QCOMPARE(f->Brush().SpotSizes, sizes);
+      QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 40);
     }
-    f->CategoryButtons->SelectItem(2, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 13);  // the size as set, after five openings
+    ChooseProduct(2, 0);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 13);  // the size as set, after five openings
   }
 
   void productPictureOrPlaceholder() {
@@ -663,25 +664,22 @@ class TestFormMain : public QObject, TWindowFixture {
                          "[Broken]\nCategory=1\nFilePath=" +
                          folder->Write("broken.bmp", "not a bitmap") + "\n");
     TFormMain* f = Start();
-    f->CategoryButtons->SelectItem(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QVERIFY(f->ImageProduct->pixmap().isNull());
-    QCOMPARE(f->ImageProduct->height(), 200);
-    f->CategoryButtons->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->ImageProduct->pixmap().size(), QSize(60, 40));
-    QCOMPARE(f->ImageProduct->height(), 40);
-    f->CategoryButtons->SelectItem(0, 1);  // C:\Picsa.bmp does not exist
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->ImageProduct->height(), 200);
-    QVERIFY(!f->ImageProduct->pixmap().isNull());
+    ChooseProduct(0, 1);  // no picture shown yet: the placeholder has nothing to draw on
+    QVERIFY(Label(f, "ImageProduct")->pixmap().isNull());
+    QCOMPARE(Label(f, "ImageProduct")->height(), 200);
+    ChooseProduct(0, 0);
+    QCOMPARE(Label(f, "ImageProduct")->pixmap().size(), QSize(60, 40));
+    QCOMPARE(Label(f, "ImageProduct")->height(), 40);
+    ChooseProduct(0, 1);  // C:\Picsa.bmp does not exist
+    QCOMPARE(Label(f, "ImageProduct")->height(), 200);
+    QVERIFY(!Label(f, "ImageProduct")->pixmap().isNull());
     QVERIFY(services->Messages.empty());
-    f->CategoryButtons->SelectItem(0, 2);  // a file that is no bitmap: said, and the picture stays
-    const qint64 shown = f->ImageProduct->pixmap().cacheKey();
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    CategoryList(f)->SelectItem(0, 2);  // a file that is no bitmap: said, and the picture stays
+    const qint64 shown = Label(f, "ImageProduct")->pixmap().cacheKey();
+    f->CategoryButtonsCategoriesItemsClick(CategoryList(f));
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
-    QCOMPARE(f->ImageProduct->pixmap().cacheKey(), shown);
+    QCOMPARE(Label(f, "ImageProduct")->pixmap().cacheKey(), shown);
   }
 
   // The product picture lies 15 pixels below the list, also when the list takes the panel's whole
@@ -703,11 +701,11 @@ class TestFormMain : public QObject, TWindowFixture {
                  "\nFilePath=" + folder->Path() + "\nFileName=swatch.bmp\n";
     folder->WritePalette(palette);
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));  // shows the first product's picture
+    QVERIFY(OpenPicture(SamplePortraitFile()));  // shows the first product's picture
     for (const int height : {f->height(), f->height() - 150}) {
       f->resize(f->width(), height);
       QCoreApplication::processEvents();
-      const QRect list = f->CategoryButtons->geometry(), picture = f->ImageProduct->geometry();
+      const QRect list = CategoryList(f)->geometry(), picture = Label(f, "ImageProduct")->geometry();
       QCOMPARE(picture.height(), 40);
       QCOMPARE(picture.top(), list.bottom() + 1 + 15);
       QCOMPARE(picture.width(), list.width());
@@ -731,7 +729,7 @@ class TestFormMain : public QObject, TWindowFixture {
     for (const QSize size : {QSize(500, 400), QSize(360, 260), f->size()}) {
       f->resize(size);
       QCoreApplication::processEvents();
-      const QRect buttons = f->CategoryButtons->geometry(), picture = f->ImageProduct->geometry();
+      const QRect buttons = CategoryList(f)->geometry(), picture = Label(f, "ImageProduct")->geometry();
       QVERIFY(!picture.isEmpty());
       QVERIFY(!buttons.intersects(picture));
     }
@@ -740,22 +738,22 @@ class TestFormMain : public QObject, TWindowFixture {
   void spotSliderAtStartUpIsAtLeastFive() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=3\n");
     TFormMain* f = Start();
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 5);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 5);
   }
 
   void paletteWithoutCategoriesShowsNone() {
     folder->WritePalette("[Global]\nKey=0\n[X]\nColor=$00FFFFFF\n[Y]\nCategory=-3\n");
     TFormMain* f = Start();
-    QCOMPARE(f->CategoryButtons->CategoryCount(), 0);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    QVERIFY(!f->CategoryButtons->SelectedItem().Valid());
+    QCOMPARE(CategoryList(f)->CategoryCount(), 0);
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    QVERIFY(!CategoryList(f)->SelectedItem().Valid());
   }
 
   void emptyViewShowsTheStripes() {
     TFormMain* f = Start();
-    f->ImgView->Changed();
-    f->ImgView->viewport()->repaint();
-    const TBitmap32& shown = f->ImgView->Buffer();
+    View(f)->Changed();
+    View(f)->viewport()->repaint();
+    const TBitmap32& shown = View(f)->Buffer();
     QVERIFY(shown.Height() > 2);
     QCOMPARE(shown.Pixel(0, 0), 0xFFB0B0B0u);
     QCOMPARE(shown.Pixel(shown.Width() - 1, 1), 0xFFFFFFFFu);
@@ -763,64 +761,66 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void canvasIgnoresThePointerUntilAPictureIsOpen() {
     TFormMain* f = Start();
-    QWidget* canvas = f->ImgView->viewport();
+    QWidget* canvas = View(f)->viewport();
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 80));
-    QVERIFY(f->BrushLayer->Center() != (TPoint{100, 80}));
-    QVERIFY(!f->BrushLayer->Visible());
+    QVERIFY(Outline(f)->Center() != (TPoint{100, 80}));
+    QVERIFY(!Outline(f)->Visible());
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QTest::mouseMove(canvas, QPoint(120, 90));
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{120, 90}));
+    QCOMPARE(Outline(f)->Center(), (TPoint{120, 90}));
     QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{130, 95}));
+    QCOMPARE(Outline(f)->Center(), (TPoint{130, 95}));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(130, 95));
   }
 
   void outlineRadiusFollowsSpotSizeAndZoom() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));  // scale 1.0
-    f->GaugeBarSpotSize->SetPosition(75);
-    QCOMPARE(f->BrushLayer->Radius(), 37);
-    f->GaugeBarZoom->SetPosition(30);
-    QCOMPARE(f->BrushLayer->Radius(), 73);
+    QVERIFY(OpenPicture(Picture("wide.bmp", 1024, 768)));  // scale 1.0
+    Slider(f, "GaugeBarSpotSize")->SetPosition(75);
+    QCOMPARE(Outline(f)->Radius(), 37);
+    Slider(f, "GaugeBarZoom")->SetPosition(30);
+    QCOMPARE(Outline(f)->Radius(), 73);
     // A picture smaller than the working size (scale 2.0) shows the outline at half the size.
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    f->GaugeBarZoom->SetPosition(0);  // it opens fitted to the view
-    f->GaugeBarSpotSize->SetPosition(80);
-    QCOMPARE(f->BrushLayer->Radius(), 20);
-    QCOMPARE(f->aiSpotSize[f->iCurrentCategoryIndex], 160);
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    Slider(f, "GaugeBarZoom")->SetPosition(0);  // it opens fitted to the view
+    Slider(f, "GaugeBarSpotSize")->SetPosition(80);
+    QCOMPARE(Outline(f)->Radius(), 20);
+    QCOMPARE(f->Brush().SpotSizes[f->Brush().Category], 160);
   }
 
   // Each slider shows its value beside its caption, whichever way it was set: the zoom in percent
   // of the picture's size, the spot size, the intensity in percent.
   void slidersShowTheirValues() {
     TFormMain* f = Start();
-    QVERIFY(!f->LabelZoomValue->isEnabled());
-    QVERIFY(f->OpenImage(Picture("wide.bmp", 1024, 768)));
+    QVERIFY(!Label(f, "LabelZoomValue")->isEnabled());
+    QVERIFY(OpenPicture(Picture("wide.bmp", 1024, 768)));
     const std::pair<int, QString> zooms[] = {
         {0, "100%"}, {10, "126%"}, {30, "200%"}, {-80, "16%"}, {80, "631%"}};
     for (const auto& [position, text] : zooms) {
-      f->GaugeBarZoom->SetPosition(position);
-      QCOMPARE(f->LabelZoomValue->text(), text);
+      Slider(f, "GaugeBarZoom")->SetPosition(position);
+      QCOMPARE(Label(f, "LabelZoomValue")->text(), text);
     }
-    f->GaugeBarSpotSize->SetPosition(75);
-    QCOMPARE(f->LabelSpotSizeValue->text(), QString("75"));
-    f->GaugeBarSpotSize->SetPositionQuietly(120);  // as a product's stored size is shown
-    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
-    f->GaugeBarSpotIntensity->SetPosition(0);
-    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("0%"));
-    QTest::keyClick(f->GaugeBarSpotIntensity, Qt::Key_End);
-    QCOMPARE(f->LabelSpotIntesityValue->text(), QString("100%"));
+    Slider(f, "GaugeBarSpotSize")->SetPosition(75);
+    QCOMPARE(Label(f, "LabelSpotSizeValue")->text(), QString("75"));
+    Slider(f, "GaugeBarSpotSize")->SetPositionQuietly(120);  // as a product's stored size is shown
+    QCOMPARE(Label(f, "LabelSpotSizeValue")->text(), QString("120"));
+    Slider(f, "GaugeBarSpotIntensity")->SetPosition(0);
+    QCOMPARE(Label(f, "LabelSpotIntesityValue")->text(), QString("0%"));
+    QTest::keyClick(Slider(f, "GaugeBarSpotIntensity"), Qt::Key_End);
+    QCOMPARE(Label(f, "LabelSpotIntesityValue")->text(), QString("100%"));
     // The language's texts applied again leave the values as they are.
     f->ApplyInterfaceLanguage();
     f->ApplyInterfaceLanguage();
-    QCOMPARE(f->LabelZoomValue->text(), QString("631%"));
-    QCOMPARE(f->LabelSpotSizeValue->text(), QString("120"));
+    QCOMPARE(Label(f, "LabelZoomValue")->text(), QString("631%"));
+    QCOMPARE(Label(f, "LabelSpotSizeValue")->text(), QString("120"));
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    const std::pair<QLabel*, QString> widest[] = {
-        {f->LabelZoomValue, "631%"}, {f->LabelSpotSizeValue, "300"}, {f->LabelSpotIntesityValue, "100%"}};
-    const QLabel* captions[] = {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity};
+    const std::pair<QLabel*, QString> widest[] = {{Label(f, "LabelZoomValue"), "631%"},
+                                                  {Label(f, "LabelSpotSizeValue"), "300"},
+                                                  {Label(f, "LabelSpotIntesityValue"), "100%"}};
+    const QLabel* captions[] = {Label(f, "LabelZoom"), Label(f, "LabelSpotSize"),
+                                Label(f, "LabelSpotIntesity")};
     for (size_t i = 0; i < std::size(widest); ++i) {
       QLabel* value = widest[i].first;
       QVERIFY(value->isVisible() && value->isEnabled());
@@ -832,19 +832,19 @@ class TestFormMain : public QObject, TWindowFixture {
 
   void wheelZoomsAndKeepsTheOutline() {
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    f->GaugeBarZoom->SetPosition(75);
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    Slider(f, "GaugeBarZoom")->SetPosition(75);
     f->FormMouseWheel(120);
-    QCOMPARE(f->GaugeBarZoom->Position(), 80);
-    QVERIFY(!f->isWheel);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);
+    QVERIFY(!WheelTurned(f));
     f->FormMouseWheel(120);  // already at the end: the flag stays
-    QVERIFY(f->isWheel);
-    f->BrushLayer->SetCenter(TPoint{3, 4});
-    f->GaugeBarSpotSize->SetPosition(f->GaugeBarSpotSize->Position() + 1);
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{3, 4}));
-    QVERIFY(!f->isWheel);
-    f->GaugeBarZoom->SetPosition(30);
-    QCOMPARE(f->ImgView->Scale(), float(1.9952623149688795));
+    QVERIFY(WheelTurned(f));
+    Outline(f)->SetCenter(TPoint{3, 4});
+    Slider(f, "GaugeBarSpotSize")->SetPosition(Slider(f, "GaugeBarSpotSize")->Position() + 1);
+    QCOMPARE(Outline(f)->Center(), (TPoint{3, 4}));
+    QVERIFY(!WheelTurned(f));
+    Slider(f, "GaugeBarZoom")->SetPosition(30);
+    QCOMPARE(View(f)->Scale(), float(1.9952623149688795));
   }
 };
 

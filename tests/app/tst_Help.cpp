@@ -23,6 +23,7 @@
 #include "platform/widgets/ImgView32.h"
 #include "support/HelpFiles.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -41,11 +42,11 @@ class TPressCounter : public QObject {
 };
 
 std::string ShownTopic(TFormMain* f) {
-  return f->FormHelp && f->FormHelp->isVisible() ? f->FormHelp->TopicPath() : std::string();
+  return HelpWindow(f) && HelpWindow(f)->isVisible() ? HelpWindow(f)->TopicPath() : std::string();
 }
 
 QString FirstContentsTitle(TFormMain* f) {
-  QTreeWidgetItem* first = f->FormHelp ? f->FormHelp->TreeContents->topLevelItem(0) : nullptr;
+  QTreeWidgetItem* first = HelpWindow(f) ? HelpWindow(f)->TreeContents->topLevelItem(0) : nullptr;
   return first ? first->text(0) : QString();
 }
 
@@ -83,26 +84,26 @@ class TestHelp : public QObject, TWindowFixture {
   void f1ShowsTheContentsWithTheFirstTopic() {
     TFormMain* f = Shown();
     QVERIFY(f);
-    QTest::keyClick(f, Qt::Key_F1);
-    QVERIFY(f->FormHelp && f->FormHelp->isVisible());
-    QCOMPARE(f->FormHelp->TopicPath(), std::string("/welcome.html"));
-    QVERIFY(f->FormHelp->TreeContents->topLevelItemCount() >= 4);
-    QCOMPARE(f->FormHelp->TreeContents->currentItem()->text(0), QString("Welcome to Kosmara"));
-    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("general help page"));
+    Key(Qt::Key_F1);
+    QVERIFY(HelpWindow(f) && HelpWindow(f)->isVisible());
+    QCOMPARE(HelpWindow(f)->TopicPath(), std::string("/welcome.html"));
+    QVERIFY(HelpWindow(f)->TreeContents->topLevelItemCount() >= 4);
+    QCOMPARE(HelpWindow(f)->TreeContents->currentItem()->text(0), QString("Welcome to Kosmara"));
+    QVERIFY(HelpWindow(f)->BrowserTopic->toPlainText().contains("general help page"));
     QVERIFY(services->Messages.empty());
 
     // The Help menu's entry runs the same command: the contents again after another topic.
     f->HtmlHelpContext(1030);
     QCOMPARE(ShownTopic(f), std::string("/undo.html"));
-    f->ActionHelp->trigger();
+    Action(f, "ActionHelp")->trigger();
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
   }
 
   void contentsLinksAndPicturesWork() {
     TFormMain* f = Shown();
     QVERIFY(f);
-    f->ActionHelp->trigger();
-    TFormHelp* help = f->FormHelp;
+    Action(f, "ActionHelp")->trigger();
+    TFormHelp* help = HelpWindow(f);
     QVERIFY(help);
     // A contents entry opens its topic.
     QTreeWidgetItem* entry = nullptr;
@@ -153,14 +154,14 @@ class TestHelp : public QObject, TWindowFixture {
     QFETCH(QString, topic);
     TFormMain* f = Shown();
     QVERIFY(f);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    f->CategoryButtons->SelectItem(0, 0);
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    CategoryList(f)->SelectItem(0, 0);
     QWidget* w = nullptr;
     QPoint at;
     if (target == "product") {
-      w = f->CategoryButtons;
-      at = f->CategoryButtons->ItemRect(0, 1).center();
-      QVERIFY(f->CategoryButtons->isEnabled() && !f->CategoryButtons->ItemRect(0, 1).isEmpty());
+      w = CategoryList(f);
+      at = CategoryList(f)->ItemRect(0, 1).center();
+      QVERIFY(CategoryList(f)->isEnabled() && !CategoryList(f)->ItemRect(0, 1).isEmpty());
     } else {
       w = f->findChild<QWidget*>(target);
       QVERIFY(w);
@@ -168,18 +169,18 @@ class TestHelp : public QObject, TWindowFixture {
     }
     TPressCounter counter(w);
 
-    f->ActionContextHelp->trigger();
-    QVERIFY(f->lHelpMode);
+    Action(f, "ActionContextHelp")->trigger();
+    QVERIFY(InHelpMode(f));
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
     QTest::mousePress(w, Qt::LeftButton, {}, at);
     QTest::mouseRelease(w, Qt::LeftButton, {}, at);
 
-    QVERIFY(!f->lHelpMode);
+    QVERIFY(!InHelpMode(f));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(ShownTopic(f), topic.toStdString());
     QCOMPARE(counter.Presses, 0);  // the press went no further
-    QCOMPARE(f->CategoryButtons->SelectedItem(), (TCategoryButtons::TItemRef{0, 0}));
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+    QCOMPARE(CategoryList(f)->SelectedItem(), (TCategoryButtons::TItemRef{0, 0}));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
 
     // Out of the mode a press reaches the control again.
     QTest::mousePress(w, Qt::LeftButton, {}, at);
@@ -193,11 +194,11 @@ class TestHelp : public QObject, TWindowFixture {
     QMenuBar* menu = f->menuBar();
     const QPoint empty(menu->width() - 5, menu->height() / 2);  // right of the last menu title
     TPressCounter counter(menu);
-    f->ActionContextHelp->trigger();
-    f->ActionContextHelp->trigger();  // twice still needs one press, and leaves one cursor
+    Action(f, "ActionContextHelp")->trigger();
+    Action(f, "ActionContextHelp")->trigger();  // twice still needs one press, and leaves one cursor
     QTest::mousePress(menu, Qt::LeftButton, {}, empty);
     QTest::mouseRelease(menu, Qt::LeftButton, {}, empty);
-    QVERIFY(!f->lHelpMode);
+    QVERIFY(!InHelpMode(f));
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(ShownTopic(f), std::string());
     QCOMPARE(counter.Presses, 1);  // processed as usual
@@ -208,15 +209,15 @@ class TestHelp : public QObject, TWindowFixture {
     compare->show();
     compare->move(f->frameGeometry().right() + 50, f->y());
     QVERIFY(QTest::qWaitForWindowExposed(compare));
-    f->ActionContextHelp->trigger();
+    Action(f, "ActionContextHelp")->trigger();
     QTest::mouseClick(compare, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(!f->lHelpMode);
+    QVERIFY(!InHelpMode(f));
     QCOMPARE(ShownTopic(f), std::string());
     // A right press does not end it.
-    f->ActionContextHelp->trigger();
-    QTest::mouseClick(f->ImgView, Qt::RightButton, {}, f->ImgView->rect().center());
-    QVERIFY(f->lHelpMode);
-    QTest::mouseClick(f->ImgView, Qt::LeftButton, {}, f->ImgView->rect().center());
+    Action(f, "ActionContextHelp")->trigger();
+    QTest::mouseClick(View(f), Qt::RightButton, {}, View(f)->rect().center());
+    QVERIFY(InHelpMode(f));
+    QTest::mouseClick(View(f), Qt::LeftButton, {}, View(f)->rect().center());
     QCOMPARE(ShownTopic(f), std::string("/image-view.html"));
   }
 
@@ -237,28 +238,28 @@ class TestHelp : public QObject, TWindowFixture {
     AddGermanHelp();
     TFormMain* f = Shown();
     QVERIFY(f);
-    f->ActionHelp->trigger();
+    Action(f, "ActionHelp")->trigger();
     QCOMPARE(FirstContentsTitle(f), QString("Welcome to Kosmara"));
-    QCOMPARE(f->FormHelp->windowTitle(), QString("Kosmara Help"));
+    QCOMPARE(HelpWindow(f)->windowTitle(), QString("Kosmara Help"));
 
     // The language file is read at each request, so the next one follows a changed file.
     UseGermanLanguage();
-    QTest::keyClick(f, Qt::Key_F1);
+    Key(Qt::Key_F1);
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
     QCOMPARE(FirstContentsTitle(f), QString("Willkommen bei Kosmara"));
-    QCOMPARE(f->FormHelp->TreeContents->currentItem()->text(0), QString("Willkommen bei Kosmara"));
-    QCOMPARE(f->FormHelp->windowTitle(), QString("Kosmara-Hilfe"));
-    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("allgemeine Hilfeseite"));
-    QCOMPARE(f->m_asHelpFile, folder->File("Kosmara-de.chm"));
+    QCOMPARE(HelpWindow(f)->TreeContents->currentItem()->text(0), QString("Willkommen bei Kosmara"));
+    QCOMPARE(HelpWindow(f)->windowTitle(), QString("Kosmara-Hilfe"));
+    QVERIFY(HelpWindow(f)->BrowserTopic->toPlainText().contains("allgemeine Hilfeseite"));
+    QCOMPARE(HelpFileRead(f), folder->File("Kosmara-de.chm"));
 
     // Context help and help requests open the German pages under the same numbers.
-    f->ActionContextHelp->trigger();
-    QTest::mouseClick(f->StatusBar, Qt::LeftButton, {}, f->StatusBar->rect().center());
+    Action(f, "ActionContextHelp")->trigger();
+    QTest::mouseClick(StatusBarOf(f), Qt::LeftButton, {}, StatusBarOf(f)->rect().center());
     QCOMPARE(ShownTopic(f), std::string("/status-bar.html"));
-    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("Dateigröße in Kilobyte"));
+    QVERIFY(HelpWindow(f)->BrowserTopic->toPlainText().contains("Dateigröße in Kilobyte"));
     QVERIFY(f->ApplicationEvents1Help(1, 1070));
     QCOMPARE(ShownTopic(f), std::string("/palette.html"));
-    QVERIFY(f->FormHelp->BrowserTopic->toPlainText().contains("Palettendatei"));
+    QVERIFY(HelpWindow(f)->BrowserTopic->toPlainText().contains("Palettendatei"));
     QVERIFY(services->Messages.empty());
   }
 
@@ -275,10 +276,10 @@ class TestHelp : public QObject, TWindowFixture {
     if (present) folder->Write("Kosmara-de.chm", content.toStdString());
     TFormMain* f = Shown();
     QVERIFY(f);
-    QTest::keyClick(f, Qt::Key_F1);
+    Key(Qt::Key_F1);
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
     QCOMPARE(FirstContentsTitle(f), QString("Welcome to Kosmara"));
-    QCOMPARE(f->m_asHelpFile, folder->File("Kosmara.chm"));
+    QCOMPARE(HelpFileRead(f), folder->File("Kosmara.chm"));
     f->HtmlHelpContext(1030);
     QCOMPARE(ShownTopic(f), std::string("/undo.html"));
     QVERIFY(services->Messages.empty());
@@ -286,7 +287,7 @@ class TestHelp : public QObject, TWindowFixture {
     // German help put in place later is read on the next request.
     std::filesystem::remove(folder->File("Kosmara-de.chm"));
     AddGermanHelp();
-    f->ActionHelp->trigger();
+    Action(f, "ActionHelp")->trigger();
     QCOMPARE(FirstContentsTitle(f), QString("Willkommen bei Kosmara"));
   }
 
@@ -314,7 +315,7 @@ class TestHelp : public QObject, TWindowFixture {
     if (present) folder->Write("Kosmara.chm", content.toStdString());
     TFormMain* f = Shown();
     QVERIFY(f);
-    f->ActionHelp->trigger();
+    Action(f, "ActionHelp")->trigger();
     f->ApplicationEvents1Help(1, 1070);
     QCOMPARE(services->Messages.size(), size_t(2));
     for (const TRecordedMessage& m : services->Messages) {
@@ -324,12 +325,12 @@ class TestHelp : public QObject, TWindowFixture {
         QCOMPARE(m.Text, message.toStdString() + "\n" + folder->File("Kosmara.chm"));
       QCOMPARE(m.Type, TMsgDlgType::mtError);
     }
-    QVERIFY(!f->FormHelp || !f->FormHelp->isVisible());
+    QVERIFY(!HelpWindow(f) || !HelpWindow(f)->isVisible());
 
     // A help file put in place later is read on the next request.
     std::filesystem::copy_file(std::string(KOSMARA_BIN_DIR) + "/Kosmara.chm", folder->File("Kosmara.chm"),
                                std::filesystem::copy_options::overwrite_existing);
-    f->ActionHelp->trigger();
+    Action(f, "ActionHelp")->trigger();
     QCOMPARE(ShownTopic(f), std::string("/welcome.html"));
     QCOMPARE(services->Messages.size(), size_t(2));
   }

@@ -20,6 +20,7 @@
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 class TestHistory : public QObject, TWindowFixture {
@@ -31,7 +32,7 @@ class TestHistory : public QObject, TWindowFixture {
   // A stroke over the picture: press, paint, release. The paint is a square of its own colour
   // written into the drawing layer, so that every state differs from the others.
   void Stroke(Qt::MouseButton button = Qt::LeftButton) {
-    QWidget* vp = f->ImgView->viewport();
+    QWidget* vp = View(f)->viewport();
     QTest::mousePress(vp, button, Qt::NoModifier, QPoint(20, 20));
     Paint();
     QTest::mouseRelease(vp, button, Qt::NoModifier, QPoint(20, 20));
@@ -39,15 +40,17 @@ class TestHistory : public QObject, TWindowFixture {
   }
   void Paint() {
     ++strokes;
-    f->DrawLayer->Bitmap().FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
-                                     Color32(uint8_t(40 * strokes), 90, 200));
+    DrawingLayer(f)->Bitmap().FillRectS(10 * strokes, 10, 10 * strokes + 30, 60,
+                                        Color32(uint8_t(40 * strokes), 90, 200));
   }
   TBitmap32 Shown() const {
     TBitmap32 b;
-    b.Assign(f->DrawLayer->Bitmap());
+    b.Assign(DrawingLayer(f)->Bitmap());
     return b;
   }
-  std::string File(int n) const { return f->sTempPath + "KOSMtmpBMP" + std::to_string(n) + ".bmp"; }
+  std::string File(int n) const {
+    return f->Document().HistoryFolder() + "KOSMtmpBMP" + std::to_string(n) + ".bmp";
+  }
   // The edit state a failed step must leave as it was.
   struct TSnapshot {
     uint16_t Count, MaxCount;
@@ -58,17 +61,18 @@ class TestHistory : public QObject, TWindowFixture {
   };
   TSnapshot Snapshot() const {
     TBitmap32 work;
-    work.Assign(f->Document.Bmp32WORK);
-    return {f->Document.iEditCount, f->Document.iEditMaxCount, f->Document.slTempFileList,      Shown(),
-            std::move(work),        f->Document.isSaved,       f->Document.HistoryRecord.size()};
+    work.Assign(f->Document().Bmp32WORK);
+    return {
+        f->Document().EditCount(), f->Document().EditMaxCount(), f->Document().History().FileList(), Shown(),
+        std::move(work),           f->Document().isSaved,        f->Document().HistoryRecord.size()};
   }
   void ExpectUnchanged(const TSnapshot& was) const {
-    QCOMPARE(f->Document.iEditCount, was.Count);
-    QCOMPARE(f->Document.iEditMaxCount, was.MaxCount);
+    QCOMPARE(f->Document().EditCount(), was.Count);
+    QCOMPARE(f->Document().EditMaxCount(), was.MaxCount);
     VERIFY_SAME_BITMAP(was.Layer, Shown());
-    VERIFY_SAME_BITMAP(was.Work, f->Document.Bmp32WORK);
-    QCOMPARE(f->Document.isSaved, was.Saved);
-    QCOMPARE(f->Document.HistoryRecord.size(), was.Records);
+    VERIFY_SAME_BITMAP(was.Work, f->Document().Bmp32WORK);
+    QCOMPARE(f->Document().isSaved, was.Saved);
+    QCOMPARE(f->Document().HistoryRecord.size(), was.Records);
     ExpectEnabling();
   }
   // Exactly one new message since count: an error naming the history file and the reason.
@@ -82,32 +86,32 @@ class TestHistory : public QObject, TWindowFixture {
   // Undoes to state 0 and redoes to the newest state, comparing each picture with states.
   void ExpectWalk(const std::vector<TBitmap32>& states) {
     const size_t messages = services->Messages.size();
-    while (f->Document.iEditCount > 0) {
-      f->ActionUndo->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
+    while (f->Document().EditCount() > 0) {
+      Action(f, "ActionUndo")->trigger();
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    while (f->Document.iEditCount < f->Document.iEditMaxCount) {
-      f->ActionRedo->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
+    while (f->Document().EditCount() < f->Document().EditMaxCount()) {
+      Action(f, "ActionRedo")->trigger();
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    QCOMPARE(size_t(f->Document.iEditCount) + 1, states.size());
+    QCOMPARE(size_t(f->Document().EditCount()) + 1, states.size());
     QCOMPARE(services->Messages.size(), messages);
   }
   // No file of a failed write is left in the history folder.
-  void ExpectNoStrayFiles() const { QVERIFY(FindFiles(f->sTempPath, ".*").empty()); }
+  void ExpectNoStrayFiles() const { QVERIFY(FindFiles(f->Document().HistoryFolder(), ".*").empty()); }
 
   void ExpectEnabling() const {
-    QCOMPARE(f->ActionUndo->isEnabled(), f->Document.iEditCount > 0);
-    QCOMPARE(f->ActionRedo->isEnabled(), f->Document.iEditCount < f->Document.iEditMaxCount);
-    QCOMPARE(f->ActionShowUsedProducts->isEnabled(), f->Document.iEditMaxCount > 0);
+    QCOMPARE(Action(f, "ActionUndo")->isEnabled(), f->Document().EditCount() > 0);
+    QCOMPARE(Action(f, "ActionRedo")->isEnabled(), f->Document().EditCount() < f->Document().EditMaxCount());
+    QCOMPARE(Action(f, "ActionShowUsedProducts")->isEnabled(), f->Document().EditMaxCount() > 0);
   }
 
  private slots:
   void init() {
     SetUp();
     f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
-    f->Document.isSaved = true;  // as after an open from the dialog
+    QVERIFY(OpenPicture(SamplePortraitFile()));
+    EditDocument(f).isSaved = true;  // as after an open from the dialog
     strokes = 0;
   }
   void cleanup() { TearDown(); }
@@ -117,34 +121,34 @@ class TestHistory : public QObject, TWindowFixture {
     for (int i = 0; i < 3; ++i) {
       Stroke();
       states.push_back(Shown());
-      QCOMPARE(int(f->Document.iEditCount), i + 1);
+      QCOMPARE(int(f->Document().EditCount()), i + 1);
       ExpectEnabling();
     }
-    QVERIFY(f->Document.isEdited && !f->Document.isSaved);
-    QCOMPARE(f->Document.slTempFileList, (std::vector<std::string>{File(0), File(1), File(2)}));
+    QVERIFY(f->Document().isEdited && !f->Document().isSaved);
+    QCOMPARE(f->Document().History().FileList(), (std::vector<std::string>{File(0), File(1), File(2)}));
     QVERIFY(!FileExists(File(3)));
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(3));
-    QVERIFY(!f->Document.HistoryRecord[0].Caption.empty());
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(3));
+    QVERIFY(!f->Document().HistoryRecord[0].Caption.empty());
 
     for (int expected : {2, 1, 0}) {
-      f->Document.isSaved = true;
-      f->ActionUndo->trigger();
-      QCOMPARE(int(f->Document.iEditCount), expected);
+      EditDocument(f).isSaved = true;
+      Action(f, "ActionUndo")->trigger();
+      QCOMPARE(int(f->Document().EditCount()), expected);
       VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
-      VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document.Bmp32WORK);
-      QCOMPARE(f->Document.isSaved, expected == 0);  // only the picture as opened is saved
+      VERIFY_SAME_BITMAP(states[size_t(expected)], f->Document().Bmp32WORK);
+      QCOMPARE(f->Document().isSaved, expected == 0);  // only the picture as opened is saved
       ExpectEnabling();
     }
-    QCOMPARE(f->Document.slTempFileList.back(), File(3));  // written at the first undo
-    QVERIFY(!f->ActionUndo->isEnabled());
+    QCOMPARE(f->Document().History().FileList().back(), File(3));  // written at the first undo
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled());
 
     for (int expected : {1, 2, 3}) {
-      f->ActionRedo->trigger();
-      QCOMPARE(int(f->Document.iEditCount), expected);
+      Action(f, "ActionRedo")->trigger();
+      QCOMPARE(int(f->Document().EditCount()), expected);
       VERIFY_SAME_BITMAP(states[size_t(expected)], Shown());
       ExpectEnabling();
     }
-    QCOMPARE(int(f->Document.iEditMaxCount), 3);
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
     QVERIFY(services->Messages.empty());
   }
 
@@ -162,39 +166,41 @@ class TestHistory : public QObject, TWindowFixture {
     Stroke();
     QTest::keySequence(f, QKeySequence("Ctrl+Z"));
     QTest::keySequence(f, QKeySequence("Ctrl+Z"));
-    QCOMPARE(int(f->Document.iEditCount), 0);
-    QTest::keySequence(f->ImgView, key);
-    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 0);
+    QTest::keySequence(View(f), key);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     VERIFY_SAME_BITMAP(one, Shown());
     QTest::keySequence(f, key);
-    QCOMPARE(int(f->Document.iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     QTest::keySequence(f, key);  // nothing left to redo
-    QCOMPARE(int(f->Document.iEditCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     QVERIFY(services->Messages.empty());
   }
 
   void strokeAfterTwoUndosGivesUpTheRedoBranch() {
     for (int i = 0; i < 3; ++i) Stroke();
-    f->ActionUndo->trigger();
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
+    Action(f, "ActionUndo")->trigger();
     Stroke();
-    QCOMPARE(int(f->Document.iEditCount), 2);
-    QCOMPARE(int(f->Document.iEditMaxCount), 2);
-    QVERIFY(!f->ActionRedo->isEnabled());
-    QCOMPARE(std::count(f->Document.slTempFileList.begin(), f->Document.slTempFileList.end(), File(1)), 2L);
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
+    QCOMPARE(int(f->Document().EditCount()), 2);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
+    QVERIFY(!Action(f, "ActionRedo")->isEnabled());
+    QCOMPARE(std::count(f->Document().History().FileList().begin(), f->Document().History().FileList().end(),
+                        File(1)),
+             2L);
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
   }
 
   void undoAfterOneStrokeShowsThePictureAsLoadedAndCloseAsksNothing() {
     Stroke();
-    f->ActionUndo->trigger();
-    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());
-    QVERIFY(!f->ActionUndo->isEnabled());
-    QVERIFY(f->ActionRedo->isEnabled());
+    Action(f, "ActionUndo")->trigger();
+    VERIFY_SAME_BITMAP(f->Document().Bmp32ORIG, Shown());
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled());
+    QVERIFY(Action(f, "ActionRedo")->isEnabled());
     QVERIFY(f->FormCloseQuery());
     QVERIFY(services->Messages.empty());
     // The stroke redone is unsaved work again.
-    f->ActionRedo->trigger();
+    Action(f, "ActionRedo")->trigger();
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Type, TMsgDlgType::mtConfirmation);
@@ -206,112 +212,112 @@ class TestHistory : public QObject, TWindowFixture {
   // bar names the file saved.
   void titleMarksUnsavedWork() {
     f->OpenChosenPicture(WorkingPortrait("photo [*].bmp"));
-    QTRY_VERIFY(f->ImgView->isEnabled());  // the pause after opening
+    QTRY_VERIFY(View(f)->isEnabled());  // the pause after opening
     const QString saved = "photo [*].bmp - Kosmara", unsaved = "photo [*].bmp * - Kosmara";
     const auto title = [this] { return f->windowHandle()->title(); };
     QCOMPARE(title(), saved);
     Stroke();
     QCOMPARE(title(), unsaved);
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("retouched.png")));
+    QVERIFY(SaveAs(folder->File("retouched.png")));
     QCOMPARE(title(), saved);
-    QCOMPARE(f->StatusBar->currentMessage(), QString("Saved as \"retouched.png\"."));
-    f->ActionUndo->trigger();
+    QCOMPARE(StatusBarOf(f)->currentMessage(), QString("Saved as \"retouched.png\"."));
+    Action(f, "ActionUndo")->trigger();
     QCOMPARE(title(), unsaved);
-    f->ActionUndo->trigger();  // the picture as opened is no longer the one saved
+    Action(f, "ActionUndo")->trigger();  // the picture as opened is no longer the one saved
     QCOMPARE(title(), unsaved);
-    f->ActionRedo->trigger();
-    f->ActionRedo->trigger();
+    Action(f, "ActionRedo")->trigger();
+    Action(f, "ActionRedo")->trigger();
     QCOMPARE(title(), saved);
     QVERIFY(f->FormCloseQuery());
     Stroke();
     QCOMPARE(title(), unsaved);
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
     QCOMPARE(title(), saved);
     // A stroke after an undo gives up the state saved: nothing leads back to it.
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
     Stroke();
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
     QCOMPARE(title(), unsaved);
-    f->ActionRedo->trigger();
+    Action(f, "ActionRedo")->trigger();
     QCOMPARE(title(), unsaved);
     QVERIFY(services->Messages.empty());
   }
 
   void rightButtonStrokeIsOneStepWithoutProduct() {
     Stroke(Qt::RightButton);
-    QCOMPARE(int(f->Document.iEditCount), 1);
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
-    QVERIFY(f->Document.HistoryRecord[0].Caption.empty());
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));  // the step's entry, which lists nothing
+    QVERIFY(f->Document().HistoryRecord[0].Caption.empty());
     Stroke(Qt::LeftButton);
-    QCOMPARE(int(f->Document.iEditCount), 2);
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
-    QVERIFY(f->Document.HistoryRecord[0].Caption.empty());
-    QVERIFY(!f->Document.HistoryRecord[1].Caption.empty());
-    f->ActionUndo->trigger();
-    f->ActionUndo->trigger();
-    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, Shown());  // two undos for two strokes
+    QCOMPARE(int(f->Document().EditCount()), 2);
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
+    QVERIFY(f->Document().HistoryRecord[0].Caption.empty());
+    QVERIFY(!f->Document().HistoryRecord[1].Caption.empty());
+    Action(f, "ActionUndo")->trigger();
+    Action(f, "ActionUndo")->trigger();
+    VERIFY_SAME_BITMAP(f->Document().Bmp32ORIG, Shown());  // two undos for two strokes
   }
 
   void strokeStillHeldEndsBeforeUndo() {
     Stroke();
     const TBitmap32 one = Shown();
-    QWidget* vp = f->ImgView->viewport();
+    QWidget* vp = View(f)->viewport();
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     Paint();
     const TBitmap32 painted = Shown();
-    f->ActionUndo->trigger();  // Ctrl+Z with the button still down
-    QCOMPARE(int(f->Document.iEditCount), 1);
-    QCOMPARE(int(f->Document.iEditMaxCount), 2);
+    Action(f, "ActionUndo")->trigger();  // Ctrl+Z with the button still down
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
     VERIFY_SAME_BITMAP(one, Shown());
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    QCOMPARE(int(f->Document.iEditMaxCount), 2);  // the release makes no second step
-    QVERIFY(f->ActionRedo->isEnabled());
-    f->ActionRedo->trigger();
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);  // the release makes no second step
+    QVERIFY(Action(f, "ActionRedo")->isEnabled());
+    Action(f, "ActionRedo")->trigger();
     VERIFY_SAME_BITMAP(painted, Shown());
   }
 
   void damagedHistoryFileLeavesEverythingAsItWas() {
     Stroke();
     Stroke();
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
     folder->Write("damaged", "");
     QFile::remove(QString::fromStdString(File(0)));
     QVERIFY(QFile::copy(QString::fromStdString(folder->File("damaged")), QString::fromStdString(File(0))));
     const TBitmap32 shown = Shown();
-    f->Document.isSaved = true;
-    f->ActionUndo->trigger();
+    EditDocument(f).isSaved = true;
+    Action(f, "ActionUndo")->trigger();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP0.bmp") != std::string::npos);
-    QCOMPARE(int(f->Document.iEditCount), 1);
-    QCOMPARE(int(f->Document.iEditMaxCount), 2);
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 2);
     VERIFY_SAME_BITMAP(shown, Shown());
-    QVERIFY(f->Document.isSaved);
+    QVERIFY(f->Document().isSaved);
     ExpectEnabling();
-    f->ActionRedo->trigger();  // the other direction still works
-    QCOMPARE(int(f->Document.iEditCount), 2);
+    Action(f, "ActionRedo")->trigger();  // the other direction still works
+    QCOMPARE(int(f->Document().EditCount()), 2);
   }
 
   void strokeWhoseFileCannotBeWrittenStaysInThePicture() {
     Stroke();
     const TBitmap32 one = Shown();
     QVERIFY(QDir().mkdir(QString::fromStdString(File(1))));  // in the way of the next file
-    f->Document.isSaved = true;
+    EditDocument(f).isSaved = true;
     Stroke();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find("KOSMtmpBMP1.bmp") != std::string::npos);
-    QCOMPARE(int(f->Document.iEditCount), 1);
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
-    QVERIFY(!f->Document.isSaved);  // the picture did change
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
+    QVERIFY(!f->Document().isSaved);  // the picture did change
     QVERIFY(!BitmapDifference(one, Shown()).empty());
 
     QVERIFY(QDir().rmdir(QString::fromStdString(File(1))));
     Stroke();
-    QCOMPARE(int(f->Document.iEditCount), 2);
-    f->ActionUndo->trigger();
+    QCOMPARE(int(f->Document().EditCount()), 2);
+    Action(f, "ActionUndo")->trigger();
     VERIFY_SAME_BITMAP(one, Shown());  // both later strokes went into the second step
   }
 
@@ -335,7 +341,7 @@ class TestHistory : public QObject, TWindowFixture {
     const std::string written0 = ReadWholeFile(File(0)), written1 = ReadWholeFile(File(1));
     {
       TWriteFaultScope fault(TWriteStep(step), error);
-      f->Document.isSaved = true;
+      EditDocument(f).isSaved = true;
       TSnapshot was = Snapshot();
       Stroke();
       states.push_back(Shown());
@@ -343,11 +349,11 @@ class TestHistory : public QObject, TWindowFixture {
       was.Layer.Assign(Shown());  // the stroke stays in the picture
       was.Saved = false;          // which has changed
       ExpectUnchanged(was);
-      QCOMPARE(f->Document.slTempFileList, was.Files);
+      QCOMPARE(f->Document().History().FileList(), was.Files);
       QVERIFY(!FileExists(File(2)));
 
       // Undo first tries again to keep the stroke; it fails the same way and undoes nothing.
-      f->ActionUndo->trigger();
+      Action(f, "ActionUndo")->trigger();
       ExpectOneError(1, 2, SystemErrorText(error).c_str());
       ExpectUnchanged(was);
       ExpectNoStrayFiles();
@@ -355,9 +361,9 @@ class TestHistory : public QObject, TWindowFixture {
     QCOMPARE(ReadWholeFile(File(0)), written0);  // steps already written are untouched
     QCOMPARE(ReadWholeFile(File(1)), written1);
     // With room again the next undo takes the stroke as step 3, then undoes it.
-    f->ActionUndo->trigger();
-    QCOMPARE(int(f->Document.iEditMaxCount), 3);
-    QCOMPARE(int(f->Document.iEditCount), 2);
+    Action(f, "ActionUndo")->trigger();
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
+    QCOMPARE(int(f->Document().EditCount()), 2);
     ExpectWalk(states);
   }
 
@@ -369,9 +375,9 @@ class TestHistory : public QObject, TWindowFixture {
     }
     {
       TWriteFaultScope fault(TWriteStep::Write, ENOSPC);
-      f->Document.isSaved = true;
+      EditDocument(f).isSaved = true;
       const TSnapshot was = Snapshot();
-      f->ActionUndo->trigger();  // state 2 must be written before it can be left
+      Action(f, "ActionUndo")->trigger();  // state 2 must be written before it can be left
       ExpectOneError(0, 2, SystemErrorText(ENOSPC).c_str());
       ExpectUnchanged(was);
       ExpectNoStrayFiles();
@@ -385,14 +391,15 @@ class TestHistory : public QObject, TWindowFixture {
       Stroke();
       states.push_back(Shown());
     }
-    f->ActionUndo->trigger();
-    f->ActionUndo->trigger();
+    Action(f, "ActionUndo")->trigger();
+    Action(f, "ActionUndo")->trigger();
     TWriteFaultScope fault([](TWriteStep, const std::string&) { return ENOSPC; });
-    for (QAction* step : {f->ActionRedo, f->ActionUndo, f->ActionUndo, f->ActionRedo}) {
+    for (QAction* step : {Action(f, "ActionRedo"), Action(f, "ActionUndo"), Action(f, "ActionUndo"),
+                          Action(f, "ActionRedo")}) {
       step->trigger();
-      VERIFY_SAME_BITMAP(states[f->Document.iEditCount], Shown());
+      VERIFY_SAME_BITMAP(states[f->Document().EditCount()], Shown());
     }
-    QCOMPARE(int(f->Document.iEditCount), 1);
+    QCOMPARE(int(f->Document().EditCount()), 1);
     QVERIFY(services->Messages.empty());
 
     // A stroke below the newest state cannot be written: a redo must not replace it with the
@@ -400,11 +407,11 @@ class TestHistory : public QObject, TWindowFixture {
     Stroke();
     QCOMPARE(services->Messages.size(), size_t(1));
     const TSnapshot was = Snapshot();
-    f->ActionRedo->trigger();
-    f->ActionUndo->trigger();
+    Action(f, "ActionRedo")->trigger();
+    Action(f, "ActionUndo")->trigger();
     QCOMPARE(services->Messages.size(), size_t(3));
     ExpectUnchanged(was);
-    QCOMPARE(int(f->Document.iEditMaxCount), 3);
+    QCOMPARE(int(f->Document().EditMaxCount()), 3);
   }
 
   void historyFileChangedBehindTheWindowIsRefused_data() {
@@ -420,7 +427,7 @@ class TestHistory : public QObject, TWindowFixture {
     QFETCH(QString, change);
     QFETCH(bool, forward);
     for (int i = 0; i < 3; ++i) Stroke();
-    f->ActionUndo->trigger();  // state 2 shown, files 0 to 3 written
+    Action(f, "ActionUndo")->trigger();  // state 2 shown, files 0 to 3 written
     const int n = forward ? 3 : 1;
     const std::string name = File(n);
     std::string bytes = ReadWholeFile(name);
@@ -443,9 +450,9 @@ class TestHistory : public QObject, TWindowFixture {
     else
       QCOMPARE(::rename(folder->File("changed").c_str(), name.c_str()), 0);
 
-    f->Document.isSaved = true;
+    EditDocument(f).isSaved = true;
     const TSnapshot was = Snapshot();
-    (forward ? f->ActionRedo : f->ActionUndo)->trigger();
+    (forward ? Action(f, "ActionRedo") : Action(f, "ActionUndo"))->trigger();
     ExpectOneError(0, n, "");
     ExpectUnchanged(was);
   }
@@ -453,49 +460,49 @@ class TestHistory : public QObject, TWindowFixture {
   void fullHistoryKeepsPaintingWithOneMessage() {
     Stroke();
     // As if 65533 more strokes had been made: the file of state 65533 holds the picture now.
-    THistory(f->sTempPath).WriteState(65533, f->Document.Bmp32WORK);
-    f->Document.iEditCount = f->Document.iEditMaxCount = 65534;
+    THistory(f->Document().HistoryFolder()).WriteState(65533, f->Document().Bmp32WORK);
+    EditDocument(f).History().Start(65534, 65534);
     Stroke();
-    QCOMPARE(int(f->Document.iEditCount), 65535);
+    QCOMPARE(int(f->Document().EditCount()), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     Stroke();
     const TBitmap32 newest = Shown();
-    QCOMPARE(int(f->Document.iEditCount), 65535);
-    QCOMPARE(int(f->Document.iEditMaxCount), 65535);
+    QCOMPARE(int(f->Document().EditCount()), 65535);
+    QCOMPARE(int(f->Document().EditMaxCount()), 65535);
     QCOMPARE(services->Messages.size(), size_t(1));
-    VERIFY_SAME_BITMAP(newest, f->Document.Bmp32WORK);
-    f->ActionUndo->trigger();
-    QCOMPARE(int(f->Document.iEditCount), 65534);
-    f->ActionRedo->trigger();
+    VERIFY_SAME_BITMAP(newest, f->Document().Bmp32WORK);
+    Action(f, "ActionUndo")->trigger();
+    QCOMPARE(int(f->Document().EditCount()), 65534);
+    Action(f, "ActionRedo")->trigger();
     VERIFY_SAME_BITMAP(newest, Shown());  // the last two strokes came back together
   }
 
   void glossMarksAreClearedOnlyForGlossProducts() {
-    f->iGloss = 0;
-    f->Document.aGlossMatrix(3, 4) = 1;
+    EditBrush(f).Gloss = 0;
+    EditDocument(f).aGlossMatrix(3, 4) = 1;
     Stroke();
-    QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 1);
-    f->iGloss = 20;
+    QCOMPARE(int(f->Document().aGlossMatrix(3, 4)), 1);
+    EditBrush(f).Gloss = 20;
     Stroke();
-    QCOMPARE(int(f->Document.aGlossMatrix(3, 4)), 0);
+    QCOMPARE(int(f->Document().aGlossMatrix(3, 4)), 0);
   }
 
   void openingClearsTheHistoryFilesOfThisInstanceOnly() {
     Stroke();
     folder->Write("other", "");
-    const std::string page = f->sTempPath + "KOSMtmpBMPhtml.html";
+    const std::string page = f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html";
     QVERIFY(QFile::copy(QString::fromStdString(folder->File("other")), QString::fromStdString(page)));
 
     TKosmaraWindows second(source, folder->Path());  // another instance starts
     TFormMain* g = second.FormMain();
-    QVERIFY(g->sTempPath != f->sTempPath);
+    QVERIFY(g->Document().HistoryFolder() != f->Document().HistoryFolder());
     QVERIFY(FileExists(File(0)) && FileExists(page));
 
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     QVERIFY(!FileExists(File(0)) && !FileExists(page));
-    QVERIFY(f->Document.slTempFileList.empty());
-    QCOMPARE(int(f->Document.iEditCount), 0);
+    QVERIFY(f->Document().History().FileList().empty());
+    QCOMPARE(int(f->Document().EditCount()), 0);
     ExpectEnabling();
   }
 };

@@ -36,6 +36,7 @@
 #include "platform/widgets/QtServices.h"
 #include "platform/widgets/QtTranslation.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -156,7 +157,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
   Q_OBJECT
 
   QAction* LanguageEntry(const QString& name) const {
-    for (QAction* a : windows->FormMain()->MenuLanguage->actions())
+    for (QAction* a : Menu(windows->FormMain(), "MenuLanguage")->actions())
       if (a->text() == name) return a;
     return nullptr;
   }
@@ -189,8 +190,8 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     QFETCH(QString, date);
     const TDesktopLanguage language(desktop.toUtf8().constData());
     TFormMain* f = Start();
-    QCOMPARE(f->MenuFile->title(), fileMenu);  // a first start takes the desktop's language
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QCOMPARE(Menu(f, "MenuFile")->title(), fileMenu);  // a first start takes the desktop's language
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     windows->FormOpacitySelect()->show();
     windows->FormAbout()->show();
     QCoreApplication::processEvents();
@@ -204,7 +205,8 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     // Data rather than words: the status bar's facts (checked below), the languages' own names,
     // the program's trade name, version and web address, and the credits, whose lines are checked
     // below.
-    std::vector<TShownText> shown = ShownTexts(f, std::set<const QObject*>{f->StatusBar, f->MenuLanguage});
+    std::vector<TShownText> shown =
+        ShownTexts(f, std::set<const QObject*>{StatusBarOf(f), Menu(f, "MenuLanguage")});
     for (QWidget* w : std::initializer_list<QWidget*>{windows->FormOpacitySelect(), about})
       for (const TShownText& t :
            ShownTexts(w, std::set<const QObject*>{about->ProductName, about->LabelBuild, about->LabelWWWOrvex,
@@ -222,22 +224,22 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     for (const QString& line : credits)
       QVERIFY2(line.isEmpty() || values.count(line),
                qPrintable("credits: \"" + line + "\" is not in " + file));
-    for (QAction* a : f->MenuLanguage->actions()) QVERIFY(languageNames.count(a->text()));
-    QVERIFY(values.count(f->MenuLanguage->title()));
-    for (int i = 0; i < f->CategoryButtons->CategoryCount(); ++i)
-      QVERIFY(values.count(f->CategoryButtons->Category(i)->Caption()));
+    for (QAction* a : Menu(f, "MenuLanguage")->actions()) QVERIFY(languageNames.count(a->text()));
+    QVERIFY(values.count(Menu(f, "MenuLanguage")->title()));
+    for (int i = 0; i < CategoryList(f)->CategoryCount(); ++i)
+      QVERIFY(values.count(CategoryList(f)->Category(i)->Caption()));
 
     // The dialogs' filter names.
-    for (QFileDialog* d : {f->OpenPictureDialog, f->SavePictureDialog})
+    for (QFileDialog* d : {FileDialog(f, "OpenPictureDialog"), FileDialog(f, "SavePictureDialog")})
       for (const QString& filter : d->nameFilters())
         QVERIFY2(values.count(filter.left(filter.lastIndexOf(" ("))), qPrintable(filter));
     // The status bar: the file's name, its date as the language writes it, the size in KB.
-    QCOMPARE(f->StatusPanels[0]->text(), QString("portrait.png"));
-    QVERIFY2(QRegularExpression(date).match(f->StatusPanels[1]->text()).hasMatch(),
-             qPrintable(f->StatusPanels[1]->text()));
-    QVERIFY2(QRegularExpression(R"(^\d+ KB$)").match(f->StatusPanels[2]->text()).hasMatch(),
-             qPrintable(f->StatusPanels[2]->text()));
-    QCOMPARE(f->StatusPanels[3]->text(), QString("512 x 512"));
+    QCOMPARE(StatusPanel(f, 0)->text(), QString("portrait.png"));
+    QVERIFY2(QRegularExpression(date).match(StatusPanel(f, 1)->text()).hasMatch(),
+             qPrintable(StatusPanel(f, 1)->text()));
+    QVERIFY2(QRegularExpression(R"(^\d+ KB$)").match(StatusPanel(f, 2)->text()).hasMatch(),
+             qPrintable(StatusPanel(f, 2)->text()));
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("512 x 512"));
   }
 
   void germanQtTextsAndMessages() {
@@ -246,16 +248,16 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     const TIniFile german(DataDir() + "lang/KSLang-de.ini");
     const auto germanText = [&](const char* key) { return german.ReadString("Messages", key, "?"); };
 
-    QCOMPARE(f->MenuOpen->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
-    QCOMPARE(f->MenuUndo->shortcut().toString(QKeySequence::NativeText), QString("Strg+Z"));
+    QCOMPARE(Action(f, "ActionOpenImage")->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
+    QCOMPARE(Action(f, "ActionUndo")->shortcut().toString(QKeySequence::NativeText), QString("Strg+Z"));
 
     // The message service gets the file's texts; the box adds the title and Qt's buttons.
-    f->Document.isEdited = true;
+    EditDocument(f).isEdited = true;
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, germanText("ConfirmClose"));
-    f->Document.isEdited = false;
-    QVERIFY(!f->OpenImage(folder->File("gone.jpg")));
+    EditDocument(f).isEdited = false;
+    QVERIFY(!OpenPicture(folder->File("gone.jpg")));
     QCOMPARE(services->Messages.back().Text, germanText("ImageUnreadable") + "\n\"" +
                                                  folder->File("gone.jpg") + "\"\n" +
                                                  germanText("ErrorNotFound"));
@@ -268,7 +270,7 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
              germanText("ErrorTitle"));
 
     // Qt's widget file dialog, and the menu of a text field.
-    QFileDialog* dialog = f->OpenPictureDialog;
+    QFileDialog* dialog = FileDialog(f, "OpenPictureDialog");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setDirectory(QString::fromStdString(folder->File("lang")));
     QLineEdit edit;
@@ -293,34 +295,34 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
   void theLanguageMenuSwitchesAtOnceAndIsKept() {
     const TDesktopLanguage language("de_DE.UTF-8");
     TFormMain* f = Start();
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     f->setWindowTitle(f->windowTitle() + " [Maren Lindqvist]");  // as the receive step adds the client
     QStringList entries;
-    for (QAction* a : f->MenuLanguage->actions()) entries << a->text();
+    for (QAction* a : Menu(f, "MenuLanguage")->actions()) entries << a->text();
     QCOMPARE(entries, (QStringList{"Deutsch", "English"}));
     QVERIFY(LanguageEntry("Deutsch")->isChecked());
-    QCOMPARE(f->MenuLanguage->title(), QString("Sprache"));
+    QCOMPARE(Menu(f, "MenuLanguage")->title(), QString("Sprache"));
 
     LanguageEntry("English")->trigger();
     QVERIFY(LanguageEntry("English")->isChecked());
-    QCOMPARE(f->MenuFile->title(), QString("File"));
-    QCOMPARE(f->MenuLanguage->title(), QString("Language"));
-    QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
-    QCOMPARE(f->ActionOpenImage->toolTip(), QString("Opens a portrait photograph"));
-    QCOMPARE(f->MenuOpen->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
+    QCOMPARE(Menu(f, "MenuFile")->title(), QString("File"));
+    QCOMPARE(Menu(f, "MenuLanguage")->title(), QString("Language"));
+    QCOMPARE(ToolButton(f, "ToolButtonOpen")->text(), QString("Open image"));
+    QCOMPARE(Action(f, "ActionOpenImage")->toolTip(), QString("Opens a portrait photograph"));
+    QCOMPARE(Action(f, "ActionOpenImage")->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
     // The file name in front of the caption stays as well.
     QCOMPARE(f->windowTitle(),
              QString::fromStdString(ExtractFileName(SamplePortraitFile())) + " - Kosmara [Maren Lindqvist]");
     QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormAbout()->LabelDistText->text(), QString("Distribution:"));
-    QCOMPARE(f->CategoryButtons->Category(0)->Caption(), QString("Lips"));
-    QVERIFY(f->OpenPictureDialog->nameFilters().first().startsWith("All pictures ("));
+    QCOMPARE(CategoryList(f)->Category(0)->Caption(), QString("Lips"));
+    QVERIFY(FileDialog(f, "OpenPictureDialog")->nameFilters().first().startsWith("All pictures ("));
     // Pictures from phones open (and are not saved).
     for (const char* pattern : {"*.avif", "*.heic", "*.heif", "*.webp"}) {
-      QVERIFY(f->OpenPictureDialog->nameFilters().first().contains(pattern));
-      QVERIFY(!f->SavePictureDialog->nameFilters().join(' ').contains(pattern));
+      QVERIFY(FileDialog(f, "OpenPictureDialog")->nameFilters().first().contains(pattern));
+      QVERIFY(!FileDialog(f, "SavePictureDialog")->nameFilters().join(' ').contains(pattern));
     }
-    QVERIFY(QRegularExpression(R"(^\d{1,2}/\d{1,2}/\d{4}$)").match(f->StatusPanels[1]->text()).hasMatch());
+    QVERIFY(QRegularExpression(R"(^\d{1,2}/\d{1,2}/\d{4}$)").match(StatusPanel(f, 1)->text()).hasMatch());
     QCOMPARE(MessageText("ConfirmClose", ""),
              TIniFile(DataDir() + "KSLang.ini").ReadString("Messages", "ConfirmClose", "!"));
     QCOMPARE(TIniFile(folder->File("Kosmara.ini")).ReadString("Language", "File", ""),
@@ -330,9 +332,9 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     // The choice outlasts the run and stands over the desktop's language.
     Stop();
     f = Start();
-    QCOMPARE(f->MenuFile->title(), QString("File"));
+    QCOMPARE(Menu(f, "MenuFile")->title(), QString("File"));
     LanguageEntry("Deutsch")->trigger();
-    QCOMPARE(f->MenuFile->title(), QString("Datei"));
+    QCOMPARE(Menu(f, "MenuFile")->title(), QString("Datei"));
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
   }
 
@@ -341,16 +343,17 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
                   "[Global]\nLanguage=fr\nName=Français\n[FormMain]\nFormMain.MenuFile.Caption=Fichier\n");
     const TDesktopLanguage language("de_DE.UTF-8");
     TFormMain* f = Start();
-    QCOMPARE(f->MenuEdit->title(), QString("Bearbeiten"));
+    QCOMPARE(Menu(f, "MenuEdit")->title(), QString("Bearbeiten"));
     LanguageEntry("Français")->trigger();
-    QCOMPARE(f->MenuFile->title(), QString("Fichier"));
-    QCOMPARE(f->MenuEdit->title(), QString("Edit"));
-    QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
-    QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
-    QCOMPARE(f->ActionOpenImage->toolTip(), QString("Open image"));  // the caption again, no German hint
-    QCOMPARE(f->MenuUndo->text(), QString("Undo"));
-    QCOMPARE(f->LabelSpotSize->text(), QString("Spot size"));
-    QCOMPARE(f->GaugeBarSpotSize->toolTip(), QString());
+    QCOMPARE(Menu(f, "MenuFile")->title(), QString("Fichier"));
+    QCOMPARE(Menu(f, "MenuEdit")->title(), QString("Edit"));
+    QCOMPARE(Action(f, "ActionRedo")->iconText(), QString("ActionRedo"));
+    QCOMPARE(ToolButton(f, "ToolButtonOpen")->text(), QString("Open image"));
+    QCOMPARE(Action(f, "ActionOpenImage")->toolTip(),
+             QString("Open image"));  // the caption again, no German hint
+    QCOMPARE(Action(f, "ActionUndo")->text(), QString("Undo"));
+    QCOMPARE(Label(f, "LabelSpotSize")->text(), QString("Spot size"));
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->toolTip(), QString());
     QCOMPARE(windows->FormAbout()->windowTitle(), QString("About"));
     QCOMPARE(MessageText("ConfirmClose", "ConfirmClose"), std::string("ConfirmClose"));
   }
@@ -360,11 +363,11 @@ class TestInterfaceLanguage : public QObject, TWindowFixture {
     folder->Write("Kosmara.ini", "[Language]\nFile=KSLang-de.ini\n");
     const TDesktopLanguage language("de_DE.UTF-8");
     TFormMain* f = Start();
-    QCOMPARE(f->MenuFile->title(), QString("Eigene"));
-    QCOMPARE(f->MenuEdit->title(), QString("Edit"));
+    QCOMPARE(Menu(f, "MenuFile")->title(), QString("Eigene"));
+    QCOMPARE(Menu(f, "MenuEdit")->title(), QString("Edit"));
     // Without Language= the file is English, and so are Qt's texts.
-    QCOMPARE(f->MenuOpen->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
-    const QList<QAction*> entries = f->MenuLanguage->actions();
+    QCOMPARE(Action(f, "ActionOpenImage")->shortcut().toString(QKeySequence::NativeText), QString("Ctrl+O"));
+    const QList<QAction*> entries = Menu(f, "MenuLanguage")->actions();
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries[0]->text(), QString("Meine Texte"));
     QVERIFY(entries[0]->isChecked());

@@ -21,6 +21,7 @@
 #include "help/ui/FormAbout.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -63,30 +64,32 @@ class TestLanguage : public QObject, TWindowFixture {
     for (const char* name : {"ActionList1", "ImageList1", "ImageList2", "ApplicationEvents1"})
       QVERIFY2(f->findChild<QObject*>(name), name);
     // The menu entries are their actions.
-    const std::pair<QAction*, QAction*> entries[] = {{f->MenuOpen, f->ActionOpenImage},
-                                                     {f->MenuSave, f->ActionSaveImage},
-                                                     {f->MenuExit, f->ActionQuit},
-                                                     {f->MenuOpacitySettings, f->ActionShowFormOpacitySelect},
-                                                     {f->MenuSaveSpot, f->ActionSaveSpot},
-                                                     {f->MenuHilfe, f->ActionHelp},
-                                                     {f->MenuContextHelp, f->ActionContextHelp}};
+    const std::pair<QAction*, QAction*> entries[] = {
+        {Action(f, "ActionOpenImage"), Action(f, "ActionOpenImage")},
+        {Action(f, "ActionSaveImage"), Action(f, "ActionSaveImage")},
+        {Action(f, "ActionQuit"), Action(f, "ActionQuit")},
+        {Action(f, "ActionShowFormOpacitySelect"), Action(f, "ActionShowFormOpacitySelect")},
+        {Action(f, "ActionSaveSpot"), Action(f, "ActionSaveSpot")},
+        {Action(f, "ActionHelp"), Action(f, "ActionHelp")},
+        {Action(f, "ActionContextHelp"), Action(f, "ActionContextHelp")}};
     for (const auto& [entry, action] : entries) QCOMPARE(entry, action);
-    const QList<QAction*> edit = f->MenuEdit->actions();
-    QCOMPARE(edit, (QList<QAction*>{f->MenuUndo, f->MenuRedo}));
-    QCOMPARE(f->MenuOpen->text(), QString("Open image"));
+    const QList<QAction*> edit = Menu(f, "MenuEdit")->actions();
+    QCOMPARE(edit, (QList<QAction*>{Action(f, "ActionUndo"), Action(f, "ActionRedo")}));
+    QCOMPARE(Action(f, "ActionOpenImage")->text(), QString("Open image"));
   }
 
   // The menus and the tool bar show the same actions, so that no key has two owners; Undo and
   // Redo keep the menu's own words beside the tool buttons' captions.
   void menusAndToolBarShareOneActionPerCommand() {
     TFormMain* f = Start();
-    QCOMPARE(f->MenuEdit->actions(), (QList<QAction*>{f->ActionUndo, f->ActionRedo}));
-    QVERIFY(f->MenuFile->actions().contains(f->ActionOpenImage));
-    QVERIFY(f->MenuHelp->actions().contains(f->ActionHelp));
-    QCOMPARE(f->ToolButtonUndo->defaultAction(), f->ActionUndo);
-    QCOMPARE(f->MenuUndo->text(), QString("Undo"));
-    QCOMPARE(f->ToolButtonUndo->text(), QString("Undo changes"));
-    QCOMPARE(f->MenuOpen->shortcut(), QKeySequence("Ctrl+O"));
+    QCOMPARE(Menu(f, "MenuEdit")->actions(),
+             (QList<QAction*>{Action(f, "ActionUndo"), Action(f, "ActionRedo")}));
+    QVERIFY(Menu(f, "MenuFile")->actions().contains(Action(f, "ActionOpenImage")));
+    QVERIFY(Menu(f, "MenuHelp")->actions().contains(Action(f, "ActionHelp")));
+    QCOMPARE(ToolButton(f, "ToolButtonUndo")->defaultAction(), Action(f, "ActionUndo"));
+    QCOMPARE(Action(f, "ActionUndo")->text(), QString("Undo"));
+    QCOMPARE(ToolButton(f, "ToolButtonUndo")->text(), QString("Undo changes"));
+    QCOMPARE(Action(f, "ActionOpenImage")->shortcut(), QKeySequence("Ctrl+O"));
     std::map<QString, QString> owners;
     for (QAction* a : f->findChildren<QAction*>()) {
       if (a->objectName().isEmpty() || a->objectName().startsWith("qt_")) continue;  // the dialogs' own
@@ -114,49 +117,53 @@ class TestLanguage : public QObject, TWindowFixture {
     TFormMain* f = Start();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    QVERIFY(f->OpenImage(WorkingPortrait()));
-    const std::pair<QKeySequence, QAction*> keys[] = {
-        {QKeySequence("Ctrl+O"), f->ActionOpenImage}, {QKeySequence("Ctrl+S"), f->ActionSaveImage},
-        {QKeySequence("Ctrl+Z"), f->ActionUndo},      {QKeySequence("Ctrl+R"), f->ActionRedo},
-        {QKeySequence("Ctrl+Y"), f->ActionRedo},      {QKeySequence("Ctrl+Shift+Z"), f->ActionRedo},
-        {QKeySequence("Ctrl+Q"), f->ActionQuit},      {QKeySequence("F1"), f->ActionHelp}};
+    QVERIFY(OpenPicture(WorkingPortrait()));
+    const std::pair<QKeySequence, QAction*> keys[] = {{QKeySequence("Ctrl+O"), Action(f, "ActionOpenImage")},
+                                                      {QKeySequence("Ctrl+S"), Action(f, "ActionSaveImage")},
+                                                      {QKeySequence("Ctrl+Z"), Action(f, "ActionUndo")},
+                                                      {QKeySequence("Ctrl+R"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Y"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Shift+Z"), Action(f, "ActionRedo")},
+                                                      {QKeySequence("Ctrl+Q"), Action(f, "ActionQuit")},
+                                                      {QKeySequence("F1"), Action(f, "ActionHelp")}};
     for (const auto& [key, action] : keys) {
       QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);  // no dialogs: only the count
       action->setEnabled(true);
     }
     QMenuBar* bar = f->menuBar();
     if (state == "menu closed with Escape") {
-      QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(f->MenuFile->menuAction()).center());
+      QTest::mouseClick(bar, Qt::LeftButton, {},
+                        bar->actionGeometry(Menu(f, "MenuFile")->menuAction()).center());
       QTRY_VERIFY(QApplication::activePopupWidget());
       QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
       QTRY_VERIFY(!QApplication::activePopupWidget());
       QCOMPARE(QApplication::focusWidget(), bar);
     } else if (state == "Alt") {
-      QTest::keyClick(f, Qt::Key_Alt);
+      Key(Qt::Key_Alt);
       QCOMPARE(QApplication::focusWidget(), bar);
     } else if (state == "after a language change") {
       // A language change fills the menu anew: the entry is found first, then triggered.
       const auto choose = [&](const QString& name) {
-        const QList<QAction*> entries = f->MenuLanguage->actions();
+        const QList<QAction*> entries = Menu(f, "MenuLanguage")->actions();
         const auto entry =
             std::find_if(entries.begin(), entries.end(), [&](QAction* a) { return a->text() == name; });
         QVERIFY(entry != entries.end());
         (*entry)->trigger();
       };
       choose("Deutsch");
-      QCOMPARE(f->MenuFile->title(), QString("Datei"));
+      QCOMPARE(Menu(f, "MenuFile")->title(), QString("Datei"));
       choose("English");
     } else if (state == "what's this") {
-      f->ActionContextHelp->trigger();
-      QVERIFY(f->lHelpMode);
+      Action(f, "ActionContextHelp")->trigger();
+      QVERIFY(InHelpMode(f));
     }
     for (const auto& [key, action] : keys) {
       QSignalSpy triggered(action, &QAction::triggered);
       QTest::keySequence(f, key);
       QVERIFY2(triggered.count() == 1, qPrintable(key.toString() + " in state " + state));
     }
-    if (f->lHelpMode) {
-      f->lHelpMode = false;
+    if (InHelpMode(f)) {
+      SetHelpMode(f, false);
       QApplication::restoreOverrideCursor();
     }
   }
@@ -164,9 +171,9 @@ class TestLanguage : public QObject, TWindowFixture {
   void withoutALanguageFileTheBuiltInTextsStand() {
     DeleteFile(folder->File("KSLang.ini"));
     TFormMain* f = Start();
-    QVERIFY(!f->LangIni);
-    QCOMPARE(f->ActionRedo->iconText(), QString("ActionRedo"));
-    QCOMPARE(f->MenuUndo->text(), QString("Undo"));
+    QVERIFY(!LanguageFileRead(f));
+    QCOMPARE(Action(f, "ActionRedo")->iconText(), QString("ActionRedo"));
+    QCOMPARE(Action(f, "ActionUndo")->text(), QString("Undo"));
     QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Ok"));
   }
@@ -191,23 +198,23 @@ class TestLanguage : public QObject, TWindowFixture {
                   "FormAbout.Caption=About it\n"
                   "FormAbout.ButtonOk.Caption=Close\n");
     TFormMain* f = Start();
-    QVERIFY(f->LangIni);
+    QVERIFY(LanguageFileRead(f));
     QCOMPARE(f->windowTitle(), QString("Main window"));
-    QCOMPARE(f->ActionOpenImage->text(), QString("Open image"));
-    QCOMPARE(f->ToolButtonOpen->text(), QString("Open image"));
-    QCOMPARE(f->ActionOpenImage->toolTip(), QString("Opens a photograph"));
-    QCOMPARE(f->ActionRedo->iconText(), QString("Redo it"));
-    QCOMPARE(f->ToolButtonRedo->text(), QString("Redo it"));
-    QCOMPARE(f->MenuRedo->text(), QString("Redo"));
-    QCOMPARE(f->MenuUndo->text(), QString("Take back"));
-    QCOMPARE(f->LabelZoom->text(), QString("Magnify"));
+    QCOMPARE(Action(f, "ActionOpenImage")->text(), QString("Open image"));
+    QCOMPARE(ToolButton(f, "ToolButtonOpen")->text(), QString("Open image"));
+    QCOMPARE(Action(f, "ActionOpenImage")->toolTip(), QString("Opens a photograph"));
+    QCOMPARE(Action(f, "ActionRedo")->iconText(), QString("Redo it"));
+    QCOMPARE(ToolButton(f, "ToolButtonRedo")->text(), QString("Redo it"));
+    QCOMPARE(Action(f, "ActionRedo")->text(), QString("Redo"));
+    QCOMPARE(Action(f, "ActionUndo")->text(), QString("Take back"));
+    QCOMPARE(Label(f, "LabelZoom")->text(), QString("Magnify"));
     QCOMPARE(f->findChild<QWidget*>("GaugeBarZoom")->toolTip(), QString("Zoom hint"));
     QCOMPARE(windows->FormOpacitySelect()->windowTitle(), QString("Compare before and after"));
     QCOMPARE(windows->FormOpacitySelect()->CheckBoxAnimate->text(), QString("Animate"));
     QCOMPARE(windows->FormAbout()->windowTitle(), QString("About it"));
     QCOMPARE(windows->FormAbout()->ButtonOk->text(), QString("Close"));
     QVERIFY(f->close());
-    QVERIFY(!f->LangIni);  // kept from the first show to the close
+    QVERIFY(!LanguageFileRead(f));  // kept from the first show to the close
   }
 
   void multiLineBoxLines() {
@@ -255,7 +262,7 @@ class TestLanguage : public QObject, TWindowFixture {
       QVERIFY2(!text.isEmpty() || name.startsWith("StatusPanel"), qPrintable(name));
       QVERIFY2(!text.startsWith("Action"), qPrintable(name + ": " + text));
     }
-    QCOMPARE(windows->FormMain()->MenuUndo->text(), undo);
+    QCOMPARE(Action(windows->FormMain(), "ActionUndo")->text(), undo);
     for (TToolBarButton* b : windows->FormMain()->findChildren<TToolBarButton*>())
       QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
   }
@@ -279,14 +286,15 @@ class TestLanguage : public QObject, TWindowFixture {
   void toolBarCaptionsAreNeverCut() {
     DeleteFile(folder->File("KSLang.ini"));
     TFormMain* f = Start();
-    QCOMPARE(f->ToolButtonUndo->text(), QString("Undo changes"));
-    for (TToolBarButton* b : {f->ToolButtonOpen, f->ToolButtonSave, f->ToolButtonUndo, f->ToolButtonRedo})
+    QCOMPARE(ToolButton(f, "ToolButtonUndo")->text(), QString("Undo changes"));
+    for (TToolBarButton* b : {ToolButton(f, "ToolButtonOpen"), ToolButton(f, "ToolButtonSave"),
+                              ToolButton(f, "ToolButtonUndo"), ToolButton(f, "ToolButtonRedo")})
       QVERIFY2(b->CaptionShownWhole(), qPrintable(b->text()));
-    f->ActionUndo->setIconText("Undo the changes");
-    QVERIFY(f->ToolButtonUndo->CaptionShownWhole());
-    QVERIFY(f->ToolButtonUndo->font().pixelSize() < f->font().pixelSize());
-    f->ActionUndo->setIconText("Undo");
-    QCOMPARE(f->ToolButtonUndo->font().pixelSize(), f->font().pixelSize());
+    Action(f, "ActionUndo")->setIconText("Undo the changes");
+    QVERIFY(ToolButton(f, "ToolButtonUndo")->CaptionShownWhole());
+    QVERIFY(ToolButton(f, "ToolButtonUndo")->font().pixelSize() < f->font().pixelSize());
+    Action(f, "ActionUndo")->setIconText("Undo");
+    QCOMPARE(ToolButton(f, "ToolButtonUndo")->font().pixelSize(), f->font().pixelSize());
   }
 
   // The captions under the sliders show whole in every language: each label is as large as its
@@ -309,8 +317,8 @@ class TestLanguage : public QObject, TWindowFixture {
     // the tool bar; the captions are checked at the default size.
     f->resize(1024, 768);
     QCoreApplication::processEvents();
-    QCOMPARE(f->LabelSpotSize->text(), spotSize);
-    for (QLabel* l : {f->LabelZoom, f->LabelSpotSize, f->LabelSpotIntesity}) {
+    QCOMPARE(Label(f, "LabelSpotSize")->text(), spotSize);
+    for (QLabel* l : {Label(f, "LabelZoom"), Label(f, "LabelSpotSize"), Label(f, "LabelSpotIntesity")}) {
       const QSize needed = l->sizeHint();
       QVERIFY2(l->height() >= needed.height() && l->width() >= needed.width(), qPrintable(l->text()));
       QCOMPARE(l->visibleRegion(), QRegion(l->rect()));
@@ -320,14 +328,14 @@ class TestLanguage : public QObject, TWindowFixture {
   void messagesAreReadWhenShown() {
     folder->Write("KSLang.ini", "[Messages]\nNoDiskSpace=Low\n");
     TFormMain* f = Start();
-    f->Document.isEdited = true;
+    EditDocument(f).isEdited = true;
     services->Answers = {TModalResult::mrCancel, TModalResult::mrCancel};
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("ConfirmClose"));
     folder->Write("KSLang.ini", "[messages]\nconfirmclose=Save first?\n");
     QVERIFY(!f->close());
     QCOMPARE(services->Messages.back().Text, std::string("Save first?"));
-    f->Document.isEdited = false;
+    EditDocument(f).isEdited = false;
   }
 };
 

@@ -75,29 +75,28 @@ class TestNavigation : public QObject, TWindowFixture {
   // size 60, intensity 70.
   void Open() {
     Show();
-    QVERIFY(f->OpenImage(pictures[0]));
-    f->CategoryButtons->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    f->GaugeBarZoom->SetPosition(30);
-    f->ImgView->horizontalScrollBar()->setValue(300);
-    f->ImgView->verticalScrollBar()->setValue(200);
+    QVERIFY(OpenPicture(pictures[0]));
+    ChooseProduct(0, 0);
+    Slider(f, "GaugeBarZoom")->SetPosition(30);
+    View(f)->horizontalScrollBar()->setValue(300);
+    View(f)->verticalScrollBar()->setValue(200);
     QCoreApplication::processEvents();
   }
 
-  QWidget* Canvas() const { return f->ImgView->viewport(); }
+  QWidget* Canvas() const { return View(f)->viewport(); }
 
   // The rose's spot under view point p as the view stands now.
   TBitmap32 SpotAt(QPoint p) {
-    TBitmap32 expected = f->DrawLayer->Bitmap();
+    TBitmap32 expected = DrawingLayer(f)->Bitmap();
     TGlossMatrix marks(expected.Width(), expected.Height());
     TSpotParams s;
-    s.Center = f->ImgView->ControlToBitmap(TPoint{p.x(), p.y()});
+    s.Center = View(f)->ControlToBitmap(TPoint{p.x(), p.y()});
     s.Radius = 30;  // outline Trunc(30 * 1.99526) = 59 view pixels, Round(59 / 1.99526) = 30
     s.Color = Color32(0xD0, 0x60, 0x40);
     s.SpotAlpha = 200;
     s.Weight = 2;
     s.Intensity = 0.7;
-    ReferencePaintSpot(s, expected, f->Document.Bmp32ORIG, marks);
+    ReferencePaintSpot(s, expected, f->Document().Bmp32ORIG, marks);
     return expected;
   }
 
@@ -105,12 +104,12 @@ class TestNavigation : public QObject, TWindowFixture {
   // outline stays under the pointer, and a click then paints at the bitmap point under it: at
   // zoom 30 view pixel p shows bitmap pixel Trunc((p + scroll) * 0.501187265).
   void CheckHandScroll(Qt::MouseButton button) {
-    const TBitmap32 before = f->DrawLayer->Bitmap();
+    const TBitmap32 before = DrawingLayer(f)->Bitmap();
     TPointer(Canvas()).Stroke(button, {QPoint(400, 300), QPoint(365, 280), QPoint(330, 260)});
-    QCOMPARE(Scroll(f->ImgView), QPoint(370, 240));
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{330, 260}));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+    QCOMPARE(Scroll(View(f)), QPoint(370, 240));
+    QCOMPARE(Outline(f)->Center(), (TPoint{330, 260}));
+    VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
  private slots:
@@ -136,38 +135,38 @@ class TestNavigation : public QObject, TWindowFixture {
     Open();
     CheckHandScroll(Qt::MiddleButton);
     const TBitmap32 expected = SpotAt(QPoint(250, 180));
-    QCOMPARE(f->ImgView->ControlToBitmap(TPoint{250, 180}), (TPoint{310, 210}));
+    QCOMPARE(View(f)->ControlToBitmap(TPoint{250, 180}), (TPoint{310, 210}));
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(250, 180));
     pointer.Release(Qt::LeftButton, QPoint(250, 180));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
   }
 
   void leftDragWithSpaceHeldMovesThePicture() {
     Open();
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space);  // the view leaves the key to the window
-    QVERIFY(f->ImgView->HandScrollKey());
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Space);  // the view leaves the key to the window
+    QVERIFY(View(f)->HandScrollKey());
     QCOMPARE(Canvas()->cursor().shape(), Qt::OpenHandCursor);
-    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space, true);  // auto-repeat: still held
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space, true);
+    SendKey(View(f), QEvent::KeyRelease, Qt::Key_Space, true);  // auto-repeat: still held
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Space, true);
     CheckHandScroll(Qt::LeftButton);
-    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space);
-    QVERIFY(!f->ImgView->HandScrollKey());
+    SendKey(View(f), QEvent::KeyRelease, Qt::Key_Space);
+    QVERIFY(!View(f)->HandScrollKey());
     QCOMPARE(Canvas()->cursor().shape(), Qt::CrossCursor);
     // The left button paints again.
     const TBitmap32 expected = SpotAt(QPoint(250, 180));
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(250, 180));
     pointer.Release(Qt::LeftButton, QPoint(250, 180));
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
   }
 
   // A button pressed while the hand moves the picture paints nothing, not even once the hand is
   // let go, and its release makes no step.
   void buttonPressedDuringTheHandPaintsNothing() {
     Open();
-    const TBitmap32 before = f->DrawLayer->Bitmap();
+    const TBitmap32 before = DrawingLayer(f)->Bitmap();
     TPointer pointer(Canvas());
     pointer.Press(Qt::MiddleButton, QPoint(400, 300));
     pointer.Press(Qt::LeftButton, QPoint(400, 300));
@@ -175,9 +174,9 @@ class TestNavigation : public QObject, TWindowFixture {
     pointer.Release(Qt::MiddleButton, QPoint(390, 290));
     pointer.Move(QPoint(380, 280));
     pointer.Release(Qt::LeftButton, QPoint(380, 280));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
-    QCOMPARE(Scroll(f->ImgView), QPoint(310, 210));
+    VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
+    QCOMPARE(Scroll(View(f)), QPoint(310, 210));
   }
 
   void zoomKeysGoThroughTheZoomSlider_data() {
@@ -199,35 +198,35 @@ class TestNavigation : public QObject, TWindowFixture {
     Open();
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    f->GaugeBarZoom->SetPosition(start);
-    f->BrushLayer->SetCenter(TPoint{123, 45});
-    QTest::keyClick(f->ImgView, Qt::Key(key), Qt::ControlModifier);
-    QCOMPARE(f->GaugeBarZoom->Position(), expected);
-    QCOMPARE(f->ImgView->Scale(), static_cast<float>(std::pow(10.0L, expected / 100.0)));
-    QCOMPARE(f->BrushLayer->Radius(), int(std::trunc(30 * static_cast<long double>(f->ImgView->Scale()))));
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{123, 45}));  // the keys leave the outline where it is
+    Slider(f, "GaugeBarZoom")->SetPosition(start);
+    Outline(f)->SetCenter(TPoint{123, 45});
+    QTest::keyClick(View(f), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), expected);
+    QCOMPARE(View(f)->Scale(), static_cast<float>(std::pow(10.0L, expected / 100.0)));
+    QCOMPARE(Outline(f)->Radius(), int(std::trunc(30 * static_cast<long double>(View(f)->Scale()))));
+    QCOMPARE(Outline(f)->Center(), (TPoint{123, 45}));  // the keys leave the outline where it is
   }
 
   // Each wheel notch keeps the picture point under the pointer under it, to a pixel, whichever
   // way it turns; the zoom keys keep the one in the middle of the view.
   void wheelZoomsAboutThePointerAndKeysAboutTheMiddle() {
     Show();
-    QVERIFY(f->OpenImage(pictures[0]));
+    QVERIFY(OpenPicture(pictures[0]));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    TImgView32* view = f->ImgView;
+    TImgView32* view = View(f);
     const auto keepsInPlace = [&](QPoint p, const std::function<void()>& zoom) {
-      const int zoomBefore = f->GaugeBarZoom->Position();
+      const int zoomBefore = Slider(f, "GaugeBarZoom")->Position();
       const QPointF b = PicturePoint(view, p);
       zoom();
-      QVERIFY(f->GaugeBarZoom->Position() != zoomBefore);
+      QVERIFY(Slider(f, "GaugeBarZoom")->Position() != zoomBefore);
       QVERIFY(view->horizontalScrollBar()->maximum() > 0 && view->verticalScrollBar()->maximum() > 0);
       const QPointF moved = ViewPoint(view, b) - p;
       QVERIFY2(std::abs(moved.x()) <= 1 && std::abs(moved.y()) <= 1,
                qPrintable(QString("moved by %1, %2 at zoom %3")
                               .arg(moved.x())
                               .arg(moved.y())
-                              .arg(f->GaugeBarZoom->Position())));
+                              .arg(Slider(f, "GaugeBarZoom")->Position())));
     };
     const QPoint lips(355, 388);
     for (const int notches : {1, 1, 1, -1, -1, -1}) keepsInPlace(lips, [&] { Wheel(view, lips, notches); });
@@ -248,16 +247,16 @@ class TestNavigation : public QObject, TWindowFixture {
   void ctrl0FitsTheWholePicture() {
     QFETCH(int, picture);
     Show();
-    QVERIFY(f->OpenImage(pictures[size_t(picture)]));
+    QVERIFY(OpenPicture(pictures[size_t(picture)]));
     f->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f));
-    QTest::keyClick(f, Qt::Key_0, Qt::ControlModifier);
+    Key(Qt::Key_0, Qt::ControlModifier);
     QCoreApplication::processEvents();
-    const int fit = f->GaugeBarZoom->Position();
-    QCOMPARE(f->ImgView->horizontalScrollBar()->maximum(), 0);
-    QCOMPARE(f->ImgView->verticalScrollBar()->maximum(), 0);
-    QVERIFY(f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, fit / 100.0))));
-    if (fit < 80) QVERIFY(!f->ImgView->PictureFitsAt(static_cast<float>(std::pow(10.0L, (fit + 1) / 100.0))));
+    const int fit = Slider(f, "GaugeBarZoom")->Position();
+    QCOMPARE(View(f)->horizontalScrollBar()->maximum(), 0);
+    QCOMPARE(View(f)->verticalScrollBar()->maximum(), 0);
+    QVERIFY(View(f)->PictureFitsAt(static_cast<float>(std::pow(10.0L, fit / 100.0))));
+    if (fit < 80) QVERIFY(!View(f)->PictureFitsAt(static_cast<float>(std::pow(10.0L, (fit + 1) / 100.0))));
     QCOMPARE(fit < 0, picture == 0);
   }
 
@@ -274,7 +273,7 @@ class TestNavigation : public QObject, TWindowFixture {
     QFETCH(QSize, size);
     QFETCH(int, zoom);
     Show();
-    f->GaugeBarZoom->SetPosition(-30);  // from another picture before
+    Slider(f, "GaugeBarZoom")->SetPosition(-30);  // from another picture before
     TBitmap32 picture;
     picture.SetSize(size.width(), size.height());
     picture.Clear(0xFF8090A0u);
@@ -282,8 +281,8 @@ class TestNavigation : public QObject, TWindowFixture {
     picture.SaveToFile(file);
     f->OpenChosenPicture(size.width() == 1024 ? pictures[0] : file);
     QCoreApplication::processEvents();
-    const int opened = f->GaugeBarZoom->Position();
-    QCOMPARE(f->ImgView->Scale(), static_cast<float>(std::pow(10.0L, opened / 100.0)));
+    const int opened = Slider(f, "GaugeBarZoom")->Position();
+    QCOMPARE(View(f)->Scale(), static_cast<float>(std::pow(10.0L, opened / 100.0)));
     if (zoom >= 0) {
       QCOMPARE(opened, zoom);
     } else {
@@ -291,31 +290,31 @@ class TestNavigation : public QObject, TWindowFixture {
       QVERIFY(!f->PictureFitsAtZoom(opened + 1));
     }
     QVERIFY(f->PictureFitsAtZoom(opened) == (zoom != 0));
-    QCOMPARE(Scroll(f->ImgView), QPoint(0, 0));
+    QCOMPARE(Scroll(View(f)), QPoint(0, 0));
   }
 
   void zoomCommandsNeedAPicture() {
     Show();
-    QVERIFY(!f->ActionZoomIn->isEnabled() && !f->ActionZoomFit->isEnabled());
-    const int zoom = f->GaugeBarZoom->Position();
+    QVERIFY(!Action(f, "ActionZoomIn")->isEnabled() && !Action(f, "ActionZoomFit")->isEnabled());
+    const int zoom = Slider(f, "GaugeBarZoom")->Position();
     f->ZoomToFit();
     f->StepZoom(-1);
-    QCOMPARE(f->GaugeBarZoom->Position(), zoom);
-    QVERIFY(f->OpenImage(pictures[0]));
-    QVERIFY(f->ActionZoomIn->isEnabled() && f->ActionZoomOut->isEnabled() && f->ActionZoomFit->isEnabled() &&
-            f->ActionZoomOriginal->isEnabled());
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), zoom);
+    QVERIFY(OpenPicture(pictures[0]));
+    QVERIFY(Action(f, "ActionZoomIn")->isEnabled() && Action(f, "ActionZoomOut")->isEnabled() &&
+            Action(f, "ActionZoomFit")->isEnabled() && Action(f, "ActionZoomOriginal")->isEnabled());
   }
 
   void openRecentListsTheLastEightPicturesMostRecentFirst() {
     Show();
-    QVERIFY(!f->MenuOpenRecent->isEnabled());
+    QVERIFY(!Menu(f, "MenuOpenRecent")->isEnabled());
     for (size_t i = 1; i <= 9; ++i) f->OpenChosenPicture(pictures[i]);
     f->OpenChosenPicture(pictures[5]);  // opened again: to the top, not twice
     const std::vector<std::string> expected{pictures[5], pictures[9], pictures[8], pictures[7],
                                             pictures[6], pictures[4], pictures[3], pictures[2]};
     QCOMPARE(f->RecentPictures(), expected);
-    QVERIFY(f->MenuOpenRecent->isEnabled());
-    const QList<QAction*> entries = f->MenuOpenRecent->actions();
+    QVERIFY(Menu(f, "MenuOpenRecent")->isEnabled());
+    const QList<QAction*> entries = Menu(f, "MenuOpenRecent")->actions();
     QCOMPARE(entries.size(), 8);
     QCOMPARE(entries[0]->text(), "&1 " + QString::fromStdString(pictures[5]));
     QCOMPARE(entries[7]->text(), "&8 " + QString::fromStdString(pictures[2]));
@@ -327,7 +326,7 @@ class TestNavigation : public QObject, TWindowFixture {
     // The next start shows the same list; a picture that does not open is not listed.
     f->close();
     Show();
-    QCOMPARE(f->MenuOpenRecent->actions().size(), 8);
+    QCOMPARE(Menu(f, "MenuOpenRecent")->actions().size(), 8);
     const std::string broken = folder->Write("broken.png", "not a picture");
     f->OpenChosenPicture(broken);
     QCOMPARE(services->Messages.size(), size_t(1));
@@ -340,26 +339,26 @@ class TestNavigation : public QObject, TWindowFixture {
     f->OpenChosenPicture(pictures[1]);
     f->OpenChosenPicture(pictures[0]);
     QCOMPARE(f->RecentPictures()[1], pictures[1]);
-    QTRY_VERIFY(f->ImgView->isEnabled());  // the pause after opening
+    QTRY_VERIFY(View(f)->isEnabled());  // the pause after opening
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
 
     // Cancel keeps the work.
     services->Answers = {TModalResult::mrCancel};
-    f->MenuOpenRecent->actions()[1]->trigger();
+    Menu(f, "MenuOpenRecent")->actions()[1]->trigger();
     QTRY_COMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
-    QCOMPARE(f->Document.sImageFileName, pictures[0]);
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(1));
+    QCOMPARE(f->Document().sImageFileName, pictures[0]);
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(1));
 
     services->Answers = {TModalResult::mrNo};
-    f->MenuOpenRecent->actions()[1]->trigger();
-    QTRY_COMPARE(f->Document.sImageFileName, pictures[1]);
+    Menu(f, "MenuOpenRecent")->actions()[1]->trigger();
+    QTRY_COMPARE(f->Document().sImageFileName, pictures[1]);
     QCOMPARE(services->Messages.size(), size_t(2));
     services->Messages.clear();
     QCOMPARE(f->RecentPictures()[0], pictures[1]);
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
   // A picture not found now (an unplugged drive) is marked in the menu and stays on the list
@@ -370,10 +369,11 @@ class TestNavigation : public QObject, TWindowFixture {
     TIniFile(folder->File("Kosmara.ini")).WriteString("RecentFiles", "File2", '"' + pictures[1] + '"');
     std::remove(gone.c_str());
     Open();
-    const std::string open = f->Document.sImageFileName;
+    const std::string open = f->Document().sImageFileName;
     QCOMPARE(f->RecentPictures(), (std::vector<std::string>{gone, pictures[1]}));
-    QCOMPARE(f->MenuOpenRecent->actions()[0]->text(), "&1 " + QString::fromStdString(gone) + " (not found)");
-    QCOMPARE(f->MenuOpenRecent->actions()[1]->text(), "&2 " + QString::fromStdString(pictures[1]));
+    QCOMPARE(Menu(f, "MenuOpenRecent")->actions()[0]->text(),
+             "&1 " + QString::fromStdString(gone) + " (not found)");
+    QCOMPARE(Menu(f, "MenuOpenRecent")->actions()[1]->text(), "&2 " + QString::fromStdString(pictures[1]));
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Answers = {answer};
       f->OpenRecentPicture(gone);
@@ -381,31 +381,33 @@ class TestNavigation : public QObject, TWindowFixture {
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
       QVERIFY(services->Messages[0].Text.find('"' + gone + '"') != std::string::npos);
       services->Messages.clear();
-      QCOMPARE(f->Document.sImageFileName, open);  // nothing else changes
+      QCOMPARE(f->Document().sImageFileName, open);  // nothing else changes
       if (answer == TModalResult::mrNo) {
         QCOMPARE(f->RecentPictures(), (std::vector<std::string>{gone, pictures[1]}));
         // Back again, it is listed as any other.
         folder->Write("gone.bmp", "");
-        f->UpdateRecentMenu();
-        QCOMPARE(f->MenuOpenRecent->actions()[0]->text(), "&1 " + QString::fromStdString(gone));
+        emit Menu(f, "MenuOpenRecent")->aboutToShow();
+        QCOMPARE(Menu(f, "MenuOpenRecent")->actions()[0]->text(), "&1 " + QString::fromStdString(gone));
         std::remove(gone.c_str());
       }
     }
     QCOMPARE(f->RecentPictures(), std::vector<std::string>{pictures[1]});
-    QCOMPARE(f->MenuOpenRecent->actions().size(), 1);
+    QCOMPARE(Menu(f, "MenuOpenRecent")->actions().size(), 1);
   }
 
   void productsUsedIsShownAndEnabledOnceAStrokeWasPainted() {
     Show();
-    QVERIFY(f->MenuShowUsedProducts->isVisible() && !f->MenuShowUsedProducts->isEnabled());
-    QVERIFY(f->ools1->actions().contains(f->MenuShowUsedProducts));
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
+    QVERIFY(Menu(f, "ools1")->actions().contains(Action(f, "ActionShowUsedProducts")));
     Open();
-    QVERIFY(f->MenuShowUsedProducts->isVisible() && !f->MenuShowUsedProducts->isEnabled());
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isVisible() &&
+            !Action(f, "ActionShowUsedProducts")->isEnabled());
     TPointer pointer(Canvas());
     pointer.Press(Qt::LeftButton, QPoint(300, 200));
     pointer.Release(Qt::LeftButton, QPoint(300, 200));
-    QVERIFY(f->MenuShowUsedProducts->isEnabled());
-    f->MenuShowUsedProducts->trigger();
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled());
+    Action(f, "ActionShowUsedProducts")->trigger();
     QCOMPARE(services->Opened.size(), size_t(1));
   }
 };

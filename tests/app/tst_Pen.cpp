@@ -77,14 +77,13 @@ class TestPen : public QObject, TWindowFixture {
   // The sample portrait at 1024 x 768, zoom 0, the rose product at spot size 60, intensity 70.
   void Open() {
     Show();
-    QVERIFY(f->OpenImage(picture));
-    f->CategoryButtons->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->GaugeBarSpotSize->Position(), 60);
-    QCOMPARE(f->aiIntensity[0], 70);
+    QVERIFY(OpenPicture(picture));
+    ChooseProduct(0, 0);
+    QCOMPARE(Slider(f, "GaugeBarSpotSize")->Position(), 60);
+    QCOMPARE(f->Brush().Intensities[0], 70);
   }
 
-  QWidget* Canvas() const { return f->ImgView->viewport(); }
+  QWidget* Canvas() const { return View(f)->viewport(); }
 
   // The reference's spots at the bitmap points under view points (zoom 0, picture larger than
   // the view: no offset).
@@ -94,14 +93,14 @@ class TestPen : public QObject, TWindowFixture {
     TGlossMatrix marks(before.Width(), before.Height());
     for (const QPoint& c : points) {
       TSpotParams p;
-      p.Center = f->ImgView->ControlToBitmap(TPoint{c.x(), c.y()});
+      p.Center = View(f)->ControlToBitmap(TPoint{c.x(), c.y()});
       p.Radius = radius;
       p.Paint = paint;
       p.Color = kRose;
       p.SpotAlpha = 200;
       p.Weight = 2;
       p.Intensity = intensity;
-      ReferencePaintSpot(p, expected, f->Document.Bmp32ORIG, marks);
+      ReferencePaintSpot(p, expected, f->Document().Bmp32ORIG, marks);
     }
     return expected;
   }
@@ -138,31 +137,31 @@ class TestPen : public QObject, TWindowFixture {
                   "[Spot]\nSpotSize0=60\nIntensity0=70\n[Pen]\nPressure=" + setting.toStdString() + "\n");
     Open();
     const std::vector<QPoint> points{{430, 212}, {441, 216}, {452, 219}};
-    const TBitmap32 expected = Spots(f->DrawLayer->Bitmap(), points, true, intensity, radius);
+    const TBitmap32 expected = Spots(DrawingLayer(f)->Bitmap(), points, true, intensity, radius);
     PenStroke(Canvas(), points, pressure);
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
     // The stroke is one step with the product recorded, as a mouse stroke is.
-    QCOMPARE(f->Document.iEditCount, uint16_t(1));
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
-    QCOMPARE(f->Document.HistoryRecord[0].Caption, std::string("Rose"));
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
+    QCOMPARE(f->Document().HistoryRecord[0].Caption, std::string("Rose"));
     // The next mouse stroke paints at the full setting again.
-    const TBitmap32 mouse = Spots(f->DrawLayer->Bitmap(), {{300, 300}}, true, 0.7, kRadius);
+    const TBitmap32 mouse = Spots(DrawingLayer(f)->Bitmap(), {{300, 300}}, true, 0.7, kRadius);
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, QPoint(300, 300));
-    VERIFY_SAME_BITMAP(mouse, f->DrawLayer->Bitmap());
+    VERIFY_SAME_BITMAP(mouse, DrawingLayer(f)->Bitmap());
   }
 
   void eraserEndRestoresThePhotographAsTheRightButtonDoes() {
     Open();
     const std::vector<QPoint> points{{430, 212}, {452, 219}};
     PenStroke(Canvas(), points, 1.0);
-    f->GaugeBarSpotIntensity->SetPosition(80);
+    Slider(f, "GaugeBarSpotIntensity")->SetPosition(80);
     // Half pressed at the slider's 80: the photograph comes back at intensity 40.
-    const TBitmap32 expected = Spots(f->DrawLayer->Bitmap(), points, false, 0.4, kRadius);
+    const TBitmap32 expected = Spots(DrawingLayer(f)->Bitmap(), points, false, 0.4, kRadius);
     PenStroke(Canvas(), points, 0.5, true);
-    VERIFY_SAME_BITMAP(expected, f->DrawLayer->Bitmap());
-    QCOMPARE(f->Document.iEditCount, uint16_t(2));
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
-    QCOMPARE(f->Document.HistoryRecord[1].Caption, std::string());  // a restoring step lays no product
+    VERIFY_SAME_BITMAP(expected, DrawingLayer(f)->Bitmap());
+    QCOMPARE(f->Document().EditCount(), uint16_t(2));
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
+    QCOMPARE(f->Document().HistoryRecord[1].Caption, std::string());  // a restoring step lays no product
   }
 
   void undoDuringAnEraserStrokeRecordsNoProduct() {
@@ -170,21 +169,21 @@ class TestPen : public QObject, TWindowFixture {
     PenStroke(Canvas(), {{430, 212}}, 1.0);
     Pen(Canvas(), QEvent::TabletPress, QPoint(430, 212), 1.0, true);
     f->ActionUndoExecute();  // ends the held stroke first
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(2));
-    QCOMPARE(f->Document.iEditCount, uint16_t(1));
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(2));
-    QCOMPARE(f->Document.HistoryRecord[1].Caption, std::string());
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(2));
+    QCOMPARE(f->Document().EditCount(), uint16_t(1));
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(2));
+    QCOMPARE(f->Document().HistoryRecord[1].Caption, std::string());
     Pen(Canvas(), QEvent::TabletRelease, QPoint(430, 212), 0, true);
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(2));  // the release makes no further step
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(2));  // the release makes no further step
   }
 
   void hoveringPenMovesTheOutlineOnly() {
     Open();
-    const TBitmap32 before = f->DrawLayer->Bitmap();
+    const TBitmap32 before = DrawingLayer(f)->Bitmap();
     QVERIFY(Pen(Canvas(), QEvent::TabletMove, QPoint(200, 150), 0, false, Qt::NoButton));
-    QCOMPARE(f->BrushLayer->Center(), (TPoint{200, 150}));
-    VERIFY_SAME_BITMAP(before, f->DrawLayer->Bitmap());
-    QCOMPARE(f->Document.iEditMaxCount, uint16_t(0));
+    QCOMPARE(Outline(f)->Center(), (TPoint{200, 150}));
+    VERIFY_SAME_BITMAP(before, DrawingLayer(f)->Bitmap());
+    QCOMPARE(f->Document().EditMaxCount(), uint16_t(0));
   }
 
   // Without a picture the canvas leaves the pen to the platform, which makes mouse events of it.
@@ -195,15 +194,16 @@ class TestPen : public QObject, TWindowFixture {
 
   void settingIsChosenInTheMenuAndKept() {
     Show();
-    QVERIFY(f->ActionPressureIntensity->isChecked());  // the default
-    f->ActionPressureSize->trigger();
+    QVERIFY(Action(f, "ActionPressureIntensity")->isChecked());  // the default
+    Action(f, "ActionPressureSize")->trigger();
     QCOMPARE(f->PenPressureMode(), TPenPressure::Size);
-    QVERIFY(f->ActionPressureSize->isChecked() && !f->ActionPressureIntensity->isChecked());
+    QVERIFY(Action(f, "ActionPressureSize")->isChecked() &&
+            !Action(f, "ActionPressureIntensity")->isChecked());
     QCOMPARE(TIniFile(folder->File("Kosmara.ini")).ReadString("Pen", "Pressure", ""), std::string("Size"));
     f->close();
     Show();
     QCOMPARE(f->PenPressureMode(), TPenPressure::Size);
-    QVERIFY(f->ActionPressureSize->isChecked());
+    QVERIFY(Action(f, "ActionPressureSize")->isChecked());
   }
 };
 

@@ -87,26 +87,26 @@ class TestPlainText : public QObject, TWindowFixture {
     const std::string picture = WorkingPortrait("<img src=big.png>.bmp");
     TFormMain* f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
+    QVERIFY(OpenPicture(picture));
     windows->FormOpacitySelect()->show();
     windows->FormAbout()->show();
 
-    QCOMPARE(f->LabelZoom->text().toStdString(), rich);
-    QCOMPARE(f->StatusPanels[0]->text(), QString("<img src=big.png>.bmp"));
+    QCOMPARE(Label(f, "LabelZoom")->text().toStdString(), rich);
+    QCOMPARE(StatusPanel(f, 0)->text(), QString("<img src=big.png>.bmp"));
     QStringList rendered;  // every place that took the text for rich text
-    const std::pair<const char*, QLabel*> labels[] = {{"slider caption", f->LabelZoom},
-                                                      {"status bar", f->StatusPanels[0]},
+    const std::pair<const char*, QLabel*> labels[] = {{"slider caption", Label(f, "LabelZoom")},
+                                                      {"status bar", StatusPanel(f, 0)},
                                                       {"About box", windows->FormAbout()->Copyright}};
     for (const auto& [what, label] : labels)
       if (label->sizeHint().height() >= kPictureHeight) rendered << what;
 
-    const QRect product = f->CategoryButtons->ItemRect(0, 0);
+    const QRect product = CategoryList(f)->ItemRect(0, 0);
     const std::tuple<const char*, QWidget*, QPoint> tips[] = {
-        {"hint of a control", f->GaugeBarZoom, QPoint(2, 2)},
-        {"caption of an action", f->ToolButtonOpen, QPoint(2, 2)},
-        {"hint of an action", f->ToolButtonSave, QPoint(2, 2)},
+        {"hint of a control", Slider(f, "GaugeBarZoom"), QPoint(2, 2)},
+        {"caption of an action", ToolButton(f, "ToolButtonOpen"), QPoint(2, 2)},
+        {"hint of an action", ToolButton(f, "ToolButtonSave"), QPoint(2, 2)},
         {"hint in the comparison window", windows->FormOpacitySelect()->CheckBoxAnimate, QPoint(2, 2)},
-        {"product name", f->CategoryButtons, product.center()}};
+        {"product name", CategoryList(f), product.center()}};
     for (const auto& [what, widget, pos] : tips) {
       const int height = ToolTipHeight(widget, pos);
       QVERIFY2(height > 0, what);

@@ -12,6 +12,7 @@
 #include "platform/widgets/GaugeBar.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/FolderSpellings.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 class TestReceiveMode : public QObject, TWindowFixture {
@@ -30,10 +31,10 @@ class TestReceiveMode : public QObject, TWindowFixture {
   void withoutParametersOnlyTheZoomMoves() {
     TFormMain* f = Start({});
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->Document.sImageFileName, std::string());
-    QVERIFY(!f->ImgView->OnMouseDown);
-    QCOMPARE(f->GaugeBarZoom->Position(), 80);
-    QVERIFY(!f->InterfaceBA);
+    QCOMPARE(f->Document().sImageFileName, std::string());
+    QVERIFY(!View(f)->OnMouseDown);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);
+    QVERIFY(!ExchangeRunning(f));
     QVERIFY(services->Messages.empty());
   }
 
@@ -60,11 +61,11 @@ class TestReceiveMode : public QObject, TWindowFixture {
                                         "[Image0]\r\nImage=" + picture + "\r\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), caption);
-    QCOMPARE(f->Document.sImageFileName, picture);
-    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
-    QVERIFY(f->ImgView->OnMouseDown && f->ImgView->OnMouseMove && f->ImgView->OnMouseUp);
-    QCOMPARE(f->GaugeBarZoom->Position(), 80);
-    QVERIFY(!f->InterfaceBA);
+    QCOMPARE(f->Document().sImageFileName, picture);
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("40 x 30"));
+    QVERIFY(View(f)->OnMouseDown && View(f)->OnMouseMove && View(f)->OnMouseUp);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);
+    QVERIFY(!ExchangeRunning(f));
     QVERIFY(services->Messages.empty());
   }
 
@@ -82,9 +83,9 @@ class TestReceiveMode : public QObject, TWindowFixture {
                          "\n[Subject2]\nFirstName=C\n[Image2]\nImage=" + third + "\n");
     TFormMain* f = Start({exchange});
     QCOMPARE(f->windowTitle(), QString("first.bmp - Kosmara [A  *]"));
-    QCOMPARE(f->Document.sImageFileName, first);
-    QCOMPARE(f->StatusPanels[0]->text(), QString("first.bmp"));
-    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
+    QCOMPARE(f->Document().sImageFileName, first);
+    QCOMPARE(StatusPanel(f, 0)->text(), QString("first.bmp"));
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
   }
 
@@ -100,8 +101,8 @@ class TestReceiveMode : public QObject, TWindowFixture {
                       "[Image0]\r\nImage=" +
                           windowsFolder + "KUNDEN\\M\xDCLLER\\FOTO 1.PNG\r\n");
     TFormMain* f = Start({exchange});
-    QCOMPARE(f->Document.sImageFileName, picture);
-    QCOMPARE(f->StatusPanels[3]->text(), QString("40 x 30"));
+    QCOMPARE(f->Document().sImageFileName, picture);
+    QCOMPARE(StatusPanel(f, 3)->text(), QString("40 x 30"));
     QVERIFY(services->Messages.empty());
   }
 
@@ -115,7 +116,7 @@ class TestReceiveMode : public QObject, TWindowFixture {
         folder->Write("client.ini", "[General]\nCount=1\n[Subject0]\nFirstName=F\n[Image0]\nImage=" + image +
                                         "\\FOTO.png\n");
     TFormMain* f = Start({exchange});
-    QCOMPARE(f->Document.sImageFileName, picture);
+    QCOMPARE(f->Document().sImageFileName, picture);
     QVERIFY(services->Messages.empty());
   }
 
@@ -130,8 +131,8 @@ class TestReceiveMode : public QObject, TWindowFixture {
              QStringList{"The search for a file that the host program names was given up: too many "
                          "folders on its way differ only in the case of their letters:\n\"" +
                          QString::fromStdString(image) + "\""});
-    QCOMPARE(f->Document.sImageFileName, std::string());
-    QVERIFY(!f->InterfaceBA);
+    QCOMPARE(f->Document().sImageFileName, std::string());
+    QVERIFY(!ExchangeRunning(f));
   }
 
   void recordFilesNameTheClient() {
@@ -141,7 +142,7 @@ class TestReceiveMode : public QObject, TWindowFixture {
                                    "\nName=Okafor\nVorname=Ada\nGeburtsdatum=02.02.1990\n");
     TFormMain* f = Start({record, folder->Write("2.inf", "[RecordData]\nfilename=other.bmp\n")});
     QCOMPARE(f->windowTitle(), QString("station.bmp - Kosmara [Ada Okafor *02.02.1990]"));
-    QCOMPARE(f->Document.sImageFileName, picture);
+    QCOMPARE(f->Document().sImageFileName, picture);
   }
 
   void missingPictureIsReportedByTheOpen() {
@@ -152,10 +153,10 @@ class TestReceiveMode : public QObject, TWindowFixture {
     QCOMPARE(f->windowTitle(), QString("Kosmara [F  *]"));
     QCOMPARE(services->Messages.size(), size_t(1));  // the open's own message
     QVERIFY(Texts(*services).first().contains("gone.bmp"));
-    QCOMPARE(f->Document.sImageFileName, std::string());  // no picture is open
-    QVERIFY(!f->ImgView->OnMouseDown);
-    QCOMPARE(f->GaugeBarZoom->Position(), 80);
-    QVERIFY(!f->InterfaceBA);
+    QCOMPARE(f->Document().sImageFileName, std::string());  // no picture is open
+    QVERIFY(!View(f)->OnMouseDown);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);
+    QVERIFY(!ExchangeRunning(f));
   }
 
   void noRecordSaysWhichFile_data() {
@@ -178,10 +179,10 @@ class TestReceiveMode : public QObject, TWindowFixture {
     QCOMPARE(Texts(*services), QStringList{message + "\n\"" + QString::fromStdString(path) + "\""});
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
     QCOMPARE(f->windowTitle(), QString("Kosmara"));
-    QCOMPARE(f->Document.sImageFileName, std::string());
-    QVERIFY(!f->ImgView->OnMouseDown);
-    QCOMPARE(f->GaugeBarZoom->Position(), 80);
-    QVERIFY(!f->InterfaceBA);
+    QCOMPARE(f->Document().sImageFileName, std::string());
+    QVERIFY(!View(f)->OnMouseDown);
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 80);
+    QVERIFY(!ExchangeRunning(f));
   }
 };
 

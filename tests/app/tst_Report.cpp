@@ -11,6 +11,7 @@
 #include "platform/widgets/CategoryButtons.h"
 #include "platform/widgets/ImgView32.h"
 #include "support/PictureFiles.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 class TestReport : public QObject, TWindowFixture {
@@ -20,28 +21,27 @@ class TestReport : public QObject, TWindowFixture {
   // them: products given as (category, item) of the button list, one per stroke.
   TFormMain* Painted(const std::vector<std::pair<int, int>>& strokes) {
     TFormMain* f = Start();
-    if (!f->OpenImage(SamplePortraitFile())) return nullptr;
+    if (!OpenPicture(SamplePortraitFile())) return nullptr;
     for (const auto& [category, item] : strokes) {
-      f->CategoryButtons->SelectItem(category, item);
-      f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-      ++f->Document.iEditCount;
-      ++f->Document.iEditMaxCount;
-      f->Document.RecordProduct(f->SelectedProductRecord());
+      ChooseProduct(category, item);
+      EditDocument(f).History().Start(uint16_t(f->Document().EditCount() + 1),
+                                      uint16_t(f->Document().EditMaxCount() + 1));
+      EditDocument(f).RecordProduct(f->SelectedProductRecord());
     }
     f->UpdateControls(true);
     return f;
   }
   // A stroke with the button over the picture, ended by its release as the user ends it.
   static void Stroke(TFormMain* f, Qt::MouseButton button) {
-    QWidget* view = f->ImgView->viewport();
+    QWidget* view = View(f)->viewport();
     QTest::mousePress(view, button, Qt::NoModifier, QPoint(40, 40));
     QTest::mouseRelease(view, button, Qt::NoModifier, QPoint(40, 40));
     QCoreApplication::processEvents();
   }
   // The rows of the page the command writes.
   std::string ListedRows(TFormMain* f) const {
-    f->ActionShowUsedProducts->trigger();
-    const std::string page = FileBytes(f->sTempPath + "KOSMtmpBMPhtml.html");
+    Action(f, "ActionShowUsedProducts")->trigger();
+    const std::string page = FileBytes(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html");
     const std::string head = "<TABLE BORDER=1 WIDTH=50%>\r\n";
     const size_t from = page.find(head) + head.size();
     return page.substr(from, page.find("</TABLE>") - from);
@@ -55,9 +55,9 @@ class TestReport : public QObject, TWindowFixture {
     // Eyeliner first, then two lipsticks, the first of them twice.
     TFormMain* f = Painted({{3, 0}, {0, 0}, {0, 1}, {0, 0}});
     QVERIFY(f);
-    const std::string page = f->sTempPath + "KOSMtmpBMPhtml.html";
-    QVERIFY(f->ActionShowUsedProducts->isEnabled());
-    f->ActionShowUsedProducts->trigger();
+    const std::string page = f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html";
+    QVERIFY(Action(f, "ActionShowUsedProducts")->isEnabled());
+    Action(f, "ActionShowUsedProducts")->trigger();
 
     QVERIFY(services->Messages.empty());
     QCOMPARE(services->Opened, (std::vector<std::string>{page}));
@@ -77,13 +77,14 @@ class TestReport : public QObject, TWindowFixture {
                                   rows + "</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
 
     // Two strokes undone: the page is written again over the old one and still lists them.
-    f->Document.iEditCount = 2;
-    f->MenuShowUsedProducts->trigger();  // the menu entry runs the same command
+    EditDocument(f).History().Start(2, f->Document().EditMaxCount());
+    Action(f, "ActionShowUsedProducts")->trigger();  // the menu entry runs the same command
     QCOMPARE(services->Opened.size(), size_t(2));
     QVERIFY(FileBytes(page).find("Rosewood") != std::string::npos);
-    QCOMPARE(FindFiles(f->sTempPath, "*").size(), size_t(1));  // no temporary file left beside it
+    QCOMPARE(FindFiles(f->Document().HistoryFolder(), "*").size(),
+             size_t(1));  // no temporary file left beside it
 
-    f->Document.Close();  // goes with the history
+    EditDocument(f).Close();  // goes with the history
     QVERIFY(!FileExists(page));
   }
 
@@ -97,18 +98,18 @@ class TestReport : public QObject, TWindowFixture {
     TFormMain* f = Painted({});  // the first lipstick is selected by the opening
     QVERIFY(f);
     Stroke(f, Qt::LeftButton);
-    QCOMPARE(int(f->Document.iEditMaxCount), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 1);
     QVERIFY(ListedRows(f).find("Crimson") != std::string::npos);
     if (reopen) {
-      QVERIFY(f->OpenImage(SamplePortraitFile()));
-      QVERIFY(f->Document.HistoryRecord.empty());
+      QVERIFY(OpenPicture(SamplePortraitFile()));
+      QVERIFY(f->Document().HistoryRecord.empty());
     } else {
-      f->ActionUndo->trigger();
+      Action(f, "ActionUndo")->trigger();
     }
     Stroke(f, Qt::RightButton);  // step 1 again, restoring the photograph
-    QCOMPARE(int(f->Document.iEditCount), 1);
-    QCOMPARE(int(f->Document.iEditMaxCount), 1);
-    QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
+    QCOMPARE(int(f->Document().EditCount()), 1);
+    QCOMPARE(int(f->Document().EditMaxCount()), 1);
+    QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
     QCOMPARE(ListedRows(f), std::string());
     QVERIFY(services->Messages.empty());
   }
@@ -118,17 +119,18 @@ class TestReport : public QObject, TWindowFixture {
     TFormMain* f = Painted({{0, 0}});
     QVERIFY(f);
     Services().ShellOpen = [](const std::string&) { return false; };
-    f->ActionShowUsedProducts->trigger();
+    Action(f, "ActionShowUsedProducts")->trigger();
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtInformation);
-    QVERIFY(services->Messages[0].Text.find(f->sTempPath + "KOSMtmpBMPhtml.html") != std::string::npos);
-    QVERIFY(FileExists(f->sTempPath + "KOSMtmpBMPhtml.html"));
+    QVERIFY(services->Messages[0].Text.find(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html") !=
+            std::string::npos);
+    QVERIFY(FileExists(f->Document().HistoryFolder() + "KOSMtmpBMPhtml.html"));
   }
 
   void pageThatCannotBeWrittenIsReported() {
     TFormMain* f = Painted({{0, 0}});
     QVERIFY(f);
-    f->sTempPath = folder->File("gone/");
+    EditDocument(f).SetHistoryFolder(folder->File("gone/"));
     f->ActionShowUsedProductsExecute();
     QVERIFY(services->Opened.empty());
     QCOMPARE(services->Messages.size(), size_t(1));

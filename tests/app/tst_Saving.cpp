@@ -30,6 +30,7 @@
 #include "platform/widgets/GaugeBar.h"
 #include "support/PictureFiles.h"
 #include "support/WriteFault.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 const QString kSaveDialog = "SavePictureDialog", kOpenDialog = "OpenPictureDialog";
@@ -40,12 +41,13 @@ class TestSaving : public QObject, TWindowFixture {
   TFormMain* f = nullptr;
 
   void Stroke() {
-    f->DrawLayer->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
+    DrawingLayer(f)->Bitmap().FillRectS(5, 5, 50, 50, Color32(250, 20, 20));
     f->ImgViewMouseUp(TMouseButton::mbLeft, 0, 10, 10);
   }
   // Runs the save command; while its dialog is open, answer does what the user would.
   bool SaveThroughDialog(const std::function<void(QFileDialog*)>& answer) {
-    QTimer::singleShot(0, f->SavePictureDialog, [this, answer] { answer(f->SavePictureDialog); });
+    QTimer::singleShot(0, FileDialog(f, "SavePictureDialog"),
+                       [this, answer] { answer(FileDialog(f, "SavePictureDialog")); });
     return f->SaveImage();
   }
   // What the user does in a file dialog, and in which one.
@@ -113,7 +115,7 @@ class TestSaving : public QObject, TWindowFixture {
   void cleanup() { TearDown(); }
 
   void dialogStartsAtJpgEveryTimeAndCancelChangesNothing() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     for (int run = 0; run < 2; ++run) {
       QString filter, suffix;
@@ -126,7 +128,7 @@ class TestSaving : public QObject, TWindowFixture {
       QCOMPARE(filter, QString("JPG-Graphics (*.jpg)"));
       QCOMPARE(suffix, QString("jpg"));
     }
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QVERIFY(services->Messages.empty());
   }
 
@@ -161,7 +163,7 @@ class TestSaving : public QObject, TWindowFixture {
     const auto openCommand = [&] { f->ActionOpenImageExecute(); };
     QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
     QCOMPARE(Answering({Choose(kOpenDialog, elsewhere)}, openCommand), QStringList{kOpenDialog});
-    QCOMPARE(f->Document.sImageFileName, elsewhere);
+    QCOMPARE(f->Document().sImageFileName, elsewhere);
     QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
     f->close();
     f = Start();
@@ -170,7 +172,7 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     QVERIFY(SaveThroughDialog([&](QFileDialog* d) {
       d->selectFile(QString::fromStdString(folder->File("retouched")));
@@ -178,16 +180,16 @@ class TestSaving : public QObject, TWindowFixture {
     }));
     QVERIFY(FileExists(folder->File("retouched.jpg")));
     QCOMPARE(FreeImage_GetFileType(folder->File("retouched.jpg").c_str(), 0), FIF_JPEG);
-    QVERIFY(f->Document.isSaved);
+    QVERIFY(f->Document().isSaved);
     QVERIFY(f->close());  // saved: no question
     QVERIFY(services->Messages.empty());
   }
 
   void reducedPictureIsSavedAtTheOpenedSize() {
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 3000, 2000)));
-    QCOMPARE(f->DrawLayer->Bitmap().Width(), 1024);
+    QVERIFY(OpenPicture(Picture("picture.bmp", 3000, 2000)));
+    QCOMPARE(DrawingLayer(f)->Bitmap().Width(), 1024);
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("big.png")));
+    QVERIFY(SaveAs(folder->File("big.png")));
     FIBITMAP* back = LoadHeader(folder->File("big.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
     QCOMPARE(FreeImage_GetHeight(back), 2000u);
@@ -198,20 +200,20 @@ class TestSaving : public QObject, TWindowFixture {
   // offers the working-size save; No writes nothing, Yes writes the picture at the opened size.
   void changedPhotographAsksBeforeTheWorkingSizeSave() {
     const std::string photo = Picture("picture.bmp", 3000, 2000);
-    QVERIFY(f->OpenImage(photo));
-    f->Document.Photo.reset();  // as when it could not be kept in memory
+    QVERIFY(OpenPicture(photo));
+    EditDocument(f).Photo.reset();  // as when it could not be kept in memory
     Stroke();
     SavePicture(Gradient(3000, 2000).get(), FIF_PNG, photo);
     for (const TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
       services->Messages.clear();
       services->Answers = {answer};
-      QCOMPARE(f->SaveImageAs(folder->File("work.png")), answer == TModalResult::mrYes);
+      QCOMPARE(SaveAs(folder->File("work.png")), answer == TModalResult::mrYes);
       QCOMPARE(services->Messages.size(), size_t(1));
       QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtWarning);
       QCOMPARE(services->Messages[0].Buttons, TMsgDlgButtons(mbYes | mbNo | DefaultButton(mbNo)));
       QVERIFY(services->Messages[0].Text.find(photo) != std::string::npos);
       QCOMPARE(FileExists(folder->File("work.png")), answer == TModalResult::mrYes);
-      QCOMPARE(f->Document.isSaved, answer == TModalResult::mrYes);
+      QCOMPARE(f->Document().isSaved, answer == TModalResult::mrYes);
     }
     FIBITMAP* back = LoadHeader(folder->File("work.png"));
     QCOMPARE(FreeImage_GetWidth(back), 3000u);
@@ -224,11 +226,11 @@ class TestSaving : public QObject, TWindowFixture {
   void savingTwiceOverTheOpenedPhotographKeepsItsDetail() {
     const std::string photo = SavePicture(SamplePhoto(3000, 2000).get(), FIF_PNG, folder->File("photo.png"));
     TFreeImageBitmap original(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
-    QVERIFY(f->OpenImage(photo));
-    f->Document.Photo.reset();  // as the program opens: saving reads the photograph again
+    QVERIFY(OpenPicture(photo));
+    EditDocument(f).Photo.reset();  // as the program opens: saving reads the photograph again
     for (int save = 0; save < 2; ++save) {
       Stroke();
-      QVERIFY(f->SaveImageAs(photo));
+      QVERIFY(SaveAs(photo));
     }
     QVERIFY(services->Messages.empty());
     TFreeImageBitmap saved(FreeImage_Load(FIF_PNG, photo.c_str(), 0));
@@ -248,11 +250,11 @@ class TestSaving : public QObject, TWindowFixture {
     TFreeImageBitmap picture = Gradient(40, 30);
     std::string profile(kMaxJpegProfileBytes + 1, '\0');
     FreeImage_CreateICCProfile(picture.get(), profile.data(), long(profile.size()));
-    QVERIFY(f->OpenImage(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
-    QCOMPARE(f->Document.Metadata.IccProfile.size(), profile.size());
+    QVERIFY(OpenPicture(SavePicture(picture.get(), FIF_TIFF, folder->File("profiled.tif"))));
+    QCOMPARE(f->Document().Metadata.IccProfile.size(), profile.size());
     Stroke();
-    QVERIFY(f->SaveImageAs(folder->File("out.jpg")));
-    QVERIFY(f->StatusBar->currentMessage().contains("colour profile"));
+    QVERIFY(SaveAs(folder->File("out.jpg")));
+    QVERIFY(StatusBarOf(f)->currentMessage().contains("colour profile"));
     QVERIFY(services->Messages.empty());
     TFreeImageBitmap back(FreeImage_Load(FIF_JPEG, folder->File("out.jpg").c_str(), 0));
     QVERIFY(back);
@@ -260,10 +262,10 @@ class TestSaving : public QObject, TWindowFixture {
   }
 
   void comparisonOpacityIsWhatIsSaved() {
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(1);  // "Original"
-    QVERIFY(f->SaveImageAs(folder->File("original.png")));
+    QVERIFY(SaveAs(folder->File("original.png")));
     FIBITMAP* back = FreeImage_Load(FIF_PNG, folder->File("original.png").c_str(), 0);
     const BYTE* p = FreeImage_GetScanLine(back, 60 - 1 - 20) + 3 * 20;  // (20, 20), inside the stroke
     QVERIFY(std::abs(int(p[FI_RGBA_RED]) - 59) <= 1);                   // the gradient's x + y
@@ -278,7 +280,7 @@ class TestSaving : public QObject, TWindowFixture {
   }
   void closeQuestionSavesTheWorkWhateverTheComparisonShows() {
     QFETCH(int, opacity);
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 80, 60)));
+    QVERIFY(OpenPicture(Picture("picture.bmp", 80, 60)));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(opacity);
     services->Answers = {TModalResult::mrYes};
@@ -318,7 +320,7 @@ class TestSaving : public QObject, TWindowFixture {
     QFETCH(bool, opened);
     const std::string first = Picture("picture.bmp", 80, 60), second = Picture("second.bmp", 40, 30);
     const std::string work = folder->File("work.png");
-    QVERIFY(f->OpenImage(first));
+    QVERIFY(OpenPicture(first));
     Stroke();
     windows->FormOpacitySelect()->SetOpacity(1);  // looking at the photograph: still the work is saved
 
@@ -331,7 +333,7 @@ class TestSaving : public QObject, TWindowFixture {
     services->Answers = {TModalResult(answer)};
     {
       TWriteFaultScope fault(TWriteStep::Create, saveAs == "fails" ? EACCES : 0, "work.png");
-      QCOMPARE(Answering(answers, [&] { f->ActionOpenImage->trigger(); }), dialogs);
+      QCOMPARE(Answering(answers, [&] { Action(f, "ActionOpenImage")->trigger(); }), dialogs);
     }
     QCOMPARE(services->Messages.size(), size_t(saveAs == "fails" ? 2 : 1));  // then the write error
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtConfirmation);
@@ -341,29 +343,29 @@ class TestSaving : public QObject, TWindowFixture {
     QCOMPARE(FileExists(work), saved);
     if (saved) QCOMPARE(SavedPixel(work, 20, 20), (std::array<int, 3>{250, 20, 20}));
     if (opened) {
-      QCOMPARE(f->Document.sImageFileName, second);
-      QCOMPARE(f->Document.iWidthOrig, 40u);
-      QCOMPARE(int(f->Document.iEditMaxCount), 0);
-      QVERIFY(f->Document.HistoryRecord.empty());
-      QVERIFY(f->Document.isSaved);
+      QCOMPARE(f->Document().sImageFileName, second);
+      QCOMPARE(f->Document().iWidthOrig, 40u);
+      QCOMPARE(int(f->Document().EditMaxCount()), 0);
+      QVERIFY(f->Document().HistoryRecord.empty());
+      QVERIFY(f->Document().isSaved);
     } else {
-      QCOMPARE(f->Document.sImageFileName, first);
-      QCOMPARE(int(f->Document.iEditCount), 1);
-      QCOMPARE(f->Document.HistoryRecord.size(), size_t(1));
-      QCOMPARE(f->Document.isSaved, saved);
-      QCOMPARE(int(f->DrawLayer->Bitmap().MasterAlpha), 1);  // the comparison is as it was
+      QCOMPARE(f->Document().sImageFileName, first);
+      QCOMPARE(int(f->Document().EditCount()), 1);
+      QCOMPARE(f->Document().HistoryRecord.size(), size_t(1));
+      QCOMPARE(f->Document().isSaved, saved);
+      QCOMPARE(int(DrawingLayer(f)->Bitmap().MasterAlpha), 1);  // the comparison is as it was
     }
   }
 
   void failedSaveSaysSoAndLeavesIsSavedFalse() {
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->File("missing folder/out.jpg");
-    QVERIFY(!f->SaveImageAs(name));
+    QVERIFY(!SaveAs(name));
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     services->Answers = {TModalResult::mrCancel};
     QVERIFY(!f->close());  // the close question still comes
   }
@@ -380,57 +382,56 @@ class TestSaving : public QObject, TWindowFixture {
   void fullDiskOrReadOnlyFolderFailsAndKeepsTheOldFile() {
     QFETCH(int, step);
     QFETCH(int, error);
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     const std::string name = folder->Write("out.jpg", "the picture saved before");
     {
       TWriteFaultScope fault(TWriteStep(step), error, "out.jpg");
-      QVERIFY(!f->SaveImageAs(name));
+      QVERIFY(!SaveAs(name));
     }
     QCOMPARE(services->Messages.size(), size_t(1));
     QCOMPARE(services->Messages[0].Type, TMsgDlgType::mtError);
     QVERIFY(services->Messages[0].Text.find(name) != std::string::npos);
     QVERIFY2(services->Messages[0].Text.find(SystemErrorText(error)) != std::string::npos,
              services->Messages[0].Text.c_str());
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QCOMPARE(ReadWholeFile(name), std::string("the picture saved before"));
     QVERIFY(FindFiles(folder->Path(), ".*").empty());
-    QVERIFY(f->SaveImageAs(name));  // room again
-    QVERIFY(f->Document.isSaved);
+    QVERIFY(SaveAs(name));  // room again
+    QVERIFY(f->Document().isSaved);
   }
 
   void readOnlyFolderOfTheSystem() {
     if (::geteuid() == 0) QSKIP("permissions do not hold for root");
-    QVERIFY(f->OpenImage(SamplePortraitFile()));
+    QVERIFY(OpenPicture(SamplePortraitFile()));
     Stroke();
     QVERIFY(ForceDirectories(folder->File("locked")));
     QCOMPARE(::chmod(folder->File("locked").c_str(), 0500), 0);
-    const bool saved = f->SaveImageAs(folder->File("locked/out.png"));
+    const bool saved = SaveAs(folder->File("locked/out.png"));
     ::chmod(folder->File("locked").c_str(), 0700);
     QVERIFY(!saved);
     QCOMPARE(services->Messages.size(), size_t(1));
     QVERIFY(services->Messages[0].Text.find(SystemErrorText(EACCES)) != std::string::npos);
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
   }
 
   void nothingToSaveBeforeAPictureIsOpened() {
-    QVERIFY(!f->SaveImageAs(folder->File("empty.jpg")));
+    QVERIFY(!SaveAs(folder->File("empty.jpg")));
     QVERIFY(!FileExists(folder->File("empty.jpg")));
-    QVERIFY(!f->Document.isSaved);
+    QVERIFY(!f->Document().isSaved);
     QVERIFY(services->Messages.empty());
   }
 
   void spotSavingWritesTheSliderValueOfTheCurrentCategory() {
     folder->Write("Kosmara.ini", "[Spot]\nSpotSize0=40\nIntensity0=30\n");
-    QVERIFY(f->OpenImage(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
-    QCOMPARE(f->Document.dSpotScale, 0.5);
-    f->CategoryButtons->SelectItem(2, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
-    QCOMPARE(f->iCurrentCategoryIndex, 2);
-    f->GaugeBarSpotSize->SetPosition(75);
-    f->GaugeBarSpotIntensity->SetPosition(64);
-    QCOMPARE(f->aiSpotSize[2], 38);  // 37.5 rounded half to even
-    f->ActionSaveSpot->trigger();
+    QVERIFY(OpenPicture(Picture("picture.bmp", 2048, 1024)));  // dSpotScale 0.5
+    QCOMPARE(f->Document().dSpotScale, 0.5);
+    ChooseProduct(2, 0);
+    QCOMPARE(f->Brush().Category, 2);
+    Slider(f, "GaugeBarSpotSize")->SetPosition(75);
+    Slider(f, "GaugeBarSpotIntensity")->SetPosition(64);
+    QCOMPARE(f->Brush().SpotSizes[2], 38);  // 37.5 rounded half to even
+    Action(f, "ActionSaveSpot")->trigger();
     TIniFile ini(folder->File("Kosmara.ini"));
     QCOMPARE(ini.ReadInteger("Spot", "SpotSize2", 0), 76);
     QCOMPARE(ini.ReadInteger("Spot", "Intensity2", 0), 64);

@@ -19,6 +19,7 @@
 #include "support/BitmapCompare.h"
 #include "support/PictureFiles.h"
 #include "support/PointerEvents.h"
+#include "support/ui/WindowAccess.h"
 #include "support/ui/WindowFixture.h"
 
 namespace {
@@ -45,9 +46,8 @@ class TestSplitView : public QObject, TWindowFixture {
   void Open() {
     f = Start();
     QVERIFY(QTest::qWaitForWindowExposed(f));
-    QVERIFY(f->OpenImage(picture));
-    f->CategoryButtons->SelectItem(0, 0);
-    f->CategoryButtonsCategoriesItemsClick(f->CategoryButtons);
+    QVERIFY(OpenPicture(picture));
+    ChooseProduct(0, 0);
   }
 
   // What the view shows now, rendered whole.
@@ -79,18 +79,23 @@ class TestSplitView : public QObject, TWindowFixture {
   // The photograph's pixel under view pixel (x, y) of view.
   TColor32 Photo(TImgView32* view, int x, int y) const {
     const TPoint b = view->ControlToBitmap(TPoint{x, y});
-    return f->Document.Bmp32ORIG.Pixel(b.X, b.Y);
+    return f->Document().Bmp32ORIG.Pixel(b.X, b.Y);
   }
 
   void ScrollToTopLeft() {
-    f->ImgView->horizontalScrollBar()->setValue(0);
-    f->ImgView->verticalScrollBar()->setValue(0);
+    View(f)->horizontalScrollBar()->setValue(0);
+    View(f)->verticalScrollBar()->setValue(0);
+  }
+  // The middle of the work view, in view pixels.
+  TPoint Middle() const {
+    const QWidget* port = View(f)->viewport();
+    return TPoint{port->width() / 2, port->height() / 2};
   }
 
   // Makes the work differ from the photograph everywhere: a plain green picture.
   void PaintWorkGreen() {
-    f->Document.Drawing.Clear(0xFF00FF00);
-    f->DrawLayer->Changed();
+    EditDocument(f).Drawing.Clear(0xFF00FF00);
+    DrawingLayer(f)->Changed();
   }
 
  private slots:
@@ -104,97 +109,97 @@ class TestSplitView : public QObject, TWindowFixture {
   // outline comes to the middle of the narrowed work view, the outline with it.
   void yOpensAtThePlaceSheWasWorkingOn() {
     Open();
-    f->GaugeBarZoom->SetPosition(50);
-    f->ImgView->horizontalScrollBar()->setValue(f->ImgView->horizontalScrollBar()->maximum() / 2);
-    f->ImgView->verticalScrollBar()->setValue(f->ImgView->verticalScrollBar()->maximum() / 2);
-    const QPoint pointer(f->ImgView->viewport()->width() - 40, f->ImgView->viewport()->height() - 30);
-    TPointer(f->ImgView->viewport()).Move(pointer);
-    const TPoint place = f->ImgView->ControlToBitmap(TPoint{pointer.x(), pointer.y()});
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    Slider(f, "GaugeBarZoom")->SetPosition(50);
+    View(f)->horizontalScrollBar()->setValue(View(f)->horizontalScrollBar()->maximum() / 2);
+    View(f)->verticalScrollBar()->setValue(View(f)->verticalScrollBar()->maximum() / 2);
+    const QPoint pointer(View(f)->viewport()->width() - 40, View(f)->viewport()->height() - 30);
+    TPointer(View(f)->viewport()).Move(pointer);
+    const TPoint place = View(f)->ControlToBitmap(TPoint{pointer.x(), pointer.y()});
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Y);
     QCOMPARE(f->ViewMode(), TMode::SideBySide);
-    QCOMPARE(f->ImgView->ControlToBitmap(f->ViewCentre()), place);
-    QCOMPARE(f->BrushLayer->Center(), f->ViewCentre());
-    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->ViewCentre()), place);
+    QCOMPARE(View(f)->ControlToBitmap(Middle()), place);
+    QCOMPARE(Outline(f)->Center(), Middle());
+    QCOMPARE(PhotographView(f)->ControlToBitmap(Middle()), place);
   }
 
   void yShowsThePhotographBesideTheWorkAtTheSameScaleAndScroll() {
     Open();
-    f->GaugeBarZoom->SetPosition(20);
-    f->ImgView->horizontalScrollBar()->setValue(150);
-    const TPoint middle = f->ImgView->ControlToBitmap(f->ViewCentre());
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    Slider(f, "GaugeBarZoom")->SetPosition(20);
+    View(f)->horizontalScrollBar()->setValue(150);
+    const TPoint middle = View(f)->ControlToBitmap(Middle());
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Y);
     QCOMPARE(f->ViewMode(), TMode::SideBySide);
-    QVERIFY(f->MenuSplitView->isChecked());
-    TImgView32* photo = f->ImgViewPhotograph;
+    QVERIFY(Action(f, "MenuSplitView")->isChecked());
+    TImgView32* photo = PhotographView(f);
     QVERIFY(photo->isVisible());
-    QVERIFY(photo->x() + photo->width() <= f->ImgView->x());  // left of the work
-    QCOMPARE(std::abs(photo->width() - f->ImgView->width()) <= 1, true);
+    QVERIFY(photo->x() + photo->width() <= View(f)->x());  // left of the work
+    QCOMPARE(std::abs(photo->width() - View(f)->width()) <= 1, true);
     auto same = [&] {
-      QCOMPARE(photo->Scale(), f->ImgView->Scale());
-      QCOMPARE(photo->horizontalScrollBar()->value(), f->ImgView->horizontalScrollBar()->value());
-      QCOMPARE(photo->verticalScrollBar()->value(), f->ImgView->verticalScrollBar()->value());
-      QCOMPARE(photo->ControlToBitmap(TPoint{40, 50}), f->ImgView->ControlToBitmap(TPoint{40, 50}));
+      QCOMPARE(photo->Scale(), View(f)->Scale());
+      QCOMPARE(photo->horizontalScrollBar()->value(), View(f)->horizontalScrollBar()->value());
+      QCOMPARE(photo->verticalScrollBar()->value(), View(f)->verticalScrollBar()->value());
+      QCOMPARE(photo->ControlToBitmap(TPoint{40, 50}), View(f)->ControlToBitmap(TPoint{40, 50}));
     };
     same();
     // The picture point at the middle of the work view before stays at its middle.
-    QCOMPARE(f->ImgView->ControlToBitmap(f->ViewCentre()), middle);
+    QCOMPARE(View(f)->ControlToBitmap(Middle()), middle);
     // The zoom slider, the wheel over either view, and scrolling either view.
-    f->GaugeBarZoom->SetPosition(35);
+    Slider(f, "GaugeBarZoom")->SetPosition(35);
     same();
     QWheelEvent wheel(QPointF(30, 30), photo->viewport()->mapToGlobal(QPointF(30, 30)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(photo->viewport(), &wheel);
-    QCOMPARE(f->GaugeBarZoom->Position(), 35 + WheelZoomStep(-120));
+    QCOMPARE(Slider(f, "GaugeBarZoom")->Position(), 35 + WheelZoomStep(-120));
     same();
-    f->ImgView->verticalScrollBar()->setValue(90);
+    View(f)->verticalScrollBar()->setValue(90);
     same();
     photo->horizontalScrollBar()->setValue(40);
-    QCOMPARE(f->ImgView->horizontalScrollBar()->value(), 40);
+    QCOMPARE(View(f)->horizontalScrollBar()->value(), 40);
     same();
     // It shows the photograph as opened, also after a stroke in the work.
-    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, {QPoint(60, 80), QPoint(80, 90)});
-    f->PhotographOutline->SetVisible(false);  // its twin outline aside
+    Stroke(Qt::LeftButton, {QPoint(60, 80), QPoint(80, 90)});
+    PhotographOutline(f)->SetVisible(false);  // its twin outline aside
     const TBitmap32& shown = Shown(photo);
     for (int x = 0; x < photo->viewport()->width(); x += 7)
       for (int y = 0; y < photo->viewport()->height(); y += 7)
         QCOMPARE(shown.Pixel(x, y), Photo(photo, x, y));
 
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y);
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Y);
     QCOMPARE(f->ViewMode(), TMode::Single);
     QVERIFY(!photo->isVisible());
-    QVERIFY(!f->MenuSplitView->isChecked());
+    QVERIFY(!Action(f, "MenuSplitView")->isChecked());
   }
 
   // Over the photograph the outline marks the same picture point in both views; no button paints
   // or ends a stroke there.
   void thePhotographSideMovesTheOutlineAndPaintsNothing() {
     Open();
-    f->MenuSplitView->trigger();
+    Action(f, "MenuSplitView")->trigger();
     QCOMPARE(f->ViewMode(), TMode::SideBySide);
-    f->ImgView->horizontalScrollBar()->setValue(100);
-    const TBitmap32 before = f->Document.Drawing;
-    TPointer pointer(f->ImgViewPhotograph->viewport());
+    View(f)->horizontalScrollBar()->setValue(100);
+    const TBitmap32 before = f->Document().Drawing;
+    TPointer pointer(PhotographView(f)->viewport());
     pointer.Move(QPoint(119, 140));
     pointer.Stroke(Qt::LeftButton, {QPoint(120, 140), QPoint(130, 150)});
     pointer.Stroke(Qt::RightButton, {QPoint(130, 150), QPoint(140, 150)});
-    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
-    QVERIFY(!f->ActionUndo->isEnabled());
-    QCOMPARE(f->PhotographOutline->Center(), (TPoint{140, 150}));
-    QVERIFY(f->PhotographOutline->Visible());
-    QCOMPARE(f->PhotographOutline->Radius(), f->BrushLayer->Radius());
-    QCOMPARE(f->ImgView->ControlToBitmap(f->BrushLayer->Center()),
-             f->ImgViewPhotograph->ControlToBitmap(TPoint{140, 150}));
+    VERIFY_SAME_BITMAP(before, f->Document().Drawing);
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled());
+    QCOMPARE(PhotographOutline(f)->Center(), (TPoint{140, 150}));
+    QVERIFY(PhotographOutline(f)->Visible());
+    QCOMPARE(PhotographOutline(f)->Radius(), Outline(f)->Radius());
+    QCOMPARE(View(f)->ControlToBitmap(Outline(f)->Center()),
+             PhotographView(f)->ControlToBitmap(TPoint{140, 150}));
     // And the other way round: the pointer over the work moves the photograph's outline.
-    TPointer(f->ImgView->viewport()).Move(QPoint(50, 60));
-    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->PhotographOutline->Center()),
-             f->ImgView->ControlToBitmap(TPoint{50, 60}));
+    TPointer(View(f)->viewport()).Move(QPoint(50, 60));
+    QCOMPARE(PhotographView(f)->ControlToBitmap(PhotographOutline(f)->Center()),
+             View(f)->ControlToBitmap(TPoint{50, 60}));
     // A wider window centres the smaller picture anew in both views; the outlines still agree.
-    f->ImgView->SetScale(0.25);
-    const int left = f->ImgViewPhotograph->GetBitmapRect().Left;
+    View(f)->SetScale(0.25);
+    const int left = PhotographView(f)->GetBitmapRect().Left;
     f->resize(f->width() + 1200, f->height());
-    QTRY_VERIFY(f->ImgViewPhotograph->GetBitmapRect().Left != left);
-    QCOMPARE(f->ImgViewPhotograph->ControlToBitmap(f->PhotographOutline->Center()),
-             f->ImgView->ControlToBitmap(f->BrushLayer->Center()));
+    QTRY_VERIFY(PhotographView(f)->GetBitmapRect().Left != left);
+    QCOMPARE(PhotographView(f)->ControlToBitmap(PhotographOutline(f)->Center()),
+             View(f)->ControlToBitmap(Outline(f)->Center()));
   }
 
   // A drag with the middle button, or the left one while space is held, moves the picture in
@@ -207,21 +212,21 @@ class TestSplitView : public QObject, TWindowFixture {
   void dragsOverThePhotographMoveBothViews() {
     QFETCH(bool, space);
     Open();
-    f->GaugeBarZoom->SetPosition(35);
-    f->MenuSplitView->trigger();
-    f->ImgView->horizontalScrollBar()->setValue(100);
-    f->ImgView->verticalScrollBar()->setValue(100);
-    const TBitmap32 before = f->Document.Drawing;
-    if (space) SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Space);
+    Slider(f, "GaugeBarZoom")->SetPosition(35);
+    Action(f, "MenuSplitView")->trigger();
+    View(f)->horizontalScrollBar()->setValue(100);
+    View(f)->verticalScrollBar()->setValue(100);
+    const TBitmap32 before = f->Document().Drawing;
+    if (space) SendKey(View(f), QEvent::KeyPress, Qt::Key_Space);
     const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
-    TPointer(f->ImgViewPhotograph->viewport()).Stroke(button, {QPoint(120, 140), QPoint(100, 110)});
-    if (space) SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Space);
-    for (TImgView32* view : {f->ImgView, f->ImgViewPhotograph}) {
+    TPointer(PhotographView(f)->viewport()).Stroke(button, {QPoint(120, 140), QPoint(100, 110)});
+    if (space) SendKey(View(f), QEvent::KeyRelease, Qt::Key_Space);
+    for (TImgView32* view : {View(f), PhotographView(f)}) {
       QCOMPARE(view->horizontalScrollBar()->value(), 120);
       QCOMPARE(view->verticalScrollBar()->value(), 130);
     }
-    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
-    QVERIFY(!f->ActionUndo->isEnabled());
+    VERIFY_SAME_BITMAP(before, f->Document().Drawing);
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled());
   }
 
   void aStrokeInTheWorkPaintsAsInTheSingleView_data() {
@@ -235,38 +240,38 @@ class TestSplitView : public QObject, TWindowFixture {
     const std::initializer_list<QPoint> stroke{QPoint(200, 150), QPoint(215, 160), QPoint(230, 166),
                                                QPoint(250, 170)};
     Open();
-    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, stroke);
-    const TBitmap32 single = f->Document.Drawing;
+    Stroke(Qt::LeftButton, stroke);
+    const TBitmap32 single = f->Document().Drawing;
     cleanup();
     init();
 
     Open();
     f->SetViewMode(TMode(mode));
-    ScrollToTopLeft();  // side by side opened where the outline was
-    QCOMPARE(f->ImgView->GetBitmapRect().Left, 0);  // scrolled to the left: the same picture points
-    QCOMPARE(f->ImgView->GetBitmapRect().Top, 0);
-    if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.05);  // away from the stroke
-    TPointer(f->ImgView->viewport()).Stroke(Qt::LeftButton, stroke);
-    VERIFY_SAME_BITMAP(single, f->Document.Drawing);
-    QVERIFY(f->ActionUndo->isEnabled());
+    ScrollToTopLeft();                           // side by side opened where the outline was
+    QCOMPARE(View(f)->GetBitmapRect().Left, 0);  // scrolled to the left: the same picture points
+    QCOMPARE(View(f)->GetBitmapRect().Top, 0);
+    if (TMode(mode) == TMode::Divider) Divider(f)->SetShare(0.05);  // away from the stroke
+    Stroke(Qt::LeftButton, stroke);
+    VERIFY_SAME_BITMAP(single, f->Document().Drawing);
+    QVERIFY(Action(f, "ActionUndo")->isEnabled());
   }
 
   void theDividerShowsThePhotographLeftAndTheWorkRight() {
     Open();
     PaintWorkGreen();
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
     QCOMPARE(f->ViewMode(), TMode::Divider);
-    QVERIFY(f->MenuDividerView->isChecked());
+    QVERIFY(Action(f, "MenuDividerView")->isChecked());
     QCoreApplication::processEvents();  // the scroll bars settle
-    const int width = f->ImgView->viewport()->width(), height = f->ImgView->viewport()->height();
+    const int width = View(f)->viewport()->width(), height = View(f)->viewport()->height();
     auto check = [&](int divider, bool whole) {
-      QCOMPARE(f->ViewDivider->X(), divider);
-      f->BrushLayer->SetVisible(false);  // the outline aside
-      const TBitmap32 shown = whole ? Shown(f->ImgView) : OnScreen(f->ImgView);
+      QCOMPARE(Divider(f)->X(), divider);
+      Outline(f)->SetVisible(false);  // the outline aside
+      const TBitmap32 shown = whole ? Shown(View(f)) : OnScreen(View(f));
       for (int y = 0; y < height; y += 5)
         for (int x = 0; x < width; ++x) {
           if (x >= divider - 6 && x <= divider + 6) continue;  // the line and its grip
-          const TColor32 expected = x < divider ? Photo(f->ImgView, x, y) : TColor32(0xFF00FF00);
+          const TColor32 expected = x < divider ? Photo(View(f), x, y) : TColor32(0xFF00FF00);
           QVERIFY2(shown.Pixel(x, y) == expected,
                    qPrintable(QString("view pixel %1, %2 of %3, divider %4: %5 for %6")
                                   .arg(x)
@@ -280,30 +285,30 @@ class TestSplitView : public QObject, TWindowFixture {
     check((width + 1) / 2, true);  // half the width, rounded
 
     // A press near the line drags it; the drag paints nothing and makes no history step.
-    TPointer pointer(f->ImgView->viewport());
-    const TBitmap32 before = f->Document.Drawing;
+    TPointer pointer(View(f)->viewport());
+    const TBitmap32 before = f->Document().Drawing;
     pointer.Press(Qt::LeftButton, QPoint(width / 2 + 3, 100));
-    QVERIFY(f->ViewDivider->Dragging());
+    QVERIFY(Divider(f)->Dragging());
     pointer.Move(QPoint(width / 2 - 40, 120));
     pointer.Move(QPoint(width / 2 - 100, 130));
     pointer.Release(Qt::LeftButton, QPoint(width / 2 - 100, 130));
-    QVERIFY(!f->ViewDivider->Dragging());
-    VERIFY_SAME_BITMAP(before, f->Document.Drawing);
-    QVERIFY(!f->ActionUndo->isEnabled());
+    QVERIFY(!Divider(f)->Dragging());
+    VERIFY_SAME_BITMAP(before, f->Document().Drawing);
+    QVERIFY(!Action(f, "ActionUndo")->isEnabled());
     check(width / 2 - 100, false);  // the band it crossed, and the line's old place, painted again
     // Beyond the view's edge it stops at the edge.
     pointer.Stroke(Qt::LeftButton, {QPoint(width / 2 - 100, 100), QPoint(width + 50, 100)});
     check(width, false);
 
     // A press farther away paints as ever.
-    f->ViewDivider->SetShare(0.5);
+    Divider(f)->SetShare(0.5);
     pointer.Stroke(Qt::LeftButton, {QPoint(width / 2 + 40, 100)});
-    QVERIFY(f->ActionUndo->isEnabled());
+    QVERIFY(Action(f, "ActionUndo")->isEnabled());
 
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Y, Qt::ShiftModifier);
     QCOMPARE(f->ViewMode(), TMode::Single);
-    QVERIFY(!f->MenuDividerView->isChecked());
-    QCOMPARE(Shown(f->ImgView).Pixel(5, 5), f->Document.Drawing.Pixel(5, 5));
+    QVERIFY(!Action(f, "MenuDividerView")->isChecked());
+    QCOMPARE(Shown(View(f)).Pixel(5, 5), f->Document().Drawing.Pixel(5, 5));
   }
 
   // Held "\" shows the photograph on the work's side too; the comparison opacity blends the work
@@ -320,18 +325,18 @@ class TestSplitView : public QObject, TWindowFixture {
     PaintWorkGreen();
     const QPoint p(100, 200);  // inside the work view of either mode
     windows->FormOpacitySelect()->SetOpacity(100);
-    const TColor32 blended = Shown(f->ImgView).Pixel(p.x(), p.y());
+    const TColor32 blended = Shown(View(f)).Pixel(p.x(), p.y());
     f->SetViewMode(TMode(mode));
     ScrollToTopLeft();
-    if (TMode(mode) == TMode::Divider) f->ViewDivider->SetShare(0.1);
-    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), blended);
+    if (TMode(mode) == TMode::Divider) Divider(f)->SetShare(0.1);
+    QCOMPARE(Shown(View(f)).Pixel(p.x(), p.y()), blended);
     windows->FormOpacitySelect()->SetOpacity(255);
-    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
+    QCOMPARE(Shown(View(f)).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
 
-    SendKey(f->ImgView, QEvent::KeyPress, Qt::Key_Backslash);
-    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), Photo(f->ImgView, p.x(), p.y()));
-    SendKey(f->ImgView, QEvent::KeyRelease, Qt::Key_Backslash);
-    QCOMPARE(Shown(f->ImgView).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
+    SendKey(View(f), QEvent::KeyPress, Qt::Key_Backslash);
+    QCOMPARE(Shown(View(f)).Pixel(p.x(), p.y()), Photo(View(f), p.x(), p.y()));
+    SendKey(View(f), QEvent::KeyRelease, Qt::Key_Backslash);
+    QCOMPARE(Shown(View(f)).Pixel(p.x(), p.y()), TColor32(0xFF00FF00));
     QCOMPARE(f->ViewMode(), TMode(mode));
   }
 
@@ -351,15 +356,15 @@ class TestSplitView : public QObject, TWindowFixture {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 300; ++x) small.SetPixel(x, y, Color32(uint8_t(x), uint8_t(y), 90));
     small.SaveToFile(other);
-    QVERIFY(f->OpenImage(other));
+    QVERIFY(OpenPicture(other));
     QCOMPARE(f->ViewMode(), TMode(mode));
-    TImgView32* left = TMode(mode) == TMode::SideBySide ? f->ImgViewPhotograph : f->ImgView;
-    VERIFY_SAME_BITMAP(f->Document.Bmp32ORIG, left->Bitmap);
-    QCOMPARE(left->Scale(), f->ImgView->Scale());
+    TImgView32* left = TMode(mode) == TMode::SideBySide ? PhotographView(f) : View(f);
+    VERIFY_SAME_BITMAP(f->Document().Bmp32ORIG, left->Bitmap);
+    QCOMPARE(left->Scale(), View(f)->Scale());
     QCoreApplication::processEvents();  // the views settle
     const TRect r = left->GetBitmapRect();
-    f->BrushLayer->SetVisible(false);  // the outlines aside
-    f->PhotographOutline->SetVisible(false);
+    Outline(f)->SetVisible(false);  // the outlines aside
+    PhotographOutline(f)->SetVisible(false);
     QCOMPARE(Shown(left).Pixel(r.Left + 3, r.Top + 4), Photo(left, r.Left + 3, r.Top + 4));
   }
 };

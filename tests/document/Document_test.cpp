@@ -42,16 +42,11 @@ struct DocumentTest : testing::Test {
   TSandbox Folder;
   TSwitchableSource Source;
   TDocument Doc{Source, Folder.Path()};
-  int ProductCalls = 0;
+  THistoryRecord LipstickRecord = Product("Lipstick");
 
   DocumentTest() { Doc.Open(Folder.Write("photo.bin", "photo"), Picture()); }
   void Paint(int x, TColor32 c = kPaint) { Doc.Drawing.SetPixel(x, 1, c); }
-  std::function<THistoryRecord()> Lipstick() {
-    return [this] {
-      ++ProductCalls;
-      return Product("Lipstick");
-    };
-  }
+  const THistoryRecord* Lipstick() const { return &LipstickRecord; }
 };
 
 TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
@@ -61,10 +56,10 @@ TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
   const std::string other = Folder.Write("other.bin", "other bytes");
   Doc.Open(other, Picture(4, 3));
   EXPECT_EQ(Doc.sImageFileName, other);
-  EXPECT_EQ(Doc.iEditCount, 0);
-  EXPECT_EQ(Doc.iEditMaxCount, 0);
+  EXPECT_EQ(Doc.EditCount(), 0);
+  EXPECT_EQ(Doc.EditMaxCount(), 0);
   EXPECT_TRUE(Doc.HistoryRecord.empty());
-  EXPECT_TRUE(Doc.slTempFileList.empty());
+  EXPECT_TRUE(Doc.History().FileList().empty());
   EXPECT_TRUE(FindFiles(Folder.Path(), "KOSMtmpBMP*").empty());
   EXPECT_FALSE(Doc.isSaved || Doc.isEdited);
   for (const TBitmap32* b : {&Doc.Bmp32ORIG, &Doc.Drawing, &Doc.Bmp32WORK}) {
@@ -83,12 +78,45 @@ TEST_F(DocumentTest, OpeningResetsEverythingAndKnowsTheFile) {
   EXPECT_FALSE(ReadFileIdentity(Folder.File("missing")));
 }
 
+// A picture the user chose counts as saved until a stroke; one given otherwise does not.
+TEST_F(DocumentTest, AChosenPictureOpensSaved) {
+  Doc.Open(Folder.Write("chosen.bin", "chosen"), Picture(), TDocument::TOpened::Chosen);
+  EXPECT_TRUE(Doc.isSaved);
+  EXPECT_FALSE(Doc.HasUnsavedWork());
+  Paint(0);
+  Doc.ReleaseStroke(true, Lipstick(), false);
+  EXPECT_TRUE(Doc.HasUnsavedWork());
+  Doc.Open(Folder.Write("given.bin", "given"), Picture());
+  EXPECT_FALSE(Doc.isSaved);
+}
+
+// A spot paints into the drawing picture only and names the square it changed, clipped to the
+// picture; a spot beside the picture changes nothing.
+TEST_F(DocumentTest, ASpotPaintsTheDrawingAndNamesItsSquare) {
+  TSpotParams spot;
+  spot.Center = TPoint{1, 1};
+  spot.Radius = 2;
+  spot.Color = 0xFFFF0000u;
+  spot.SpotAlpha = 255;
+  spot.Weight = 1;
+  spot.Intensity = 1.0;
+  const TRect changed = Doc.PaintSpot(spot);
+  EXPECT_EQ(changed.Left, 0);
+  EXPECT_EQ(changed.Top, 0);
+  EXPECT_EQ(changed.Right, 3);
+  EXPECT_EQ(changed.Bottom, 3);
+  EXPECT_NE(Doc.Drawing.Pixel(1, 1), kPhoto);
+  EXPECT_EQ(Doc.Bmp32ORIG.Pixel(1, 1), kPhoto);
+  EXPECT_TRUE(Doc.HasUnrecordedPaint());
+  spot.Center = TPoint{40, 40};
+  EXPECT_TRUE(Doc.PaintSpot(spot).IsEmpty());
+}
+
 TEST_F(DocumentTest, StrokeEndsRecordTheProductOfTheLeftButtonOnly) {
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded)
       << "a release always makes a step, painted or not";
   Paint(0);
   EXPECT_EQ(Doc.ReleaseStroke(false, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
-  EXPECT_EQ(ProductCalls, 1);
   ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
   EXPECT_EQ(Doc.HistoryRecord[0].Name, "Lipstick");
   EXPECT_EQ(Doc.HistoryRecord[1].Name, "");  // the right button restores the photograph
@@ -105,13 +133,13 @@ TEST_F(DocumentTest, AStrokeEndedWhileHeldMakesNoSecondStepAtItsRelease) {
   EXPECT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
   EXPECT_FALSE(Doc.HasUnrecordedPaint());
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::None);
-  EXPECT_EQ(Doc.iEditCount, 1);
+  EXPECT_EQ(Doc.EditCount(), 1);
   // Paint after the early end still becomes a step at the release.
   Paint(1);
   ASSERT_EQ(Doc.EndHeldStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
   Paint(2);
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);
-  EXPECT_EQ(Doc.iEditCount, 3);
+  EXPECT_EQ(Doc.EditCount(), 3);
 }
 
 TEST_F(DocumentTest, GlossMarksAreClearedAtTheEndOfAGlossStroke) {
@@ -146,7 +174,7 @@ TEST_F(DocumentTest, UndoAndRedoWalkTheStatesAndCutTheRecordAtANewStroke) {
   // A new stroke gives up the redo branch and its product.
   Paint(5, 0xFF00FF00u);
   Doc.ReleaseStroke(false, Lipstick(), false);
-  EXPECT_EQ(Doc.iEditMaxCount, 2);
+  EXPECT_EQ(Doc.EditMaxCount(), 2);
   EXPECT_FALSE(Doc.Redo());
   ASSERT_EQ(Doc.HistoryRecord.size(), 2u);
   EXPECT_EQ(Doc.HistoryRecord[1].Name, "");
@@ -162,7 +190,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   EXPECT_TRUE(Doc.HasUnsavedWork());
   for (const bool saved : {false, false, true}) {
     ASSERT_TRUE(Doc.Undo());
-    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount;
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.EditCount();
   }
   EXPECT_FALSE(Doc.HasUnsavedWork()) << "back at the picture as opened";
   ASSERT_TRUE(Doc.Redo());
@@ -172,7 +200,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   EXPECT_TRUE(Doc.HasUnsavedWork());
   for (const bool saved : {true, false, false}) {
     ASSERT_TRUE(Doc.Undo());
-    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.iEditCount << " after the save of state 2";
+    EXPECT_EQ(Doc.isSaved, saved) << "state " << Doc.EditCount() << " after the save of state 2";
   }
   // A stroke at state 1 gives up the saved state 2.
   ASSERT_TRUE(Doc.Redo());
@@ -180,7 +208,7 @@ TEST_F(DocumentTest, UndoAndRedoKnowTheSavedState) {
   Doc.ReleaseStroke(true, Lipstick(), false);
   ASSERT_TRUE(Doc.Undo());
   ASSERT_TRUE(Doc.Redo());
-  EXPECT_EQ(Doc.iEditCount, 2);
+  EXPECT_EQ(Doc.EditCount(), 2);
   EXPECT_FALSE(Doc.isSaved);
   // Paint that no step holds yet is saved with the picture but lies in no state.
   Paint(7);
@@ -196,7 +224,7 @@ TEST_F(DocumentTest, AHistoryFileThatCannotBeWrittenKeepsThePaintForTheNextStep)
   EXPECT_THROW(Doc.ReleaseStroke(true, Lipstick(), false), std::runtime_error);
   EXPECT_TRUE(Doc.isEdited);
   EXPECT_FALSE(Doc.isSaved);
-  EXPECT_EQ(Doc.iEditCount, 0);
+  EXPECT_EQ(Doc.EditCount(), 0);
   EXPECT_TRUE(Doc.HasUnrecordedPaint());
   Doc.SetHistoryFolder(Folder.Path());
   EXPECT_EQ(Doc.ReleaseStroke(true, Lipstick(), false), TDocument::TStrokeEnd::Recorded);

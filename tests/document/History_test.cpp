@@ -32,12 +32,9 @@ TBitmap32 State(int k, int w = 4, int h = 3) {
 
 int StateOf(const TBitmap32& b) { return BlueComponent(b.Pixel(0, 0)); }
 
-// The window's edit state as the history sees it, after opening the picture State(0).
+// The two pictures a history step changes, after opening the picture State(0).
 struct TEdit {
-  uint16_t Count = 0, MaxCount = 0;
-  std::vector<std::string> Files;
   TBitmap32 Work = ::State(0), Layer = ::State(0);
-  THistoryState State() { return THistoryState{Count, MaxCount, Files, Work, Layer}; }
 };
 
 // A picture opened in a fresh history folder, and strokes that paint the next state.
@@ -49,7 +46,7 @@ struct TEditSession {
 
   void Stroke() {
     Edit.Layer.Clear(Color32(0, 0, uint8_t(++Painted), 200));
-    EXPECT_EQ(THistory::TStrokeEnd::Recorded, History.EndStroke(Edit.State()));
+    EXPECT_EQ(THistory::TStrokeEnd::Recorded, History.EndStroke(Edit.Work, Edit.Layer));
   }
   int FileState(int n) const {
     TBitmap32 b;
@@ -209,54 +206,54 @@ TEST(HistoryClear, DeletesEveryKosmFileAndKeepsFolders) {
 
 TEST_F(HistoryTest, ThreeStrokesThreeUndosThreeRedos) {
   for (int i = 0; i < 3; ++i) Stroke();
-  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2)}), Edit.Files);
-  EXPECT_EQ(3, Edit.Count);
-  EXPECT_EQ(3, Edit.MaxCount);
+  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2)}), History.FileList());
+  EXPECT_EQ(3, History.EditCount());
+  EXPECT_EQ(3, History.EditMaxCount());
   EXPECT_FALSE(FileExists(Name(3)));
   for (int k : {0, 1, 2}) EXPECT_EQ(k, FileState(k)) << "file " << k;
 
   for (int expected : {2, 1, 0}) {
-    ASSERT_TRUE(History.Undo(Edit.State()));
-    EXPECT_EQ(expected, Edit.Count);
+    ASSERT_TRUE(History.Undo(Edit.Work, Edit.Layer));
+    EXPECT_EQ(expected, History.EditCount());
     EXPECT_EQ(expected, StateOf(Edit.Layer));
     EXPECT_EQ(expected, StateOf(Edit.Work));
   }
   EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2), Name(3)}),
-            Edit.Files);  // 3 at the first undo
+            History.FileList());  // 3 at the first undo
   EXPECT_EQ(3, FileState(3));
-  EXPECT_FALSE(History.Undo(Edit.State()));
+  EXPECT_FALSE(History.Undo(Edit.Work, Edit.Layer));
 
   for (int expected : {1, 2, 3}) {
-    ASSERT_TRUE(History.Redo(Edit.State()));
-    EXPECT_EQ(expected, Edit.Count);
+    ASSERT_TRUE(History.Redo(Edit.Work, Edit.Layer));
+    EXPECT_EQ(expected, History.EditCount());
     EXPECT_EQ(expected, StateOf(Edit.Layer));
     EXPECT_EQ(expected, StateOf(Edit.Work));
   }
-  EXPECT_EQ(3, Edit.MaxCount);
-  EXPECT_FALSE(History.Redo(Edit.State()));
-  EXPECT_EQ(4u, Edit.Files.size());  // redo reads only
+  EXPECT_EQ(3, History.EditMaxCount());
+  EXPECT_FALSE(History.Redo(Edit.Work, Edit.Layer));
+  EXPECT_EQ(4u, History.FileList().size());  // redo reads only
 }
 
 TEST_F(HistoryTest, StrokeAfterUndosGivesUpTheRedoBranch) {
   for (int i = 0; i < 3; ++i) Stroke();
-  History.Undo(Edit.State());
-  History.Undo(Edit.State());
-  ASSERT_EQ(1, Edit.Count);
+  History.Undo(Edit.Work, Edit.Layer);
+  History.Undo(Edit.Work, Edit.Layer);
+  ASSERT_EQ(1, History.EditCount());
   Stroke();
-  EXPECT_EQ(2, Edit.Count);
-  EXPECT_EQ(2, Edit.MaxCount);
+  EXPECT_EQ(2, History.EditCount());
+  EXPECT_EQ(2, History.EditMaxCount());
   EXPECT_EQ(1, FileState(1));  // rewritten with state 1
-  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2), Name(3), Name(1)}), Edit.Files);
-  EXPECT_FALSE(History.Redo(Edit.State()));
-  ASSERT_TRUE(History.Undo(Edit.State()));
+  EXPECT_EQ((std::vector<std::string>{Name(0), Name(1), Name(2), Name(3), Name(1)}), History.FileList());
+  EXPECT_FALSE(History.Redo(Edit.Work, Edit.Layer));
+  ASSERT_TRUE(History.Undo(Edit.Work, Edit.Layer));
   EXPECT_EQ(1, StateOf(Edit.Layer));
 }
 
 TEST_F(HistoryTest, UndoAfterOneStrokeShowsThePictureAsLoaded) {
   Stroke();
-  ASSERT_TRUE(History.Undo(Edit.State()));
-  EXPECT_EQ(0, Edit.Count);
-  EXPECT_EQ(1, Edit.MaxCount);
+  ASSERT_TRUE(History.Undo(Edit.Work, Edit.Layer));
+  EXPECT_EQ(0, History.EditCount());
+  EXPECT_EQ(1, History.EditMaxCount());
   EXPECT_EQ(0, StateOf(Edit.Layer));
 }
 
@@ -267,20 +264,20 @@ TEST_F(HistoryTest, BlendSettings) {
   EXPECT_EQ(90, Edit.Work.MasterAlpha);  // the working copy is a copy of the layer
   EXPECT_EQ(TDrawMode::dmBlend, Edit.Work.DrawMode);
   Edit.Layer.MasterAlpha = 255;  // the slider moved since
-  History.Undo(Edit.State());
+  History.Undo(Edit.Work, Edit.Layer);
   EXPECT_EQ(255, Edit.Layer.MasterAlpha);  // the layer keeps what the slider says
-  History.Redo(Edit.State());
+  History.Redo(Edit.Work, Edit.Layer);
   EXPECT_EQ(255, Edit.Layer.MasterAlpha);
 }
 
 TEST_F(HistoryTest, FullHistoryJoinsTheNewestStep) {
-  Edit.Count = Edit.MaxCount = THistory::kMaxSteps;
+  History.Start(THistory::kMaxSteps, THistory::kMaxSteps);
   Edit.Layer.Clear(Color32(0, 0, 42, 200));
-  EXPECT_EQ(THistory::TStrokeEnd::JoinedNewest, History.EndStroke(Edit.State()));
-  EXPECT_EQ(THistory::kMaxSteps, Edit.Count);
-  EXPECT_EQ(THistory::kMaxSteps, Edit.MaxCount);
+  EXPECT_EQ(THistory::TStrokeEnd::JoinedNewest, History.EndStroke(Edit.Work, Edit.Layer));
+  EXPECT_EQ(THistory::kMaxSteps, History.EditCount());
+  EXPECT_EQ(THistory::kMaxSteps, History.EditMaxCount());
   EXPECT_EQ(42, StateOf(Edit.Work));
-  EXPECT_TRUE(Edit.Files.empty());
+  EXPECT_TRUE(History.FileList().empty());
   EXPECT_TRUE(FindFiles(Box.Path(), "*").empty());
 }
 
@@ -323,33 +320,34 @@ TEST(HistoryFaults, LeaveCountersAndPicturesAsTheyWere) {
     SCOPED_TRACE(c.Name);
     TEditSession t;
     for (int i = 0; i < c.Strokes; ++i) t.Stroke();
-    for (int i = 0; i < c.Undos; ++i) t.History.Undo(t.Edit.State());
+    for (int i = 0; i < c.Undos; ++i) t.History.Undo(t.Edit.Work, t.Edit.Layer);
     c.Fault(t);
     if (c.Undos < 0) t.Edit.Layer.Clear(Color32(0, 0, 99, 200));  // painted, then released
-    const uint16_t count = t.Edit.Count, maxCount = t.Edit.MaxCount;
+    const uint16_t count = t.History.EditCount(), maxCount = t.History.EditMaxCount();
     const int layer = StateOf(t.Edit.Layer), work = StateOf(t.Edit.Work);
-    const size_t files = t.Edit.Files.size();
+    const size_t files = t.History.FileList().size();
     try {
       if (c.Undos < 0)
-        t.History.EndStroke(t.Edit.State());
+        t.History.EndStroke(t.Edit.Work, t.Edit.Layer);
       else if (c.Redo)
-        t.History.Redo(t.Edit.State());
+        t.History.Redo(t.Edit.Work, t.Edit.Layer);
       else
-        t.History.Undo(t.Edit.State());
+        t.History.Undo(t.Edit.Work, t.Edit.Layer);
       ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("KOSMtmpBMP"), std::string::npos) << e.what();
     }
     SetWriteFault({});
-    EXPECT_EQ(count, t.Edit.Count);
-    EXPECT_EQ(maxCount, t.Edit.MaxCount);
+    EXPECT_EQ(count, t.History.EditCount());
+    EXPECT_EQ(maxCount, t.History.EditMaxCount());
     EXPECT_EQ(layer, StateOf(t.Edit.Layer));
     EXPECT_EQ(work, StateOf(t.Edit.Work));
     if (c.Undos < 0) {
-      EXPECT_EQ(files, t.Edit.Files.size());
+      EXPECT_EQ(files, t.History.FileList().size());
     }
     if (c.WriteFails) {
-      for (int k = 0; k < t.Edit.Count; ++k) EXPECT_EQ(k, t.FileState(k)) << "a written step was lost: " << k;
+      for (int k = 0; k < t.History.EditCount(); ++k)
+        EXPECT_EQ(k, t.FileState(k)) << "a written step was lost: " << k;
     }
   }
 }
@@ -388,28 +386,28 @@ std::string StrokesUntilTheFileSystemIsFull(const std::string& folder) {
   edit.Layer = State(0, 32, 32);
   int failures = 0;
   for (int k = 1; k <= 40 && failures == 0; ++k) {
-    const uint16_t count = edit.Count;
-    const size_t files = edit.Files.size();
+    const uint16_t count = history.EditCount();
+    const size_t files = history.FileList().size();
     edit.Layer.Clear(Color32(0, 0, uint8_t(k), 200));
     try {
-      history.EndStroke(edit.State());
+      history.EndStroke(edit.Work, edit.Layer);
     } catch (const std::runtime_error& e) {
       ++failures;
       if (std::string(e.what()).find(std::strerror(ENOSPC)) == std::string::npos)
         return std::string("not the full disk: ") + e.what();
-      if (edit.Count != count || edit.MaxCount != count || edit.Files.size() != files ||
-          StateOf(edit.Work) != count || StateOf(edit.Layer) != k)
+      if (history.EditCount() != count || history.EditMaxCount() != count ||
+          history.FileList().size() != files || StateOf(edit.Work) != count || StateOf(edit.Layer) != k)
         return "a failed stroke moved the edit state";
     }
   }
   if (failures == 0) return "the file system never filled up";
-  const uint16_t count = edit.Count;
+  const uint16_t count = history.EditCount();
   try {
-    history.Undo(edit.State());  // the newest state needs room too
+    history.Undo(edit.Work, edit.Layer);  // the newest state needs room too
     return "undo from the newest state wrote a file on a full file system";
   } catch (const std::runtime_error&) {
   }
-  if (edit.Count != count || edit.MaxCount != count || StateOf(edit.Work) != count)
+  if (history.EditCount() != count || history.EditMaxCount() != count || StateOf(edit.Work) != count)
     return "a failed undo moved the edit state";
   if (!FindFiles(folder, ".*").empty()) return "a failed write left a file behind";
   for (int k = 0; k < count; ++k) {

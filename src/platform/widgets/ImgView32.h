@@ -100,6 +100,13 @@ class TImgView32 : public QAbstractScrollArea {
     Changed();
     return result;
   }
+  // The n-th layer of kind T from the bottom (0: the lowest such layer); null when there is none.
+  template <class T>
+  T* Layer(int n = 0) const {
+    for (const std::unique_ptr<TCustomLayer>& layer : FLayers)
+      if (T* found = dynamic_cast<T*>(layer.get()); found && n-- == 0) return found;
+    return nullptr;
+  }
 
   // View point to bitmap point: trunc((p - o) * (1 / Scale)) per axis, o = the picture's top-left
   // corner in the view, 1 / Scale held as a float, truncated toward zero (so -0.5 gives 0).
