@@ -246,9 +246,5 @@ int main(int argc, char** argv) {
         photo ? "91.6 MB of full-size pixels plus the working ones" : "the working pixels", plain / 1024.0);
     return 0;
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

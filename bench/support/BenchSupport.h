@@ -30,3 +30,7 @@ long StatusKB(const char* field);
 
 // Resets the process's peak resident memory to its current resident memory (clear_refs 5).
 void ResetPeakMemory();
+
+// Google Benchmark's own main: runs the benchmarks the arguments select; 1 for an argument it does
+// not know.
+int RunBenchmarks(int argc, char** argv);
