@@ -14,6 +14,7 @@
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "app/NavigationRules.h"
+#include "app/SaveWait.h"
 #include "decoder/DecoderFailure.h"
 #include "document/ui/FormOpacitySelect.h"
 #include "image/ImageLoader.h"
@@ -159,8 +160,19 @@ bool TFormMain::SaveImage(TSaveOccasion occasion) {
 
 bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion) {
   const uint8_t opacity = SavedLayerOpacity(occasion, FDocument.Drawing.MasterAlpha);
+  // On a thread of its own, with progress and Cancel once it takes long; the dialog keeps every
+  // window from the document meanwhile.
+  const auto save = [&](TDocument::TSaveDetail detail) {
+    TDocument::TSaveOutcome outcome = TDocument::TSaveOutcome::NothingToSave;
+    TSaveWait wait(this, QString::fromStdString(MessageText("SaveProgress", "Saving the picture...")),
+                   QString::fromStdString(MessageText("DecodeCancel", "Cancel")));
+    wait.Run([&](const TSaveProgress& progress) {
+      outcome = FDocument.Save(FileName, opacity, detail, progress);
+    });
+    return outcome;
+  };
   try {
-    TDocument::TSaveOutcome outcome = FDocument.Save(FileName, opacity);
+    TDocument::TSaveOutcome outcome = save(TDocument::TSaveDetail::Full);
     if (outcome == TDocument::TSaveOutcome::PhotographChanged ||
         outcome == TDocument::TSaveOutcome::PhotographUnreadable) {
       // The work is never lost for it: the working picture can still be saved.
@@ -176,9 +188,11 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
       if (Services().MessageDlg(text, TMsgDlgType::mtWarning, mbYes | mbNo | DefaultButton(mbNo)) !=
           TModalResult::mrYes)
         return false;
-      outcome = FDocument.Save(FileName, opacity, TDocument::TSaveDetail::WorkingSize);
+      outcome = save(TDocument::TSaveDetail::WorkingSize);
     }
     if (outcome != TDocument::TSaveOutcome::Saved) return false;
+  } catch (const ESaveCancelled&) {
+    return false;  // the artist's own choice: nothing written, nothing to say
   } catch (const EFileError& e) {
     Services().MessageDlg(MessageFor(e, TErrorTask::SavePicture), TMsgDlgType::mtError, mbOK);
     return false;

@@ -29,7 +29,7 @@
 
 TFormMain::TFormMain(TPictureSource& source, const std::string& programFolder,
                      std::vector<std::string> parameters)
-    : slParameters(std::move(parameters)), sProgramFolder(programFolder), FDocument(source) {
+    : FDocument(source), slParameters(std::move(parameters)), sProgramFolder(programFolder) {
   setObjectName("FormMain");
   setWindowTitle("Kosmara");
   QFont face = font();

@@ -126,7 +126,8 @@ bool TDocument::Redo() {
   return true;
 }
 
-TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail) {
+TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail,
+                                        TSaveProgress progress) {
   FPhotographFailure = nullptr;
   FMetadataLeftOut = {};
   if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
@@ -140,6 +141,7 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
     layer = &otherOpacity;
   }
   TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata};
+  request.Progress = std::move(progress);
   std::unique_ptr<TPictureRows> readAgain;
   std::optional<TBitmapRows> kept;
   TPictureRows* photo = nullptr;

@@ -150,8 +150,11 @@ class TDocument {
   // puts a new file in its place, costs no detail of the next save, nor does the file's removal;
   // only a change written into the opened file itself is PhotographChanged. A picture that was not
   // reduced saves the same way with either detail. isSaved becomes true when it was written.
-  // Throws EFileError when the file cannot be written.
-  TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full);
+  // Throws EFileError when the file cannot be written. progress hears how far the save is and may
+  // stop it: ESaveCancelled, nothing written and nothing changed. A save may run on a thread of
+  // its own while nothing else touches the document.
+  TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full,
+                    TSaveProgress progress = {});
   // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
   // photograph's reading; null after any other outcome.
   std::exception_ptr PhotographFailure() const { return FPhotographFailure; }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -185,6 +186,29 @@ TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer) {
   return picture;
 }
 
+namespace {
+
+// rows handed on as they are, telling progress of them about every hundredth of the picture
+// (the rows are most of a save's work); stops the save when it says so.
+class TProgressRows : public TPictureRows {
+ public:
+  TProgressRows(TPictureRows& rows, const TSaveProgress& progress)
+      : FRows(rows), FProgress(progress), FStep(std::max<uint32_t>(1, rows.Height() / 100)) {}
+  uint32_t Width() const override { return FRows.Width(); }
+  uint32_t Height() const override { return FRows.Height(); }
+  const TColor32* Row(uint32_t y) override {
+    if (y % FStep == 0 && !FProgress(0.9 * y / Height())) throw ESaveCancelled();
+    return FRows.Row(y);
+  }
+
+ private:
+  TPictureRows& FRows;
+  const TSaveProgress& FProgress;
+  uint32_t FStep;
+};
+
+}  // namespace
+
 TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& request,
                           TMetadataLeftOut* leftOut) {
   TMetadataLeftOut left;
@@ -196,12 +220,18 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
                       reason.empty() ? WithFreeImageMessage(text) : text + ": " + reason + ".");
   };
   if (request.Layer.Empty()) return TSaveResult::NothingToSave;
+  const auto goOn = [&](double done) {
+    if (request.Progress && !request.Progress(done)) throw ESaveCancelled();
+  };
+  goOn(0);
   const bool jpeg = format.Format == FIF_JPEG;
   std::string bytes, reason;
   TFreeImageBitmap picture;
+  std::optional<TProgressRows> counted;
   if (TPictureRows* full = request.FullSize) {
     if (full->Width() != request.WidthOrig || full->Height() != request.HeightOrig)
       throw std::invalid_argument("the full-size picture is not of the opened size");
+    if (request.Progress) full = &counted.emplace(*full, request.Progress);
     if (jpeg)
       bytes = EncodeJpegRows(*full, request.Metadata, reason, &left);
     else
@@ -213,6 +243,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
       picture.reset(FreeImage_ConvertTo24Bits(dib32.get()));
     }
     if (!picture) throw refused();
+    goOn(0.3);
     if (jpeg) {
       bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason,
                                &left);
@@ -223,6 +254,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   }
   if (jpeg && bytes.empty()) throw refused(reason);
   if (!jpeg) {
+    goOn(0.9);
     if (picture) picture = InPortableKind(std::move(picture), format.Format);
     if (!picture) throw refused();
     AttachImageMetadata(request.Metadata, picture.get(), format.Format);
@@ -237,6 +269,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     }
     if (bytes.empty()) throw refused();
   }
+  goOn(1);
   try {
     WriteFileAtomically(fileName, {bytes});
   } catch (const EFileError& e) {

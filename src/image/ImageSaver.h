@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "image/ImageMetadata.h"
@@ -27,6 +29,16 @@ TSaveFormat SaveFormatFor(const std::string& fileName);
 // that the colours stored under transparency are kept rather than turned black.
 TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
 
+// What a long save reports and how it is stopped: called on the saving thread with the share of
+// the work done (0 to 1, never falling); returning false stops the save (ESaveCancelled).
+using TSaveProgress = std::function<bool(double done)>;
+
+// A save stopped through its TSaveProgress; nothing was written.
+class ESaveCancelled : public std::runtime_error {
+ public:
+  ESaveCancelled() : std::runtime_error("The save was cancelled.") {}
+};
+
 struct TSaveRequest {
   const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
@@ -39,6 +51,9 @@ struct TSaveRequest {
   // exception and writes nothing.
   // Base and Layer then only tell whether there is anything to save.
   TPictureRows* FullSize = nullptr;
+  // Told of the progress as the picture's rows are made, and asked once more before the file is
+  // written; none: the save runs to its end.
+  TSaveProgress Progress = nullptr;
 };
 
 enum class TSaveResult : int { Saved, NothingToSave };
@@ -55,7 +70,8 @@ enum class TSaveResult : int { Saved, NothingToSave };
 // layer (nothing is written). Throws EFileError (action "save", the file; Error() the system's
 // errno when the file could not be written, 0 when the picture could not be encoded; what() names
 // the file in quotation marks and the reason) when FreeImage refuses the picture or the file
-// cannot be written, EImageLoad when FullSize's rows fail (nothing is written). A JPEG takes
+// cannot be written, EImageLoad when FullSize's rows fail, ESaveCancelled when Progress says
+// stop (nothing is written in either case). A JPEG takes
 // the chroma sampling of the metadata, and what it can hold of the EXIF block and colour profile
 // (see EncodeJpeg). *leftOut, when given, tells what the written file could not carry of the
 // metadata: for a JPEG what did not fit, for PNG and TIFF a colour profile their encoder refused.

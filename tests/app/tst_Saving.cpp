@@ -11,17 +11,22 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "image/InProcessSource.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/MessageTexts.h"
@@ -34,6 +39,35 @@
 #include "support/ui/WindowFixture.h"
 
 const QString kSaveDialog = "SavePictureDialog", kOpenDialog = "OpenPictureDialog";
+
+// Pictures decoded in this process, the photograph read again for saving a row every
+// millisecond: a save that takes long.
+class TSlowRowsSource : public TPictureSource {
+ public:
+  TLoadedImage Working(const std::string& path) override { return FInProcess.Working(path); }
+  TLoadedImage AsStored(const std::string& path, uint32_t maxSide) override {
+    return FInProcess.AsStored(path, maxSide);
+  }
+  std::unique_ptr<TPictureRows> FullSizeRows(const std::string& path, int fd) override {
+    return std::make_unique<TSlowRows>(FInProcess.FullSizeRows(path, fd));
+  }
+
+ private:
+  class TSlowRows : public TPictureRows {
+   public:
+    explicit TSlowRows(std::unique_ptr<TPictureRows> rows) : FRows(std::move(rows)) {}
+    uint32_t Width() const override { return FRows->Width(); }
+    uint32_t Height() const override { return FRows->Height(); }
+    const TColor32* Row(uint32_t y) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return FRows->Row(y);
+    }
+
+   private:
+    std::unique_ptr<TPictureRows> FRows;
+  };
+  TInProcessSource FInProcess;
+};
 
 class TestSaving : public QObject, TWindowFixture {
   Q_OBJECT
@@ -169,6 +203,36 @@ class TestSaving : public QObject, TWindowFixture {
     f = Start();
     QCOMPARE(Answering({look}, openCommand), QStringList{kOpenDialog});
     QCOMPARE(folders, (QStringList{folderOf(folder->File("x")), folderOf(elsewhere), folderOf(elsewhere)}));
+  }
+
+  // A long save shows its progress in a dialog while the window goes on; Cancel leaves no file
+  // and the work unsaved, without a message. Not cancelled, the same save writes the file.
+  void longSaveShowsProgressAndCancelWritesNothing() {
+    TSlowRowsSource slow;
+    source.Use(&slow);
+    QVERIFY(OpenPicture(Picture("large.bmp", 2000, 1500)));  // reduced: saved from its rows
+    Stroke();
+    const std::string target = folder->File("retouched.png");
+    for (const bool cancel : {true, false}) {
+      int shown = 0, lastValue = 0;
+      QTimer watch;
+      watch.setInterval(20);
+      connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        ++shown;
+        lastValue = dialog->value();
+        if (cancel && lastValue > 0) dialog->findChild<QPushButton*>()->click();  // as the artist does
+      });
+      watch.start();
+      QCOMPARE(f->SaveImageAs(target), !cancel);
+      QVERIFY(shown > 0);  // the window's events went on under the save
+      QVERIFY(lastValue > 0);
+      QCOMPARE(FileExists(target), !cancel);
+      QCOMPARE(f->Document().HasUnsavedWork(), cancel);
+      QVERIFY(services->Messages.empty());
+    }
+    source.Use(nullptr);
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {

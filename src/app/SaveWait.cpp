@@ -1,0 +1,69 @@
+#include "app/SaveWait.h"
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QTimer>
+#include <exception>
+#include <memory>
+#include <thread>
+
+TSaveWait::TSaveWait(QWidget* parent, QString caption, QString cancelText)
+    : FParent(parent), FCaption(std::move(caption)), FCancelText(std::move(cancelText)) {}
+
+TSaveWait::~TSaveWait() = default;
+
+void TSaveWait::Run(const std::function<void(const TSaveProgress&)>& work) {
+  QEventLoop loop;
+  FLoop = &loop;
+  std::atomic<int> permille{0};
+  std::atomic<bool> done{false};
+  std::exception_ptr failure;
+  const TSaveProgress progress = [&](double share) {
+    permille = int(std::clamp(share, 0.0, 1.0) * 1000);
+    return !FCancelled.load();
+  };
+  std::thread worker([&] {
+    try {
+      work(progress);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+
+  std::unique_ptr<QProgressDialog> dialog;
+  QTimer tell;
+  connect(&tell, &QTimer::timeout, &loop, [&] {
+    if (dialog) dialog->setValue(permille);
+  });
+  tell.start(50);
+  QTimer show;
+  show.setSingleShot(true);
+  show.setTimerType(Qt::PreciseTimer);
+  connect(&show, &QTimer::timeout, &loop, [&] {
+    dialog = std::make_unique<QProgressDialog>(FCaption, FCancelText, 0, 1000, FParent);
+    auto* label = new QLabel(FCaption);  // the language file's text, as it stands
+    label->setTextFormat(Qt::PlainText);
+    dialog->setLabel(label);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setValue(permille);
+    connect(dialog.get(), &QProgressDialog::canceled, &loop, [this] { Cancel(); });
+    dialog->show();
+    FDialog = dialog.get();
+    loop.quit();  // on with user input, which the modal dialog now keeps from the windows
+  });
+  show.start(kDialogDelayMs);
+
+  while (!done) loop.exec(FDialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+  worker.join();
+  FDialog = nullptr;
+  FLoop = nullptr;
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TSaveWait::Cancel() { FCancelled = true; }
