@@ -3,7 +3,7 @@
 # named as arguments (tools/test-checked.sh adds its compiler). Idempotent.
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libfreeimage-dev libchm-dev libseccomp-dev libgtest-dev libgmock-dev fp-utils
-  libjpeg-dev libheif-dev libde265-dev libwebp-dev nettle-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool openbox
+  libjpeg-dev zlib1g-dev libheif-dev libde265-dev libwebp-dev nettle-dev libbenchmark-dev clang-format fonts-dejavu-core xvfb xauth xdotool openbox
   appstream desktop-file-utils dpkg-dev python3-debian qt6-translations-l10n "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -229,8 +229,8 @@ class TFormMain : public QMainWindow {
   QMenu* MenuLanguage = nullptr;
   // Each command is one action, in its menu, on the tool bar and on the window alike.
   QAction *ActionOpenImage, *ActionSaveImage, *ActionUndo, *ActionRedo, *ActionQuit, *ActionLoadPalette,
-      *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionHelp, *ActionContextHelp, *ActionShowUsedProducts,
-      *MenuAbout;
+      *ActionShowFormOpacitySelect, *ActionSaveSpot, *ActionSaveOptions, *ActionHelp, *ActionContextHelp,
+      *ActionShowUsedProducts, *MenuAbout;
   // Named parts without texts of their own: the action list, the tool-bar and menu image lists
   // (the images come with the actions); ApplicationEvents1 below takes the application's events.
   QObject *ActionList1, *ImageList1, *ImageList2;
@@ -412,6 +412,8 @@ class TFormMain : public QMainWindow {
   // alone while no picture is open. Run whenever the document's state may have changed.
   void UpdateWindowTitle();
   void ActionSaveSpotExecute();
+  // Extras > Save options: the JPEG quality and colour sampling, kept in Kosmara.ini.
+  void ActionSaveOptionsExecute();
 
   // ---- Decoding ----
   // The message for a decoding that failed outside this process, or nothing (cancelled).

@@ -14,6 +14,8 @@
 #include "app/FormMain.h"
 #include "app/MainWindowRules.h"
 #include "app/NavigationRules.h"
+#include "app/SaveOptions.h"
+#include "app/SaveOptionsDialog.h"
 #include "app/SaveWait.h"
 #include "decoder/DecoderFailure.h"
 #include "document/ui/FormOpacitySelect.h"
@@ -144,6 +146,16 @@ void TFormMain::SetDrawLayerOpacity(uint8_t opacity) {
 
 void TFormMain::ActionSaveImageExecute() { SaveImage(); }
 
+void TFormMain::ActionSaveOptionsExecute() {
+  TSaveOptionsDialog dialog(this, ReadJpegSaveOptions(sIniFileName));
+  if (dialog.exec() != QDialog::Accepted) return;
+  try {
+    WriteJpegSaveOptions(sIniFileName, dialog.Options());
+  } catch (const EFileError& e) {
+    Services().MessageDlg(MessageFor(e, TErrorTask::WriteSettings), TMsgDlgType::mtError, mbOK);
+  }
+}
+
 bool TFormMain::SaveImage(TSaveOccasion occasion) {
   EndStroke();
   SavePictureDialog->selectNameFilter(SavePictureDialog->nameFilters().value(2));  // "JPG-Graphics (*.jpg)"
@@ -166,8 +178,9 @@ bool TFormMain::SaveImageAs(const std::string& FileName, TSaveOccasion occasion)
     TDocument::TSaveOutcome outcome = TDocument::TSaveOutcome::NothingToSave;
     TSaveWait wait(this, QString::fromStdString(MessageText("SaveProgress", "Saving the picture...")),
                    QString::fromStdString(MessageText("DecodeCancel", "Cancel")));
+    const TJpegSaveOptions jpeg = ReadJpegSaveOptions(sIniFileName);
     wait.Run([&](const TSaveProgress& progress) {
-      outcome = FDocument.Save(FileName, opacity, detail, progress);
+      outcome = FDocument.Save(FileName, opacity, detail, progress, jpeg);
     });
     return outcome;
   };

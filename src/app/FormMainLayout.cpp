@@ -127,6 +127,7 @@ void TFormMain::CreateActions() {
   ActionShowFormOpacitySelect = MakeAction(this, "ActionShowFormOpacitySelect", "ActionShowFormOpacity", 1080,
                                            TActionIcon::ComparisonWindow);
   ActionSaveSpot = MakeAction(this, "ActionSaveSpot", "ActionSaveSpot", 1090, TActionIcon::SaveSpot);
+  ActionSaveOptions = MakeAction(this, "ActionSaveOptions", "ActionSaveOptions", 1010);
   ActionHelp =
       MakeAction(this, "ActionHelp", "ActionHelp", 1100, TActionIcon::Help, {QKeySequence(Qt::Key_F1)});
   ActionContextHelp =
@@ -148,6 +149,7 @@ void TFormMain::CreateActions() {
   connect(ActionUndo, &QAction::triggered, this, [this] { ActionUndoExecute(); });
   connect(ActionRedo, &QAction::triggered, this, [this] { ActionRedoExecute(); });
   connect(ActionSaveSpot, &QAction::triggered, this, [this] { ActionSaveSpotExecute(); });
+  connect(ActionSaveOptions, &QAction::triggered, this, [this] { ActionSaveOptionsExecute(); });
   connect(ActionQuit, &QAction::triggered, this, [this] { ActionQuitExecute(); });
   connect(ActionLoadPalette, &QAction::triggered, this, [this] { ActionLoadPaletteExecute(); });
   connect(ActionShowUsedProducts, &QAction::triggered, this, [this] { ActionShowUsedProductsExecute(); });
@@ -177,6 +179,7 @@ void TFormMain::CreateMenus() {
   ools1 = addMenu("ools1", "Extras");
   ools1->addAction(ActionShowFormOpacitySelect);
   ools1->addAction(ActionSaveSpot);
+  ools1->addAction(ActionSaveOptions);
   ools1->addAction(ActionShowUsedProducts);
   MenuHelp = addMenu("MenuHelp", "Help");
   MenuHelp->addAction(ActionHelp);

@@ -127,7 +127,7 @@ bool TDocument::Redo() {
 }
 
 TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail,
-                                        TSaveProgress progress) {
+                                        TSaveProgress progress, const TJpegSaveOptions& jpeg) {
   FPhotographFailure = nullptr;
   FMetadataLeftOut = {};
   if (Drawing.Empty()) return TSaveOutcome::NothingToSave;
@@ -142,6 +142,7 @@ TDocument::TSaveOutcome TDocument::Save(const std::string& fileName, uint8_t opa
   }
   TSaveRequest request{Bmp32ORIG, *layer, iWidthOrig, iHeightOrig, Metadata};
   request.Progress = std::move(progress);
+  request.Jpeg = jpeg;
   std::unique_ptr<TPictureRows> readAgain;
   std::optional<TBitmapRows> kept;
   TPictureRows* photo = nullptr;

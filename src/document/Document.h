@@ -153,8 +153,9 @@ class TDocument {
   // Throws EFileError when the file cannot be written. progress hears how far the save is and may
   // stop it: ESaveCancelled, nothing written and nothing changed. A save may run on a thread of
   // its own while nothing else touches the document.
+  // A JPEG is written as jpeg says.
   TSaveOutcome Save(const std::string& fileName, uint8_t opacity, TSaveDetail detail = TSaveDetail::Full,
-                    TSaveProgress progress = {});
+                    TSaveProgress progress = {}, const TJpegSaveOptions& jpeg = {});
   // Why the last Save gave PhotographUnreadable: the EImageLoad (or EDecoderProcess) of the
   // photograph's reading; null after any other outcome.
   std::exception_ptr PhotographFailure() const { return FPhotographFailure; }

@@ -385,3 +385,36 @@ void DetachImageMetadata(FIBITMAP* dib) {
   FreeImage_DestroyICCProfile(dib);
   FreeImage_SetMetadata(FIMD_EXIF_RAW, dib, nullptr, nullptr);
 }
+
+namespace {
+
+// The CRC-32 of PNG chunks (ISO 3309, the polynomial 0xEDB88320 reflected), over bytes.
+uint32_t PngCrc(std::string_view bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) {
+    crc ^= uint8_t(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendBigEndian(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += char(uint8_t(v >> shift));
+}
+
+}  // namespace
+
+std::string WithPngExif(std::string png, std::string_view exif) {
+  constexpr size_t kHeaderEnd = 8 + 4 + 4 + 13 + 4;  // signature, then IHDR: length, type, data, CRC
+  constexpr std::string_view kExifPrefix("Exif\0\0", 6);
+  if (exif.size() < kExifPrefix.size() + 8 || exif.substr(0, kExifPrefix.size()) != kExifPrefix) return png;
+  if (png.size() < kHeaderEnd || png.compare(12, 4, "IHDR") != 0) return png;
+  const std::string_view tiff = exif.substr(kExifPrefix.size());
+  std::string chunk;
+  AppendBigEndian(chunk, uint32_t(tiff.size()));
+  chunk += "eXIf";
+  chunk += tiff;
+  AppendBigEndian(chunk, PngCrc(std::string_view(chunk).substr(4)));
+  png.insert(kHeaderEnd, chunk);
+  return png;
+}

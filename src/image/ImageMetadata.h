@@ -75,5 +75,10 @@ std::string CompactExif(const std::string& exif);
 // get nothing.
 void AttachImageMetadata(const TImageMetadata& metadata, FIBITMAP* dib, int format);
 
+// png, a PNG file's bytes, with the EXIF block (FreeImage's form: "Exif", two zero bytes, the
+// TIFF structure) in an eXIf chunk right after the header chunk, as PNG 1.5 places it; png as it
+// was when the block is empty or too short to hold a TIFF header, or png has no header chunk.
+std::string WithPngExif(std::string png, std::string_view exif);
+
 // Removes what AttachImageMetadata attached.
 void DetachImageMetadata(FIBITMAP* dib);

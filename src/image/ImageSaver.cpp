@@ -65,7 +65,8 @@ std::string Encode(FIBITMAP* dib, const TSaveFormat& format) {
 // at a time, so that the picture at the opened size never exists whole: the bytes are those of
 // FreeImage_Rescale and FreeImage_Save. Empty with libjpeg's reason when encoding fails.
 std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
-                             const TImageMetadata& metadata, std::string& error, TMetadataLeftOut* leftOut) {
+                             const TImageMetadata& metadata, int quality, std::string& error,
+                             TMetadataLeftOut* leftOut) {
   std::vector<unsigned> xs, ys;
   TFreeImageBitmap resized;
   FIBITMAP* source = picture;
@@ -82,6 +83,7 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
   TJpegPicture jpeg;
   jpeg.Width = width;
   jpeg.Height = height;
+  jpeg.Quality = quality;
   jpeg.DotsPerMeterX = FreeImage_GetDotsPerMeterX(source);
   jpeg.DotsPerMeterY = FreeImage_GetDotsPerMeterY(source);
   jpeg.Row = [&](unsigned y) -> const uint8_t* {
@@ -98,9 +100,10 @@ std::string EncodeJpegAtSize(FIBITMAP* picture, unsigned width, unsigned height,
 
 // The finished picture at full size written as a JPEG row by row: each row is handed to the
 // encoder as it comes (4 bytes a pixel).
-std::string EncodeJpegRows(TPictureRows& picture, const TImageMetadata& metadata, std::string& error,
-                           TMetadataLeftOut* leftOut) {
+std::string EncodeJpegRows(TPictureRows& picture, const TImageMetadata& metadata, int quality,
+                           std::string& error, TMetadataLeftOut* leftOut) {
   TJpegPicture jpeg;
+  jpeg.Quality = quality;
   jpeg.Width = picture.Width();
   jpeg.Height = picture.Height();
   jpeg.BytesPerPixel = 4;
@@ -225,6 +228,8 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
   };
   goOn(0);
   const bool jpeg = format.Format == FIF_JPEG;
+  TImageMetadata metadata = request.Metadata;
+  if (request.Jpeg.Sampling) metadata.ChromaSampling = *request.Jpeg.Sampling;
   std::string bytes, reason;
   TFreeImageBitmap picture;
   std::optional<TProgressRows> counted;
@@ -233,7 +238,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
       throw std::invalid_argument("the full-size picture is not of the opened size");
     if (request.Progress) full = &counted.emplace(*full, request.Progress);
     if (jpeg)
-      bytes = EncodeJpegRows(*full, request.Metadata, reason, &left);
+      bytes = EncodeJpegRows(*full, metadata, request.Jpeg.Quality, reason, &left);
     else
       picture = RowsBitmap(*full);
   } else {
@@ -245,8 +250,8 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     if (!picture) throw refused();
     goOn(0.3);
     if (jpeg) {
-      bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, request.Metadata, reason,
-                               &left);
+      bytes = EncodeJpegAtSize(picture.get(), request.WidthOrig, request.HeightOrig, metadata,
+                               request.Jpeg.Quality, reason, &left);
     } else if (FreeImage_GetWidth(picture.get()) != request.WidthOrig ||
                FreeImage_GetHeight(picture.get()) != request.HeightOrig) {
       picture = RescaleBox(picture.get(), request.WidthOrig, request.HeightOrig);
@@ -268,6 +273,10 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
           !request.Metadata.IccProfile.empty() && (format.Format == FIF_PNG || format.Format == FIF_TIFF);
     }
     if (bytes.empty()) throw refused();
+    // FreeImage's PNG writer keeps no EXIF block: the file gets it as a chunk of its own.
+    if (format.Format == FIF_PNG && !metadata.Exif.empty())
+      bytes = WithPngExif(std::move(bytes),
+                          ExifForSavedPicture(metadata.Exif, request.WidthOrig, request.HeightOrig));
   }
   goOn(1);
   try {

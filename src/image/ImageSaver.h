@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -39,6 +40,14 @@ class ESaveCancelled : public std::runtime_error {
   ESaveCancelled() : std::runtime_error("The save was cancelled.") {}
 };
 
+// How a JPEG is written: libjpeg's quality (1 to 100; 100 keeps the most) and the chroma sampling,
+// the opened photograph's when none is given (see TImageMetadata::ChromaSampling).
+struct TJpegSaveOptions {
+  int Quality = 100;
+  std::optional<TChromaSampling> Sampling;
+  bool operator==(const TJpegSaveOptions&) const = default;
+};
+
 struct TSaveRequest {
   const TBitmap32& Base;   // the unedited picture at working size (the view's bitmap)
   const TBitmap32& Layer;  // the drawing layer's bitmap, its master alpha the comparison opacity
@@ -54,6 +63,8 @@ struct TSaveRequest {
   // Told of the progress as the picture's rows are made, and asked once more before the file is
   // written; none: the save runs to its end.
   TSaveProgress Progress = nullptr;
+  // How a JPEG is written.
+  TJpegSaveOptions Jpeg = {};
 };
 
 enum class TSaveResult : int { Saved, NothingToSave };

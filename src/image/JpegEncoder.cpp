@@ -1,5 +1,7 @@
 #include "image/JpegEncoder.h"
 
+#include <algorithm>
+
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
@@ -112,7 +114,7 @@ std::string EncodeJpeg(const TJpegPicture& picture, const TImageMetadata& metada
   info.density_unit = 1;  // dots per inch
   info.X_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterX);
   info.Y_density = UINT16(0.5 + 0.0254 * picture.DotsPerMeterY);
-  jpeg_set_quality(&info, 100, TRUE);
+  jpeg_set_quality(&info, std::clamp(picture.Quality, 1, 100), TRUE);
   // Brightness at the sampling's factors, both colour components at 1 x 1.
   info.comp_info[0].h_samp_factor = metadata.ChromaSampling.Horizontal;
   info.comp_info[0].v_samp_factor = metadata.ChromaSampling.Vertical;

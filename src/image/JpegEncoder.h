@@ -20,6 +20,8 @@ struct TJpegPicture {
   unsigned DotsPerMeterX = 2835, DotsPerMeterY = 2835;  // FreeImage's default, 72 dpi
   // 3: a pixel is blue, green, red; 4: blue, green, red and a byte that is not used (TColor32).
   unsigned BytesPerPixel = 3;
+  // libjpeg's quality, 1 to 100 (clamped); 100 is FreeImage's JPEG_QUALITYSUPERB.
+  int Quality = 100;
   // Row y (0 is the top): Width pixels of BytesPerPixel bytes. The pointer must stay valid until
   // the next call. An exception it throws ends the encoding and goes on to EncodeJpeg's caller.
   std::function<const uint8_t*(unsigned y)> Row;

@@ -7,12 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QtTest>
 #include <array>
@@ -26,6 +28,7 @@
 #include "app/FormMain.h"
 #include "app/KosmaraWindows.h"
 #include "document/ui/FormOpacitySelect.h"
+#include "image/ImageMetadata.h"
 #include "image/InProcessSource.h"
 #include "platform/core/Files.h"
 #include "platform/core/IniFile.h"
@@ -233,6 +236,44 @@ class TestSaving : public QObject, TWindowFixture {
       QVERIFY(services->Messages.empty());
     }
     source.Use(nullptr);
+  }
+
+  // Extras > Save options: the quality and sampling chosen are kept in Kosmara.ini and a JPEG is
+  // written so (quality 100 and the photograph's sampling until then); Cancel changes nothing.
+  void saveOptionsReachTheJpeg() {
+    QVERIFY(OpenPicture(Picture("photo.jpg", 300, 200, FIF_JPEG)));
+    Stroke();
+    const auto savedAs = [&](const std::string& name) {
+      const std::string path = folder->File(name);
+      if (!f->SaveImageAs(path)) return std::pair{-1, TChromaSampling{}};
+      const std::string bytes = ReadWholeFile(path);
+      const size_t dqt = bytes.find("\xFF\xDB");
+      return std::pair{dqt == std::string::npos ? -1 : int(uint8_t(bytes[dqt + 5])),
+                       JpegChromaSampling(bytes)};
+    };
+    const auto choose = [&](int quality, int sampling, bool accept) {
+      QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->findChild<QSpinBox*>("JpegQuality")->setValue(quality);
+        dialog->findChild<QComboBox*>("JpegSampling")->setCurrentIndex(sampling);
+        accept ? dialog->accept() : dialog->reject();
+      });
+      Action(f, "ActionSaveOptions")->trigger();
+    };
+    const auto [firstQuantiser, firstSampling] = savedAs("first.jpg");
+    QCOMPARE(firstQuantiser, 1);
+    QCOMPARE(firstSampling, f->Document().Metadata.ChromaSampling);
+    QCOMPARE(firstSampling, (TChromaSampling{2, 2}));  // FreeImage's own JPEGs are 4:2:0
+    choose(70, 1, true);                               // 4:4:4
+    const TIniFile ini(folder->File("Kosmara.ini"));
+    QCOMPARE(ini.ReadInteger("Save", "JpegQuality", 0), 70);
+    QCOMPARE(ini.ReadString("Save", "JpegSampling", ""), std::string("4:4:4"));
+    choose(100, 3, false);  // cancelled
+    const auto [quantiser, sampling] = savedAs("second.jpg");
+    QVERIFY(quantiser > 1);
+    QCOMPARE(sampling, (TChromaSampling{1, 1}));
+    QVERIFY(services->Messages.empty());
   }
 
   void nameWithoutExtensionIsSavedAsJpg() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstring>
@@ -167,6 +168,64 @@ TEST(SaveImageFile, PictureKeptAtItsSizeIsWrittenAsShown) {
   EXPECT_EQ(24u, FreeImage_GetBPP(back.get()));
   for (const auto& [x, y] : {std::pair{0, 0}, {300, 200}, {799, 599}, {199, 149}, {200, 150}})
     EXPECT_EQ(p.Layer.Pixel(x, y), PixelOf(back.get(), x, y)) << x << "," << y;
+}
+
+// A JPEG is written at the quality and chroma sampling asked for: quality 100 quantises by 1, a
+// lower one by more; the sampling asked for wins over the photograph's.
+TEST(SaveImageFile, JpegTakesTheQualityAndSamplingAskedFor) {
+  TSandbox box;
+  TPictures p(200, 150);
+  TImageMetadata photo;
+  photo.ChromaSampling = {2, 2};
+  // The first value of the first quantisation table (the DQT marker's 6th byte on).
+  const auto firstQuantiser = [](const std::string& jpeg) {
+    const size_t dqt = jpeg.find("\xFF\xDB");
+    return dqt == std::string::npos ? -1 : int(uint8_t(jpeg[dqt + 5]));
+  };
+  const struct {
+    TJpegSaveOptions Options;
+    bool Exact;  // quantised by 1
+    TChromaSampling Sampling;
+  } cases[] = {{{}, true, {2, 2}},
+               {{80, TChromaSampling{1, 1}}, false, {1, 1}},
+               {{100, TChromaSampling{2, 1}}, true, {2, 1}}};
+  for (const auto& c : cases) {
+    TSaveRequest request = Request(p, 200, 150, photo);
+    request.Jpeg = c.Options;
+    ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.jpg"), request));
+    const std::string bytes = ReadWholeFile(box.File("out.jpg"));
+    EXPECT_EQ(c.Exact, firstQuantiser(bytes) == 1) << c.Options.Quality;
+    EXPECT_EQ(c.Sampling, JpegChromaSampling(bytes)) << c.Options.Quality;
+  }
+}
+
+// A PNG keeps the photograph's EXIF block (made to suit the saved picture) in an eXIf chunk right
+// after its header chunk, with a sound CRC; without a block it gets none.
+TEST(SaveImageFile, PngKeepsTheExifBlock) {
+  TSandbox box;
+  TPictures p(60, 40);
+  TImageMetadata photo;
+  photo.Exif = CameraExif({6, "Kosmara Test Camera", 120, 80, false, "", false, false});
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.png"), Request(p, 120, 80, photo)));
+  const std::string png = ReadWholeFile(box.File("out.png"));
+  const std::string tiff = ExifForSavedPicture(photo.Exif, 120, 80).substr(6);
+  ASSERT_GT(png.size(), 33 + 12 + tiff.size());
+  const auto bigEndian = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+  };
+  EXPECT_EQ(tiff.size(), bigEndian(33));
+  EXPECT_EQ("eXIf", png.substr(37, 4));
+  EXPECT_EQ(tiff, png.substr(41, tiff.size()));
+  const std::string typeAndData = png.substr(37, 4 + tiff.size());
+  EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size())),
+            bigEndian(41 + tiff.size()));
+  TFreeImageBitmap back = LoadBack(box.File("out.png"));
+  ASSERT_TRUE(back);  // the chunk leaves the picture readable
+  EXPECT_EQ(120u, FreeImage_GetWidth(back.get()));
+
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("plain.png"), Request(p, 120, 80, kNoMetadata)));
+  EXPECT_EQ(std::string::npos, ReadWholeFile(box.File("plain.png")).find("eXIf"));
 }
 
 TEST(SaveImageFile, FormatFollowsTheName) {
