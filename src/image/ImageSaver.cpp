@@ -13,6 +13,7 @@
 #include "image/FreeImageMessages.h"
 #include "image/FreeImagePictures.h"
 #include "image/JpegEncoder.h"
+#include "image/TiffTextTags.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -273,6 +274,10 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
           !request.Metadata.IccProfile.empty() && (format.Format == FIF_PNG || format.Format == FIF_TIFF);
     }
     if (bytes.empty()) throw refused();
+    // FreeImage's TIFF writer keeps none of the EXIF block: the camera's and the author's words go
+    // into the file's first directory, where they stand in the block.
+    if (format.Format == FIF_TIFF && !metadata.Exif.empty())
+      bytes = WithTiffTextTags(std::move(bytes), ExifTextTags(metadata.Exif));
     // FreeImage's PNG writer keeps no EXIF block: the file gets it as a chunk of its own.
     if (format.Format == FIF_PNG && !metadata.Exif.empty())
       bytes = WithPngExif(std::move(bytes),

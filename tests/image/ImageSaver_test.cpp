@@ -14,6 +14,7 @@
 #include "image/FreeImageBitmap.h"
 #include "image/FreeImagePictures.h"
 #include "image/ImageLoader.h"
+#include "image/TiffTextTags.h"
 #include "platform/core/Files.h"
 #include "support/ExifJpeg.h"
 #include "support/ImageSaveReference.h"
@@ -226,6 +227,58 @@ TEST(SaveImageFile, PngKeepsTheExifBlock) {
 
   ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("plain.png"), Request(p, 120, 80, kNoMetadata)));
   EXPECT_EQ(std::string::npos, ReadWholeFile(box.File("plain.png")).find("eXIf"));
+}
+
+// A TIFF keeps the camera's and the author's words of the photograph's EXIF block in its first
+// directory, where any TIFF reader finds them; the picture stays readable.
+TEST(SaveImageFile, TiffKeepsTheCameraAndTheAuthor) {
+  // "Exif\0\0", a big-endian TIFF structure whose first directory holds Make (ASCII, inline),
+  // Model, DateTime, Artist and Copyright (ASCII, after the directory), and an orientation.
+  const std::vector<TTiffText> words{{0x010F, "Cam"},
+                                     {0x0110, "EOS Kosmara"},
+                                     {0x0132, "2026:12:18 09:00:00"},
+                                     {0x013B, "Maren Lindqvist"},
+                                     {0x8298, "(c) Studio Nord"}};
+  std::string tiff("MM\0\x2A\0\0\0\x08", 8);
+  const auto u16 = [](std::string& out, uint32_t v) { out += char(v >> 8), out += char(v); };
+  const auto u32 = [&](std::string& out, uint32_t v) { u16(out, v >> 16), u16(out, v & 0xFFFF); };
+  u16(tiff, 6);
+  std::string values;
+  const size_t valuesAt = 8 + 2 + 6 * 12 + 4;
+  for (const TTiffText& w : words) {
+    u16(tiff, w.Tag), u16(tiff, 2), u32(tiff, uint32_t(w.Value.size() + 1));
+    if (w.Value.size() + 1 <= 4) {
+      std::string v = w.Value;
+      v.resize(4, '\0');
+      tiff += v;
+    } else {
+      u32(tiff, uint32_t(valuesAt + values.size()));
+      values += w.Value + '\0';
+    }
+  }
+  u16(tiff, 0x0112), u16(tiff, 3), u32(tiff, 1), u16(tiff, 6), u16(tiff, 0);  // orientation, not a text
+  u32(tiff, 0);
+  TImageMetadata photo;
+  photo.Exif = std::string("Exif\0\0", 6) + tiff + values;
+  EXPECT_EQ(words, ExifTextTags(photo.Exif));
+
+  TSandbox box;
+  TPictures p(60, 40);
+  ASSERT_EQ(TSaveResult::Saved, SaveImageFile(box.File("out.tif"), Request(p, 60, 40, photo)));
+  const std::string saved = ReadWholeFile(box.File("out.tif"));
+  EXPECT_EQ(words, ExifTextTags(std::string("Exif\0\0", 6) + saved));
+  TFreeImageBitmap back = LoadBack(box.File("out.tif"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(60u, FreeImage_GetWidth(back.get()));
+  FITAG* artist = nullptr;
+  ASSERT_TRUE(FreeImage_GetMetadata(FIMD_EXIF_MAIN, back.get(), "Artist", &artist));
+  EXPECT_STREQ("Maren Lindqvist", static_cast<const char*>(FreeImage_GetTagValue(artist)));
+  for (const auto& [x, y] : {std::pair{0, 0}, {30, 20}, {59, 39}})
+    EXPECT_EQ(p.Layer.Pixel(x, y), PixelOf(back.get(), x, y)) << x << "," << y;
+  // A tag the file holds already keeps its value; a block without words changes nothing.
+  EXPECT_EQ(saved, WithTiffTextTags(saved, {{0x013B, "Someone Else"}}));
+  EXPECT_EQ(saved, WithTiffTextTags(saved, {}));
+  EXPECT_EQ("not a tiff", WithTiffTextTags("not a tiff", words));
 }
 
 TEST(SaveImageFile, FormatFollowsTheName) {
