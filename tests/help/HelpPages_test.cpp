@@ -20,7 +20,9 @@ const std::map<std::string, std::vector<std::string>> kMenus = {
     {"MenuView",
      {"ActionZoomIn", "ActionZoomOut", "ActionZoomFit", "ActionZoomOriginal", "MenuSplitView",
       "MenuDividerView"}},
-    {"ools1", {"ActionShowFormOpacitySelect", "ActionSaveSpot", "MenuShowUsedProducts", "MenuPenPressure"}},
+    {"ools1",
+     {"ActionShowFormOpacitySelect", "ActionSaveSpot", "ActionSaveOptions", "MenuShowUsedProducts",
+      "MenuPenPressure"}},
     {"MenuHelp", {"ActionHelp", "ActionContextHelp", "MenuAbout"}},
 };
 
