@@ -19,8 +19,9 @@ void TSaveWait::Run(const std::function<void(const TSaveProgress&)>& work) {
   std::atomic<int> permille{0};
   std::atomic<bool> done{false};
   std::exception_ptr failure;
+  // The share done in thousandths; -1 while the save cannot tell.
   const TSaveProgress progress = [&](double share) {
-    permille = int(std::clamp(share, 0.0, 1.0) * 1000);
+    permille = share < 0 ? -1 : int(std::clamp(share, 0.0, 1.0) * 1000);
     return !FCancelled.load();
   };
   std::thread worker([&] {
@@ -35,8 +36,13 @@ void TSaveWait::Run(const std::function<void(const TSaveProgress&)>& work) {
 
   std::unique_ptr<QProgressDialog> dialog;
   QTimer tell;
+  const auto showProgress = [&] {
+    const int now = permille;
+    dialog->setMaximum(now < 0 ? 0 : 1000);  // a busy bar while the save cannot tell
+    if (now >= 0) dialog->setValue(now);
+  };
   connect(&tell, &QTimer::timeout, &loop, [&] {
-    if (dialog) dialog->setValue(permille);
+    if (dialog) showProgress();
   });
   tell.start(50);
   QTimer show;
@@ -51,7 +57,7 @@ void TSaveWait::Run(const std::function<void(const TSaveProgress&)>& work) {
     dialog->setMinimumDuration(0);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
-    dialog->setValue(permille);
+    showProgress();
     connect(dialog.get(), &QProgressDialog::canceled, &loop, [this] { Cancel(); });
     dialog->show();
     FDialog = dialog.get();

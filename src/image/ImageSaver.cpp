@@ -264,6 +264,7 @@ TSaveResult SaveImageFile(const std::string& fileName, const TSaveRequest& reque
     if (picture) picture = InPortableKind(std::move(picture), format.Format);
     if (!picture) throw refused();
     AttachImageMetadata(request.Metadata, picture.get(), format.Format);
+    goOn(kSaveBusy);
     bytes = Encode(picture.get(), format);
     if (bytes.empty()) {
       // An encoder may refuse metadata it cannot use (such as a colour profile it finds

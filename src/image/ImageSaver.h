@@ -31,8 +31,10 @@ TSaveFormat SaveFormatFor(const std::string& fileName);
 TBitmap32 ComposeForSaving(const TBitmap32& base, const TBitmap32& layer);
 
 // What a long save reports and how it is stopped: called on the saving thread with the share of
-// the work done (0 to 1, never falling); returning false stops the save (ESaveCancelled).
+// the work done (0 to 1, never falling), or kSaveBusy before a step whose progress cannot be
+// told (a format library encoding the picture); returning false stops the save (ESaveCancelled).
 using TSaveProgress = std::function<bool(double done)>;
+constexpr double kSaveBusy = -1;
 
 // A save stopped through its TSaveProgress; nothing was written.
 class ESaveCancelled : public std::runtime_error {

@@ -224,7 +224,7 @@ class TestSaving : public QObject, TWindowFixture {
         auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         ++shown;
-        lastValue = dialog->value();
+        lastValue = std::max(lastValue, dialog->value());
         if (cancel && lastValue > 0) dialog->findChild<QPushButton*>()->click();  // as the artist does
       });
       watch.start();
