@@ -1,12 +1,12 @@
 #include "app/DecoderWait.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <memory>
 
+#include "app/WaitDialog.h"
 #include "decoder/DecoderJob.h"
 
 TDecoderWait::TDecoderWait(TDecoderJob& process, QWidget* parent, QString caption, QString cancelText)
@@ -42,14 +42,7 @@ void TDecoderWait::Run() {
   show.setSingleShot(true);
   show.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
   connect(&show, &QTimer::timeout, &loop, [&] {
-    dialog = std::make_unique<QProgressDialog>(FCaption, FCancelText, 0, 0, FParent);
-    auto* label = new QLabel(FCaption);  // the language file's text, as it stands
-    label->setTextFormat(Qt::PlainText);
-    dialog->setLabel(label);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setMinimumDuration(0);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
+    dialog = MakeWaitDialog(FParent, FCaption, FCancelText, 0);
     connect(dialog.get(), &QProgressDialog::canceled, &loop, [this] { Cancel(); });
     dialog->show();
     FDialog = dialog.get();

@@ -1,12 +1,13 @@
 #include "app/SaveWait.h"
 
 #include <QEventLoop>
-#include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
 #include <exception>
 #include <memory>
 #include <thread>
+
+#include "app/WaitDialog.h"
 
 TSaveWait::TSaveWait(QWidget* parent, QString caption, QString cancelText)
     : FParent(parent), FCaption(std::move(caption)), FCancelText(std::move(cancelText)) {}
@@ -49,14 +50,7 @@ void TSaveWait::Run(const std::function<void(const TSaveProgress&)>& work) {
   show.setSingleShot(true);
   show.setTimerType(Qt::PreciseTimer);
   connect(&show, &QTimer::timeout, &loop, [&] {
-    dialog = std::make_unique<QProgressDialog>(FCaption, FCancelText, 0, 1000, FParent);
-    auto* label = new QLabel(FCaption);  // the language file's text, as it stands
-    label->setTextFormat(Qt::PlainText);
-    dialog->setLabel(label);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setMinimumDuration(0);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
+    dialog = MakeWaitDialog(FParent, FCaption, FCancelText, 1000);
     showProgress();
     connect(dialog.get(), &QProgressDialog::canceled, &loop, [this] { Cancel(); });
     dialog->show();
