@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/CaseFold.h"
+#include "platform/core/Files.h"
 #include "platform/core/Rounding.h"
 
 // Pure rules of the main window, kept apart from the widgets so they can be checked by number.
@@ -146,12 +148,10 @@ inline std::pair<int, int> PlaceBeside(const TScreenRect& main, int width, int h
 // is one confirmation away; otherwise a JPEG of that name, the extension replaced by ".jpg" (added
 // when there is none).
 inline std::string ProposedSaveName(const std::string& fileName) {
-  const size_t dot = fileName.rfind('.');
-  std::string extension = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  if (extension == "jpg" || extension == "jpeg") return fileName;
-  return (dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot)) + ".jpg";
+  const std::string extension = FoldCase(ExtractFileExt(fileName));
+  if (extension == ".jpg" || extension == ".jpeg") return fileName;
+  const size_t stem = fileName.size() - extension.size();  // ".hidden" is a name without extension
+  return (stem > 0 ? fileName.substr(0, stem) : fileName) + ".jpg";
 }
 
 // The main window's frame made to fit the screen area: along an axis where frame is larger than

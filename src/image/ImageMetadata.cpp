@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/TiffStructure.h"
+
 namespace {
 
 // FreeImage's key for the raw EXIF block in FIMD_EXIF_RAW.
@@ -20,97 +22,6 @@ constexpr uint32_t kImageWidthTag = 0x0100, kImageLengthTag = 0x0101, kStripOffs
                    kTileByteCountsTag = 0x0145, kSubIfdsTag = 0x014A, kJpegOffsetTag = 0x0201,
                    kJpegLengthTag = 0x0202, kExifIfdTag = 0x8769, kGpsIfdTag = 0x8825, kMakerNoteTag = 0x927C,
                    kPixelXTag = 0xA002, kPixelYTag = 0xA003, kInteropIfdTag = 0xA005;
-
-// Bytes of one value of a TIFF field type; 0 for a type not in the TIFF and EXIF standards.
-size_t TypeSize(uint32_t type) {
-  switch (type) {
-    case 1:  // BYTE
-    case 2:  // ASCII
-    case 6:  // SBYTE
-    case 7:  // UNDEFINED
-      return 1;
-    case 3:  // SHORT
-    case 8:  // SSHORT
-      return 2;
-    case 4:   // LONG
-    case 9:   // SLONG
-    case 11:  // FLOAT
-    case 13:  // IFD
-      return 4;
-    case 5:   // RATIONAL
-    case 10:  // SRATIONAL
-    case 12:  // DOUBLE
-      return 8;
-    default:
-      return 0;
-  }
-}
-
-// Reads and writes the numbers of a TIFF structure in its own byte order; offsets count from the
-// TIFF header.
-class TTiffBytes {
- public:
-  TTiffBytes(std::string& bytes, size_t base, bool bigEndian) : FBytes(bytes), FBase(base), FBig(bigEndian) {}
-  bool Has(uint64_t offset, uint64_t size) const {
-    const uint64_t length = FBytes.size() - FBase;
-    return offset <= length && size <= length - offset;
-  }
-  uint32_t Get(size_t offset, int size) const {
-    uint32_t v = 0;
-    for (int i = 0; i < size; ++i) {
-      const uint32_t b = uint8_t(FBytes[FBase + offset + size_t(i)]);
-      v |= FBig ? b << (8 * (size - 1 - i)) : b << (8 * i);
-    }
-    return v;
-  }
-  void Put(size_t offset, uint32_t v, int size) {
-    for (int i = 0; i < size; ++i)
-      FBytes[FBase + offset + size_t(i)] = char(FBig ? v >> (8 * (size - 1 - i)) : v >> (8 * i));
-  }
-  // size bytes at offset as they stand (in the structure's byte order).
-  std::string_view Raw(size_t offset, size_t size) const {
-    return std::string_view(FBytes).substr(FBase + offset, size);
-  }
-  // Where the next byte appended to the bytes lies, as an offset.
-  uint32_t End() const { return uint32_t(FBytes.size() - FBase); }
-  void Append(std::string_view bytes) { FBytes.append(bytes); }
-  bool BigEndian() const { return FBig; }
-
- private:
-  std::string& FBytes;
-  size_t FBase;
-  bool FBig;
-};
-
-// One directory entry: where it lies and its tag, type and count.
-struct TEntry {
-  size_t At;
-  uint32_t Tag, Type, Count;
-};
-
-// Bytes [From, To) of the TIFF structure.
-struct TRange {
-  uint64_t From, To;
-};
-
-// The entries of the directory at offset, with the directory's own bytes and those of its values
-// longer than four bytes added to ranges; none when the directory does not lie whole in the block.
-std::vector<TEntry> ReadDirectory(const TTiffBytes& tiff, uint64_t offset, std::vector<TRange>& ranges) {
-  std::vector<TEntry> entries;
-  if (offset < 8 || !tiff.Has(offset, 2)) return entries;
-  const size_t count = tiff.Get(offset, 2), bytes = 2 + 12 * count + 4;
-  if (!tiff.Has(offset, bytes)) return entries;
-  ranges.push_back({offset, offset + bytes});
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = offset + 2 + 12 * i;
-    const TEntry e{at, tiff.Get(at, 2), tiff.Get(at + 2, 2), tiff.Get(at + 4, 4)};
-    const uint64_t valueBytes = uint64_t(TypeSize(e.Type)) * e.Count;
-    const uint64_t valueAt = tiff.Get(at + 8, 4);
-    if (valueBytes > 4 && tiff.Has(valueAt, valueBytes)) ranges.push_back({valueAt, valueAt + valueBytes});
-    entries.push_back(e);
-  }
-  return entries;
-}
 
 bool IsSingleNumber(const TEntry& e) { return e.Count == 1 && (e.Type == kTypeShort || e.Type == kTypeLong); }
 

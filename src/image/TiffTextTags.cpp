@@ -3,130 +3,84 @@
 #include <algorithm>
 #include <optional>
 
+#include "image/TiffStructure.h"
+
 namespace {
 
 constexpr uint16_t kTextTags[] = {0x010F, 0x0110, 0x0132, 0x013B, 0x8298};
-constexpr uint16_t kAscii = 2;
+constexpr uint32_t kAscii = 2;
 constexpr size_t kEntryBytes = 12;
 
-// Reads and writes numbers of a TIFF structure in its byte order, within its bounds.
-class TTiffBytes {
- public:
-  explicit TTiffBytes(std::string_view bytes) : FBytes(bytes) {}
-  bool ByteOrderKnown() {
-    if (FBytes.size() < 8) return false;
-    if (FBytes.substr(0, 2) == "II")
-      FBigEndian = false;
-    else if (FBytes.substr(0, 2) == "MM")
-      FBigEndian = true;
-    else
-      return false;
-    return U16(2) == 42;
-  }
-  bool Holds(uint64_t at, uint64_t count) const { return at <= FBytes.size() && count <= FBytes.size() - at; }
-  uint32_t U16(size_t at) const { return Number(at, 2); }
-  uint32_t U32(size_t at) const { return Number(at, 4); }
-  bool BigEndian() const { return FBigEndian; }
-
- private:
-  uint32_t Number(size_t at, int bytes) const {
-    if (!Holds(at, uint64_t(bytes))) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const uint32_t b = uint8_t(FBytes[at + size_t(i)]);
-      v |= FBigEndian ? b << (8 * (bytes - 1 - i)) : b << (8 * i);
-    }
-    return v;
-  }
-  std::string_view FBytes;
-  bool FBigEndian = false;
-};
-
-void Put(std::string& out, size_t at, uint32_t v, int bytes, bool bigEndian) {
-  for (int i = 0; i < bytes; ++i)
-    out[at + size_t(i)] = char(uint8_t(bigEndian ? v >> (8 * (bytes - 1 - i)) : v >> (8 * i)));
-}
-
-void Append(std::string& out, uint32_t v, int bytes, bool bigEndian) {
-  out.append(size_t(bytes), '\0');
-  Put(out, out.size() - size_t(bytes), v, bytes, bigEndian);
-}
-
-// The first directory's place and entry count; none when it lies outside the structure.
-std::optional<std::pair<size_t, uint32_t>> FirstDirectory(const TTiffBytes& tiff) {
-  const size_t at = tiff.U32(4);
-  if (!tiff.Holds(at, 2)) return std::nullopt;
-  const uint32_t count = tiff.U16(at);
-  if (!tiff.Holds(at + 2, uint64_t(count) * kEntryBytes + 4)) return std::nullopt;
-  return std::pair{at, count};
+// The byte order of a TIFF structure that starts at base of bytes (true: big-endian); none when it
+// is no TIFF header.
+std::optional<bool> BigEndianTiff(std::string_view bytes, size_t base) {
+  if (bytes.size() < base + 8) return std::nullopt;
+  const std::string_view header = bytes.substr(base, 4);
+  if (header == std::string_view("II\x2A\0", 4)) return false;
+  if (header == std::string_view("MM\0\x2A", 4)) return true;
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<TTiffText> ExifTextTags(std::string_view exif) {
   constexpr std::string_view kPrefix("Exif\0\0", 6);
-  if (exif.size() < kPrefix.size() || exif.substr(0, kPrefix.size()) != kPrefix) return {};
-  const std::string_view structure = exif.substr(kPrefix.size());
-  TTiffBytes tiff(structure);
-  if (!tiff.ByteOrderKnown()) return {};
-  const auto directory = FirstDirectory(tiff);
-  if (!directory) return {};
+  if (exif.substr(0, kPrefix.size()) != kPrefix) return {};
+  const std::optional<bool> big = BigEndianTiff(exif, kPrefix.size());
+  if (!big) return {};
+  std::string block(exif);
+  const TTiffBytes tiff(block, kPrefix.size(), *big);
+  std::vector<TRange> ranges;
   std::vector<TTiffText> texts;
-  for (uint32_t i = 0; i < directory->second; ++i) {
-    const size_t entry = directory->first + 2 + size_t(i) * kEntryBytes;
-    const uint16_t tag = uint16_t(tiff.U16(entry));
-    if (std::find(std::begin(kTextTags), std::end(kTextTags), tag) == std::end(kTextTags)) continue;
-    const uint32_t count = tiff.U32(entry + 4);
-    if (tiff.U16(entry + 2) != kAscii || count == 0) continue;
-    const size_t at = count <= 4 ? entry + 8 : tiff.U32(entry + 8);
-    if (!tiff.Holds(at, count)) continue;
-    std::string value(structure.substr(at, count));
+  for (const TEntry& e : ReadDirectory(tiff, tiff.Get(4, 4), ranges)) {
+    if (std::find(std::begin(kTextTags), std::end(kTextTags), e.Tag) == std::end(kTextTags)) continue;
+    if (e.Type != kAscii || e.Count == 0) continue;
+    const uint64_t at = e.Count <= 4 ? e.At + 8 : tiff.Get(e.At + 8, 4);
+    if (!tiff.Has(at, e.Count)) continue;
+    std::string value(tiff.Raw(size_t(at), e.Count));
     value.erase(std::find(value.begin(), value.end(), '\0'), value.end());
-    if (!value.empty()) texts.push_back({tag, std::move(value)});
+    if (!value.empty()) texts.push_back({uint16_t(e.Tag), std::move(value)});
   }
   std::sort(texts.begin(), texts.end(), [](const TTiffText& a, const TTiffText& b) { return a.Tag < b.Tag; });
   return texts;
 }
 
-std::string WithTiffTextTags(std::string tiff, const std::vector<TTiffText>& texts) {
-  TTiffBytes read(tiff);
-  if (!read.ByteOrderKnown()) return tiff;
-  const auto directory = FirstDirectory(read);
-  if (!directory) return tiff;
-  const auto [at, count] = *directory;
-  const bool big = read.BigEndian();
+std::string WithTiffTextTags(std::string bytes, const std::vector<TTiffText>& texts) {
+  const std::optional<bool> big = BigEndianTiff(bytes, 0);
+  if (!big) return bytes;
+  TTiffBytes tiff(bytes, 0, *big);
+  const uint32_t first = tiff.Get(4, 4);
+  std::vector<TRange> ranges;
+  const std::vector<TEntry> old = ReadDirectory(tiff, first, ranges);
+  if (ranges.empty()) return bytes;  // the first directory does not lie whole in the file
   // The old entries as they stand, and the texts the directory lacks.
-  std::vector<std::pair<uint16_t, std::string>> entries;
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t entry = at + 2 + size_t(i) * kEntryBytes;
-    entries.emplace_back(uint16_t(read.U16(entry)), tiff.substr(entry, kEntryBytes));
-  }
+  std::vector<std::pair<uint32_t, std::string>> entries;
+  for (const TEntry& e : old) entries.emplace_back(e.Tag, std::string(tiff.Raw(e.At, kEntryBytes)));
   std::vector<const TTiffText*> added;
   for (const TTiffText& text : texts) {
-    const bool held =
-        std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.first == text.Tag; });
+    const bool held = std::any_of(old.begin(), old.end(), [&](const TEntry& e) { return e.Tag == text.Tag; });
     if (!held && !text.Value.empty()) added.push_back(&text);
   }
-  if (added.empty()) return tiff;
-  const uint32_t next = read.U32(at + 2 + size_t(count) * kEntryBytes);
+  if (added.empty()) return bytes;
+  const uint32_t next = tiff.Get(first + 2 + old.size() * kEntryBytes, 4);
 
-  if (tiff.size() % 2) tiff += '\0';  // a directory starts on a word boundary
-  const size_t newAt = tiff.size();
-  const size_t total = entries.size() + added.size();
-  size_t valuesAt = newAt + 2 + total * kEntryBytes + 4;
+  if (tiff.End() % 2) tiff.Append(std::string_view("\0", 1));  // a directory starts on a word boundary
+  const uint32_t at = tiff.End();
+  const size_t count = old.size() + added.size();
+  // Entries, then the values longer than four bytes, each on a word boundary.
+  uint32_t valuesAt = uint32_t(at + 2 + count * kEntryBytes + 4);
   std::string values;
   for (const TTiffText* text : added) {
-    std::string entry;
-    Append(entry, text->Tag, 2, big);
-    Append(entry, kAscii, 2, big);
+    std::string entry(kEntryBytes, '\0');
+    TTiffBytes e(entry, 0, *big);
     const uint32_t length = uint32_t(text->Value.size() + 1);
-    Append(entry, length, 4, big);
+    e.Put(0, text->Tag, 2);
+    e.Put(2, kAscii, 2);
+    e.Put(4, length, 4);
     if (length <= 4) {
-      std::string inline4 = text->Value;
-      inline4.resize(4, '\0');
-      entry += inline4;
+      entry.replace(8, text->Value.size(), text->Value);
     } else {
-      Append(entry, uint32_t(valuesAt + values.size()), 4, big);
+      e.Put(8, valuesAt + uint32_t(values.size()), 4);
       values += text->Value;
       values += '\0';
       if (values.size() % 2) values += '\0';
@@ -135,10 +89,13 @@ std::string WithTiffTextTags(std::string tiff, const std::vector<TTiffText>& tex
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  Append(tiff, uint32_t(total), 2, big);
-  for (const auto& entry : entries) tiff += entry.second;
-  Append(tiff, next, 4, big);
-  tiff += values;
-  Put(tiff, 4, uint32_t(newAt), 4, big);
-  return tiff;
+  std::string directory(2, '\0');
+  TTiffBytes(directory, 0, *big).Put(0, uint32_t(count), 2);
+  for (const auto& entry : entries) directory += entry.second;
+  directory.append(4, '\0');
+  TTiffBytes(directory, 0, *big).Put(directory.size() - 4, next, 4);
+  tiff.Append(directory);
+  tiff.Append(values);
+  tiff.Put(4, at, 4);
+  return bytes;
 }
